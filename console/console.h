@@ -1,0 +1,45 @@
+#pragma once
+#include <string_view>
+
+#include "console/device.h"
+#include "console/screen_model.h"
+
+// The text console every screen writes to: one screen model, shown by the installed
+// device when the program waits for a key or pauses.
+void InstallConsoleDevice(ConsoleDevice* device);
+ScreenModel& Screen();
+KeyQueue& PendingKeys();
+
+void ClearScreen();
+void ClearToLineEnd();
+void MoveCursor(int column, int row);
+int CursorColumn();
+int CursorRow();
+void HighIntensity();
+void NormalIntensity();
+void SetBackground(int colour);
+void WriteText(std::string_view text);
+void WriteChar(char ch);
+void WriteLineEnd();
+void WriteInteger(long value, int width);
+void WriteReal(double value, int width, int decimals);
+
+// Waits for a key and returns it without echo; an extended key comes as 0, then its
+// scan code at the next call.
+char ReadKey();
+// True when a key is waiting; the key stays for the next ReadKey. Waits briefly when
+// none is, so that a loop on it costs next to nothing.
+bool KeyWaiting();
+void Pause(int milliseconds);
+// Reads a line with echo at the cursor; keeps at most capacity characters of it in
+// buffer (terminated) and returns their number. Enter moves to the next row.
+int ReadLine(char* buffer, int capacity);
+template <typename Text>
+void ReadLineInto(Text& text) {
+    char buffer[Text::capacity + 1];
+    int length = ReadLine(buffer, Text::capacity);
+    text.Assign(std::string_view(buffer, static_cast<size_t>(length)));
+}
+// Shows the model now: before a long computation or when the program ends.
+void PresentScreen();
+[[noreturn]] void EndProgram(int exitCode);

@@ -1,0 +1,31 @@
+#include "core/clock.h"
+
+#include <ctime>
+
+namespace {
+bool fixed = false;
+ClockReading fixedReading{};
+
+// Weekday of a Gregorian date, 0 = Sunday.
+Int16 GregorianWeekday(int day, int month, int year) {
+    static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    if (month < 3) year -= 1;
+    return static_cast<Int16>((year + year / 4 - year / 100 + year / 400 + offsets[month - 1] + day) % 7);
+}
+}  // namespace
+
+ClockReading ReadClock() {
+    if (fixed) return fixedReading;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {static_cast<Int16>(local.tm_mday), static_cast<Int16>(local.tm_mon + 1),
+            static_cast<Int16>(local.tm_year + 1900), static_cast<Int16>(local.tm_wday)};
+}
+
+void FixClock(Int16 day, Int16 month, Int16 year) {
+    fixed = true;
+    fixedReading = {day, month, year, GregorianWeekday(day, month, year)};
+}
+
+void ReleaseClock() { fixed = false; }

@@ -1,0 +1,12 @@
+#pragma once
+#include "core/types.h"
+
+// The window is the 24 months ending with the clock's current month; MonthColumn 24
+// is the current month. Every routine reads the clock anew.
+void GetToday(Int16& day, Int16& month, Int16& year);
+Int16 ColumnOf(Int16 month, Int16 year);  // unlimited: outside 1..24 for months off the window
+void MonthOf(Int16 column, Int16& month, Int16& year);
+Int16 DaysInMonth(Int16 month, Int16 year);  // every fourth year is a leap year
+Int16 WeekdayOf(Int16 day, Int16 month, Int16 year);  // 0 = Sunday, for dates of the window
+// Days from the first date to the second, which lies in the same or a later month.
+Int16 DaysBetween(Int16 day1, Int16 month1, Int16 year1, Int16 day2, Int16 month2, Int16 year2);

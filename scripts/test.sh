@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds Lunavue and runs every test: a normal build, then one under AddressSanitizer
+# and UndefinedBehaviorSanitizer, then a short run of each fuzzer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/test -j "$jobs"
+ctest --test-dir build/test --output-on-failure -j "$jobs"
+
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUNAVUE_SANITIZE=ON -DLUNAVUE_BENCH=OFF >/dev/null
+cmake --build build/sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+if ls fuzz/*.cpp >/dev/null 2>&1; then
+  CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUNAVUE_FUZZ=ON \
+    -DLUNAVUE_TESTS=OFF -DLUNAVUE_BENCH=OFF >/dev/null
+  cmake --build build/fuzz -j "$jobs"
+  for source in fuzz/*.cpp; do
+    name=$(basename "$source" .cpp)
+    corpus=fuzz/corpus/${name%_fuzz}
+    work=$(mktemp -d)
+    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+    echo "Fuzzing $name for ${FUZZ_SECONDS:-60} seconds"
+    build/fuzz/"$name" -max_total_time="${FUZZ_SECONDS:-60}" -print_final_stats=1 "$work" 2>&1 | tail -n 12
+    rm -rf "$work"
+  done
+fi
+echo "All tests passed."

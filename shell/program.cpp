@@ -1,0 +1,135 @@
+#include "shell/program.h"
+
+#include <cstring>
+
+#include "analysis/processing.h"
+#include "console/console.h"
+#include "core/store.h"
+#include "entry/data_entry.h"
+#include "graphs/combination_graph.h"
+#include "shell/graphics_startup.h"
+#include "shell/screen_routines.h"
+#include "shell/text_pages.h"
+
+namespace {
+constexpr char MenuLetters[] = "HDEGRPVQ";
+
+const char* const MenuLines[] = {
+    "  <D>escription of program",
+    "  <E>nter completely new data on previous menstruation cycles",
+    "  <G>et existing data from disk file ",
+    "  <R>evise data from disk or previously entered.",
+    "  <P>rocess data",
+    "  <V>iew graphs of day types",
+    "  <Q>uit",
+};
+
+char UpperCase(char key) { return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key; }
+
+bool IsMenuLetter(char key) { return key != 0 && std::strchr(MenuLetters, key) != nullptr; }
+
+char ReadYesNo() {
+    char answer;
+    do answer = UpperCase(ReadKey());
+    while (answer != 'Y' && answer != 'N');
+    return answer;
+}
+
+void EnterNewData() {
+    bool proceed = true;
+    if (Data.HaveCycleData) {
+        MoveCursor(3, 22);
+        ClearToLineEnd();
+        WriteAt(3, 22, "You have already entered data.");
+        WriteAt(3, 23, "If you have not already saved this data it will be lost.!");
+        WriteAt(3, 24, "Are you sure you want to do this ? (Y/N)");
+        MoveCursor(44, 24);
+        NormalIntensity();
+        Data.Answer = ReadYesNo();
+        proceed = Data.Answer == 'Y';
+    }
+    if (!proceed) return;
+    ClearData();
+    EnterData();
+}
+
+void GetDataFromDisk() {
+    do {
+        MoveCursor(4, 22);
+        ClearToLineEnd();
+        WriteAt(4, 22, "Filename: ");
+        ReadLineInto(Data.FileName);
+    } while (Data.FileName.Empty());
+    // TODO(records): LoadDataFile(Data.FileName) and BuildCycleLengths() land with the data file.
+}
+
+void ShowNotEnoughDayTypes() {
+    do {
+        WriteAt(4, 22, "Not enough day types have been entered!");
+        WriteAt(4, 23, "Press any key to continue");
+    } while (!KeyWaiting());
+}
+
+void ViewGraphs() {
+    if (Data.HaveDayTypes && Data.CycleCount > 0) {
+        TallyDayTypes();
+        DrawCombinationGraph();
+    } else {
+        ShowNotEnoughDayTypes();
+    }
+}
+
+void CarryOut(char choice) {
+    switch (choice) {
+        case 'H': ShowTextPage("help.txt", 1); break;
+        case 'D': ShowTextPage("lunavue.txt", 1); break;
+        case 'E': EnterNewData(); break;
+        case 'G': GetDataFromDisk(); break;
+        case 'R': EnterData(); break;
+        case 'P': ProcessData(); break;
+        case 'V': ViewGraphs(); break;
+        default: break;
+    }
+}
+}  // namespace
+
+char ShowMenu() {
+    MoveCursor(3, 5);
+    WriteText("<H>elp");
+    int row = 7;
+    for (const char* line : MenuLines) {
+        MoveCursor(1, row);
+        WriteText(line);
+        row += 2;
+    }
+    MoveCursor(1, 22);
+    WriteText("   > ");
+    for (int i = 1; i <= 8; ++i) WriteAt(4, 2 * i + 3, std::string_view(&MenuLetters[i - 1], 1));
+    MoveCursor(4, 22);
+    char choice;
+    do choice = UpperCase(ReadKey());
+    while (!IsMenuLetter(choice));
+    NormalIntensity();
+    return choice;
+}
+
+int RunLunavue() {
+    RegisterDrivers();
+    RegisterFonts();
+    Data.StartTextOk = true;
+    ClearScreen();
+    ClearData();
+    ShowTextPage("start2.txt", 0);
+    ShowTextPage("page2.txt", 1);
+    if (!Data.StartTextOk) return 0;
+    RunMainLoop();
+    return 0;
+}
+
+void RunMainLoop() {
+    do {
+        ShowTitle();
+        Data.MenuChoice = ShowMenu();
+        CarryOut(Data.MenuChoice);
+    } while (Data.MenuChoice != 'Q');
+}

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "core/store.h"
+#include "shell/program.h"
+#include "tests/program_harness.h"
+
+namespace {
+class MenuTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        CopyPages();
+    }
+    // The menu as drawn, with the keys given after the start pages.
+    Outcome RunMenu(const std::vector<int>& keys) { return RunProgram(PastStartPages() + keys); }
+};
+
+TEST_F(MenuTest, DrawsTitleEntriesAndBrightLetters) {
+    ASSERT_EQ(RunMenu({}), Outcome::WaitingForKey);
+    const char* expected[26] = {};
+    expected[1] = "                        Lunavue";
+    expected[2] = "                        ------------------------------";
+    expected[5] = "  <H>elp";
+    expected[7] = "  <D>escription of program";
+    expected[9] = "  <E>nter completely new data on previous menstruation cycles";
+    expected[11] = "  <G>et existing data from disk file";
+    expected[13] = "  <R>evise data from disk or previously entered.";
+    expected[15] = "  <P>rocess data";
+    expected[17] = "  <V>iew graphs of day types";
+    expected[19] = "  <Q>uit";
+    expected[22] = "   >";
+    for (int row = 1; row <= 25; ++row) {
+        SCOPED_TRACE(row);
+        std::string text = Row(row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        EXPECT_EQ(text, expected[row] ? expected[row] : "");
+    }
+    EXPECT_EQ(Row(11).substr(0, 38), "  <G>et existing data from disk file  ");
+    for (int row = 5; row <= 19; row += 2) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(Screen().At(4, row).bright);
+        EXPECT_FALSE(Screen().At(3, row).bright);
+        EXPECT_FALSE(Screen().At(6, row).bright);
+    }
+    EXPECT_TRUE(Screen().At(25, 1).bright);
+    EXPECT_FALSE(Screen().At(25, 2).bright);
+    EXPECT_EQ(Screen().CursorColumn(), 4);
+    EXPECT_EQ(Screen().CursorRow(), 22);
+}
+
+TEST_F(MenuTest, QuitsWithExitCodeZeroAndLeavesTheMenu) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+    } cases[] = {
+        {"Q", Keys("Q")},
+        {"lower case q", Keys("q")},
+        {"unknown keys first", Keys("xZ1 \r") + std::vector<int>{27, 8} + Keys("Q")},
+        {"PgDn acts as Q", Extended(81)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(RunMenu(c.keys), Outcome::Returned);
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(Row(19).substr(0, 8), "  <Q>uit");
+        EXPECT_EQ(Row(22).substr(0, 5), "   > ");
+    }
+}
+
+TEST_F(MenuTest, ExtendedKeysActAsTheLetterOfTheirScanCode) {
+    // Up is scan code 72, the letter H: the help page opens.
+    WriteFile("help.txt", "Help page\r\n");
+    ASSERT_EQ(RunMenu(Extended(72)), Outcome::WaitingForKey);
+    EXPECT_EQ(Row(1).substr(0, 9), "Help page");
+    EXPECT_EQ(Screen().At(1, 1).background, 1);
+    EXPECT_EQ(Row(25).substr(29, 12), "Press Return");
+}
+
+class MenuLoopTest : public ProgramTest {
+protected:
+    Outcome RunLoop(const std::vector<int>& keys) {
+        return Run(keys, [] {
+            RunMainLoop();
+            return 0;
+        });
+    }
+    static void TagOneStart() {
+        Data.CycleStart(10, 24) = 1;
+        Data.Temperature(10, 24) = StartDayMark;
+        Data.HaveCycleData = true;
+    }
+};
+
+TEST_F(MenuLoopTest, EnterAsksBeforeDroppingRecords) {
+    TagOneStart();
+    ASSERT_EQ(RunLoop(Keys("e")), Outcome::WaitingForKey);
+    EXPECT_EQ(Row(22).substr(0, 34), "  You have already entered data.  ");
+    EXPECT_EQ(Row(23).substr(2, 58), "If you have not already saved this data it will be lost.! ");
+    EXPECT_EQ(Row(24).substr(2, 41), "Are you sure you want to do this ? (Y/N) ");
+    EXPECT_TRUE(Screen().At(3, 24).bright);
+    EXPECT_EQ(Screen().CursorColumn(), 44);
+    EXPECT_EQ(Screen().CursorRow(), 24);
+
+    // Only Y or N ends the question; N keeps the records.
+    ASSERT_EQ(RunLoop(Keys("Ex\rQn") + Keys("Q")), Outcome::Returned);
+    EXPECT_EQ(Data.Answer, 'N');
+    EXPECT_EQ(Data.CycleStart(10, 24), 1);
+    EXPECT_TRUE(Data.HaveCycleData);
+
+    ASSERT_EQ(RunLoop(Keys("EyQ")), Outcome::Returned);
+    EXPECT_EQ(Data.CycleStart(10, 24), 0);
+    EXPECT_FALSE(Data.HaveCycleData);
+}
+
+TEST_F(MenuLoopTest, EnterWithoutRecordsAsksNothing) {
+    bool asked = false;
+    device_.onPresent = [&](const ScreenModel& screen) {
+        asked = asked || screen.RowText(24).find("Are you sure") != std::string::npos;
+    };
+    // Were the question asked, Q would not answer it and the script would run out.
+    ASSERT_EQ(RunLoop(Keys("EQ")), Outcome::Returned);
+    EXPECT_FALSE(asked);
+}
+
+TEST_F(MenuLoopTest, FileNamePromptAsksAgainForAnEmptyLineAndKeeps14Characters) {
+    ASSERT_EQ(RunLoop(Keys("G\r")), Outcome::WaitingForKey);
+    EXPECT_EQ(Row(22).substr(0, 14), "   Filename:  ");
+    EXPECT_TRUE(Screen().At(4, 22).bright);
+    EXPECT_EQ(Screen().CursorColumn(), 14);
+    EXPECT_EQ(Screen().CursorRow(), 22);
+
+    ASSERT_EQ(RunLoop(Keys("GABCDEFGHIJKLMNOPQRS\r")), Outcome::WaitingForKey);
+    EXPECT_EQ(Data.FileName.View(), "ABCDEFGHIJKLMN");
+}
+
+TEST_F(MenuLoopTest, ViewWithoutDayTypesWaitsAndPassesItsKeyToTheMenu) {
+    Data.HaveDayTypes = false;
+    ASSERT_EQ(RunLoop(Keys("V")), Outcome::WaitingForKey);
+    EXPECT_EQ(Row(22).substr(0, 43), "   Not enough day types have been entered! ");
+    EXPECT_EQ(Row(23).substr(0, 29), "   Press any key to continue ");
+    EXPECT_TRUE(Screen().At(4, 23).bright);
+    // The key that ends the message is the next menu choice.
+    ASSERT_EQ(RunLoop(Keys("Vq")), Outcome::Returned);
+    EXPECT_EQ(Data.MenuChoice, 'Q');
+}
+}  // namespace

@@ -1,0 +1,48 @@
+#include "tests/program_harness.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include "core/clock.h"
+#include "core/store.h"
+#include "shell/program.h"
+
+#ifndef PAGES_DIR
+#error "PAGES_DIR must name the shipped pages"
+#endif
+
+void ProgramTest::SetUp() {
+    previous_ = std::filesystem::current_path();
+    folder_ = std::filesystem::temp_directory_path() /
+              ("lunavue-test-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    std::filesystem::current_path(folder_);
+    FixClock(15, 3, 2024);
+    Data = Store();
+}
+
+void ProgramTest::TearDown() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
+    ReleaseClock();
+}
+
+void ProgramTest::CopyPages() {
+    for (const auto& entry : std::filesystem::directory_iterator(PAGES_DIR))
+        std::filesystem::copy_file(entry.path(), folder_ / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+void ProgramTest::WriteFile(const std::string& name, const std::string& bytes) {
+    std::ofstream out(folder_ / name, std::ios::binary);
+    out << bytes;
+}
+
+void ProgramTest::RemoveFile(const std::string& name) { std::filesystem::remove(folder_ / name); }
+
+ProgramTest::Outcome ProgramTest::RunProgram(const std::vector<int>& script) {
+    return Run(script, [] { return RunLunavue(); });
+}

@@ -1,0 +1,53 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/test_device.h"
+
+// Runs screens of the program against a scripted keyboard in a temporary folder that
+// holds copies of the shipped pages.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Puts the shipped pages (or the named ones only) into the folder.
+    void CopyPages();
+    void WriteFile(const std::string& name, const std::string& bytes);
+    void RemoveFile(const std::string& name);
+
+    enum class Outcome { Returned, Ended, WaitingForKey };
+    // Runs body with the script; reports how it stopped. exitCode is set for Returned
+    // (the body's result) and Ended.
+    template <typename Body>
+    Outcome Run(const std::vector<int>& script, Body body) {
+        device_.Reset(script);
+        InstallConsoleDevice(&device_);
+        try {
+            exitCode = body();
+            return Outcome::Returned;
+        } catch (const TestDevice::ProgramEnded& ended) {
+            exitCode = ended.exitCode;
+            return Outcome::Ended;
+        } catch (const TestDevice::ScriptExhausted&) {
+            return Outcome::WaitingForKey;
+        }
+    }
+    // The program from start-up.
+    Outcome RunProgram(const std::vector<int>& script);
+
+    // Keys that walk from start-up past the two start pages to the menu.
+    static std::vector<int> PastStartPages() { return Keys("\r\r"); }
+
+    std::string Row(int row) const { return Screen().RowText(row); }
+    std::string ScreenText() const { return Screen().Dump(); }
+
+    TestDevice device_;
+    int exitCode = -1;
+    std::filesystem::path folder_;
+    std::filesystem::path previous_;
+};
