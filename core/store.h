@@ -17,6 +17,13 @@ constexpr Int16 GraphDays = 40;
 // a user who tags more starts than 24 still sees every one of them counted.
 constexpr Int16 MaxCycleStarts = GridDays * WindowColumns;
 
+// What the calendar shows and edits.
+enum EditMode : Int16 { TagMode = 0, TemperatureMode = 1, DayTypeMode = 2 };
+
+// Background colour of a day type: 1 blue, 2 green, 3 cyan, 5 magenta, 6 brown. Red (4)
+// is kept for cycle starts.
+constexpr Int16 DayTypeColour(Int16 type) { return static_cast<Int16>(type + type / 4); }
+
 constexpr int DescriptionCapacity = 255;
 constexpr int FileNameCapacity = 14;
 

@@ -1,0 +1,118 @@
+#include "calendar/month_grid.h"
+
+#include <cstring>
+
+#include "console/console.h"
+#include "core/month_window.h"
+#include "shell/screen_routines.h"
+
+namespace {
+const char* const MonthNames[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                                  "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+
+constexpr Int16 Black = 0;
+constexpr Int16 Blue = 1;
+constexpr Int16 Green = 2;
+constexpr Int16 Red = 4;
+
+void WriteDayNumber(Int16 day) { WriteInteger(day, 2); }
+
+void RewriteBright(Int16 day, Int16 month, Int16 year) {
+    Int16 column, row;
+    CellOf(day, month, year, column, row);
+    MoveCursor(column, row);
+    HighIntensity();
+    WriteDayNumber(day);
+    NormalIntensity();
+}
+
+// Marks of the mode, in the order in which a later one wins.
+void MarkDay(Int16 day, Int16 month, Int16 year, Int16 column, EditMode mode) {
+    if (mode == TemperatureMode) {
+        double reading = Data.Temperature(day, column);
+        if (reading == ReadingDue) PaintDay(day, month, year, Green);
+        if (reading > 1.0) RewriteBright(day, month, year);
+    }
+    if (mode == DayTypeMode) {
+        Int16 type = Data.DayType(day, column);
+        if (type > 0 && type != TypeDue) PaintDay(day, month, year, DayTypeColour(type));
+        if (type == TypeDue) RewriteBright(day, month, year);
+    }
+    if (Data.CycleStart(day, column) == 1) PaintDay(day, month, year, Red);
+}
+
+void WriteYearHeading(Int16 firstYear, Int16 lastYear) {
+    SetBackground(Blue);
+    NormalIntensity();
+    if (firstYear == lastYear) {
+        MoveCursor(38, 3);
+        WriteInteger(firstYear, 0);
+    } else {
+        MoveCursor(36, 3);
+        WriteInteger(firstYear, 0);
+        WriteChar('-');
+        WriteInteger(lastYear, 0);
+    }
+    SetBackground(Black);
+}
+}  // namespace
+
+void GridPlaceOf(Int16 month, Int16 year, Int16& gridColumn, Int16& gridRow) {
+    Int16 column = ColumnOf(month, year);
+    gridColumn = static_cast<Int16>((column + 2) % 3);
+    gridRow = static_cast<Int16>(((column - 1) / 3) % 2);
+}
+
+void CellOf(Int16 day, Int16 month, Int16 year, Int16& column, Int16& row) {
+    Int16 gridColumn, gridRow;
+    GridPlaceOf(month, year, gridColumn, gridRow);
+    Int16 firstWeekday = WeekdayOf(1, month, year);
+    // WeekdayOf counts on past the month's end, so a day beyond it gets its place too.
+    column = static_cast<Int16>(23 * gridColumn + 7 + 3 * WeekdayOf(day, month, year));
+    row = static_cast<Int16>(8 * gridRow + 7 + (day + firstWeekday - 1) / 7);
+}
+
+void PaintDay(Int16 day, Int16 month, Int16 year, Int16 colour) {
+    Int16 column, row;
+    CellOf(day, month, year, column, row);
+    SetBackground(colour);
+    MoveCursor(column, row);
+    WriteDayNumber(day);
+    SetBackground(Black);
+}
+
+void DrawMonth(Int16 month, Int16 year, EditMode mode) {
+    const char* name = MonthNames[month - 1];
+    Int16 monthColumn = ColumnOf(month, year);
+    Int16 gridColumn, gridRow;
+    GridPlaceOf(month, year, gridColumn, gridRow);
+    WriteAt(23 * gridColumn + 16 - static_cast<int>(std::strlen(name)) / 2, 8 * gridRow + 5, name);
+    MoveCursor(23 * gridColumn + 7, 8 * gridRow + 6);
+    WriteText("Su Mo Tu We Th Fr Sa");
+    Int16 days = DaysInMonth(month, year);
+    Int16 firstWeekday = WeekdayOf(1, month, year);
+    for (Int16 day = 1; day <= days; ++day) {
+        MoveCursor(23 * gridColumn + 7 + 3 * WeekdayOf(day, month, year),
+                   8 * gridRow + 7 + (day + firstWeekday - 1) / 7);
+        WriteDayNumber(day);
+        MarkDay(day, month, year, monthColumn, mode);
+    }
+}
+
+void DrawCalendar(Int16 month, Int16 year, EditMode mode) {
+    ShowTitle();
+    Int16 last = ColumnOf(month, year);
+    Int16 first = static_cast<Int16>(last - 5);
+    Int16 firstMonth, firstYear, lastMonth, lastYear;
+    MonthOf(first, firstMonth, firstYear);
+    MonthOf(last, lastMonth, lastYear);
+    WriteYearHeading(firstYear, lastYear);
+    for (Int16 column = first; column <= last; ++column) {
+        Int16 shownMonth, shownYear;
+        MonthOf(column, shownMonth, shownYear);
+        DrawMonth(shownMonth, shownYear, mode);
+        GetToday(Data.Today.Day, Data.Today.Month, Data.Today.Year);
+        if (column == 24 && Data.CycleStart(Data.Today.Day, 24) != 1 && Data.Temperature(Data.Today.Day, 24) == 0.0)
+            PaintDay(Data.Today.Day, Data.Today.Month, Data.Today.Year, Blue);
+    }
+}
