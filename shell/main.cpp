@@ -1,1 +1,9 @@
-int main() { return 0; }
+#include "console/console.h"
+#include "console/terminal_device.h"
+#include "shell/program.h"
+
+int main() {
+    static TerminalDevice terminal;
+    InstallConsoleDevice(&terminal);
+    EndProgram(RunLunavue());
+}

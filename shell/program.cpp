@@ -5,7 +5,9 @@
 #include "analysis/processing.h"
 #include "console/console.h"
 #include "core/store.h"
+#include "entry/cycle_lengths.h"
 #include "entry/data_entry.h"
+#include "entry/data_file.h"
 #include "graphs/combination_graph.h"
 #include "shell/graphics_startup.h"
 #include "shell/screen_routines.h"
@@ -60,7 +62,8 @@ void GetDataFromDisk() {
         WriteAt(4, 22, "Filename: ");
         ReadLineInto(Data.FileName);
     } while (Data.FileName.Empty());
-    // TODO(records): LoadDataFile(Data.FileName) and BuildCycleLengths() land with the data file.
+    LoadDataFile(Data.FileName.View());
+    BuildCycleLengths();  // a load gives no warning about implausible lengths
 }
 
 void ShowNotEnoughDayTypes() {

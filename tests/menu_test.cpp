@@ -107,7 +107,8 @@ TEST_F(MenuLoopTest, EnterAsksBeforeDroppingRecords) {
     EXPECT_EQ(Data.CycleStart(10, 24), 1);
     EXPECT_TRUE(Data.HaveCycleData);
 
-    ASSERT_EQ(RunLoop(Keys("EyQ")), Outcome::Returned);
+    // Y empties the store before the entry begins (which then waits in its calendar).
+    ASSERT_EQ(RunLoop(Keys("Ey")), Outcome::WaitingForKey);
     EXPECT_EQ(Data.CycleStart(10, 24), 0);
     EXPECT_FALSE(Data.HaveCycleData);
 }
@@ -117,9 +118,9 @@ TEST_F(MenuLoopTest, EnterWithoutRecordsAsksNothing) {
     device_.onPresent = [&](const ScreenModel& screen) {
         asked = asked || screen.RowText(24).find("Are you sure") != std::string::npos;
     };
-    // Were the question asked, Q would not answer it and the script would run out.
-    ASSERT_EQ(RunLoop(Keys("EQ")), Outcome::Returned);
+    ASSERT_EQ(RunLoop(Keys("E")), Outcome::WaitingForKey);
     EXPECT_FALSE(asked);
+    EXPECT_NE(Row(5).find("OCTOBER"), std::string::npos);  // the calendar of the entry
 }
 
 TEST_F(MenuLoopTest, FileNamePromptAsksAgainForAnEmptyLineAndKeeps14Characters) {
