@@ -106,6 +106,7 @@ int ReadLine(char* buffer, int capacity) {
 }
 
 void EndProgram(int exitCode) {
+    Device().Present(model);  // the last screen stays on the terminal
     Device().EndProgram(exitCode);
     std::abort();  // a device that returned from EndProgram is broken
 }

@@ -1,0 +1,582 @@
+#include "console/terminal_device.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// What the device sends.
+constexpr char ClearTerminal[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";  // default colours first: the clear uses them
+constexpr char ResetAttributes[] = "\x1b[0m";
+constexpr char ShowCursor[] = "\x1b[?25h";
+constexpr char NormalForeground[] = "22;37";  // light grey, not bold
+constexpr char BrightForeground[] = "1;97";   // bold bright white
+// SGR background of each PC colour 0..7: black, blue, green, cyan, red, magenta, brown, grey.
+constexpr char BackgroundDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+constexpr int PollChunk = 4096;
+
+std::int64_t NowMs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// ---------------------------------------------------------------------------------------
+// What the signal handlers may touch. Written by the device before the handlers go in;
+// the handlers only read it, set flags and write bytes.
+struct SignalShared {
+    volatile sig_atomic_t rawWanted = 0;  // the terminal is in raw mode and must be restored
+    volatile sig_atomic_t resized = 0;
+    volatile sig_atomic_t continued = 0;
+    volatile sig_atomic_t leaveRow = 0;  // row below the last used one; 0 before any present
+    volatile sig_atomic_t terminalRows = 25;
+    int ttyFd = -1;
+    int outputFd = -1;
+    bool outputIsTerminal = false;
+    int wakeFd = -1;
+    termios saved{};
+    termios raw{};
+};
+SignalShared shared;
+
+constexpr int FatalSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE};
+constexpr int FatalCount = sizeof FatalSignals / sizeof FatalSignals[0];
+struct sigaction previousFatal[FatalCount];
+struct sigaction previousStop, previousContinue, previousResize;
+
+// Async-signal-safe: formats a small positive number without the library.
+int FormatNumber(char* out, int value) {
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && count < 12);
+    for (int i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
+    return count;
+}
+
+void WriteQuietly(int fd, const char* bytes, size_t length) {
+    while (length > 0) {
+        ssize_t written = write(fd, bytes, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+// Default colours, a visible cursor, and the cursor below the screen's last used row so
+// that the shell's prompt does not land inside it. Async-signal-safe.
+void WriteLeaveSequence() {
+    if (!shared.outputIsTerminal) return;
+    char buffer[64];
+    int length = 0;
+    auto add = [&](const char* text) {
+        while (*text != '\0') buffer[length++] = *text++;
+    };
+    add(ResetAttributes);
+    add(ShowCursor);
+    int row = shared.leaveRow;
+    if (row > 0) {
+        int rows = shared.terminalRows;
+        add("\x1b[");
+        length += FormatNumber(buffer + length, row <= rows ? row : rows);
+        add(";1H");
+        if (row > rows) add("\r\n");
+    }
+    WriteQuietly(shared.outputFd, buffer, static_cast<size_t>(length));
+}
+
+void RestoreTerminalForSignal() {
+    if (shared.rawWanted) tcsetattr(shared.ttyFd, TCSANOW, &shared.saved);
+    WriteLeaveSequence();
+}
+
+void Wake() {
+    if (shared.wakeFd < 0) return;
+    char byte = 0;
+    ssize_t ignored = write(shared.wakeFd, &byte, 1);  // a full pipe already wakes the wait
+    (void)ignored;
+}
+
+void OnFatalSignal(int signalNumber) {
+    RestoreTerminalForSignal();
+    // SA_RESETHAND put the default action back; unblock and raise to die of the signal.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signalNumber);
+}
+
+void OnStop(int) {
+    int savedErrno = errno;
+    RestoreTerminalForSignal();
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction ours;
+    sigaction(SIGTSTP, &stop, &ours);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);  // the process stops here; SIGCONT resumes it (see OnContinue)
+    sigaction(SIGTSTP, &ours, nullptr);
+    errno = savedErrno;
+}
+
+void OnContinue(int) {
+    int savedErrno = errno;
+    if (shared.rawWanted) tcsetattr(shared.ttyFd, TCSANOW, &shared.raw);
+    shared.continued = 1;
+    Wake();
+    errno = savedErrno;
+}
+
+void OnResize(int) {
+    int savedErrno = errno;
+    shared.resized = 1;
+    Wake();
+    errno = savedErrno;
+}
+
+void RestoreAtExit() {
+    if (!shared.rawWanted) return;
+    shared.rawWanted = 0;
+    tcsetattr(shared.ttyFd, TCSADRAIN, &shared.saved);
+    WriteLeaveSequence();
+}
+
+void Install(int signalNumber, void (*handler)(int), int flags, struct sigaction* previous) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signalNumber, &action, previous);
+}
+
+int LastUsedRow(const ScreenModel& model) {
+    for (int row = ScreenRows; row >= 1; --row)
+        for (int column = 1; column <= ScreenColumns; ++column) {
+            const Cell& cell = model.At(column, row);
+            if ((cell.ch != ' ' && cell.ch != 0) || cell.background != 0) return row;
+        }
+    return 0;
+}
+
+bool IsBlank(const Cell& cell) { return cell.ch == ' ' || cell.ch == 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+bool RawModeGuard::Enter(int fd) {
+    if (active_ || !isatty(fd)) return false;
+    termios saved;
+    if (tcgetattr(fd, &saved) != 0) return false;
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);  // ISIG stays: Ctrl-C, Ctrl-Z
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    shared.ttyFd = fd;
+    shared.saved = saved;
+    shared.raw = raw;
+    static bool backstopRegistered = false;
+    if (!backstopRegistered) {
+        std::atexit(RestoreAtExit);
+        backstopRegistered = true;
+    }
+    shared.rawWanted = 1;  // before the change, so a signal meanwhile still restores
+    if (tcsetattr(fd, TCSADRAIN, &raw) != 0) {
+        shared.rawWanted = 0;
+        return false;
+    }
+    active_ = true;
+    fd_ = fd;
+    return true;
+}
+
+void RawModeGuard::Restore() {
+    if (!active_) return;
+    active_ = false;
+    shared.rawWanted = 0;
+    tcsetattr(fd_, TCSADRAIN, &shared.saved);
+}
+
+// ---------------------------------------------------------------------------------------
+TerminalDevice::TerminalDevice() : TerminalDevice(STDIN_FILENO, STDOUT_FILENO, true) {}
+
+TerminalDevice::TerminalDevice(int inputFd, int outputFd, bool manageTerminal)
+    : inputFd_(inputFd), outputFd_(outputFd), manage_(manageTerminal) {
+    // Without the pipe a signal still ends the wait, by interrupting poll.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wakeRead_ = fds[0];
+        wakeWrite_ = fds[1];
+    }
+    QuerySize();
+    if (!manage_) return;
+    shared.outputFd = outputFd_;
+    shared.outputIsTerminal = isatty(outputFd_) != 0;
+    shared.terminalRows = rows_;
+    shared.wakeFd = wakeWrite_;
+    shared.leaveRow = 0;
+    if (!raw_.Enter(inputFd_) && isatty(inputFd_)) {
+        // Keys still arrive, only echoed and by lines: say why instead of looking broken.
+        std::fprintf(stderr, "Lunavue: the terminal cannot be set up for single keys: %s\n", std::strerror(errno));
+    }
+    for (int i = 0; i < FatalCount; ++i) Install(FatalSignals[i], OnFatalSignal, SA_RESETHAND, &previousFatal[i]);
+    Install(SIGCONT, OnContinue, SA_RESTART, &previousContinue);
+    Install(SIGWINCH, OnResize, SA_RESTART, &previousResize);
+    // Without raw mode the shell's own stop is right; with it the terminal is handed back first.
+    stopHandlerInstalled_ = raw_.Active();
+    if (stopHandlerInstalled_) Install(SIGTSTP, OnStop, SA_RESTART, &previousStop);
+    signalsInstalled_ = true;
+}
+
+TerminalDevice::~TerminalDevice() {
+    if (signalsInstalled_) {
+        for (int i = 0; i < FatalCount; ++i) sigaction(FatalSignals[i], &previousFatal[i], nullptr);
+        sigaction(SIGCONT, &previousContinue, nullptr);
+        sigaction(SIGWINCH, &previousResize, nullptr);
+        if (stopHandlerInstalled_) sigaction(SIGTSTP, &previousStop, nullptr);
+        shared.wakeFd = -1;
+    }
+    raw_.Restore();
+    if (wakeRead_ >= 0) close(wakeRead_);
+    if (wakeWrite_ >= 0) close(wakeWrite_);
+}
+
+void TerminalDevice::QuerySize() {
+    winsize size{};
+    if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        columns_ = size.ws_col;
+        rows_ = size.ws_row;
+    } else {  // not a terminal, or one that does not say: take it for a PC screen
+        columns_ = ScreenColumns;
+        rows_ = ScreenRows;
+    }
+    if (manage_) shared.terminalRows = rows_;
+}
+
+// A resize or a return from the background: the terminal's picture is unknown now.
+bool TerminalDevice::TakeSignalFlags() {
+    if (!manage_ || (shared.resized == 0 && shared.continued == 0)) return false;
+    shared.resized = 0;
+    shared.continued = 0;
+    QuerySize();
+    frontValid_ = false;
+    noticeColumns_ = -1;
+    return true;
+}
+
+void TerminalDevice::RepaintAfterSignal() {
+    if (TakeSignalFlags() && haveModel_) Present(lastModel_);
+}
+
+// ---------------------------------------------------------------------------------------
+// Output.
+
+void TerminalDevice::Append(const char* bytes, int length) {
+    if (outputLength_ + length > OutputCapacity) Flush();
+    std::memcpy(output_ + outputLength_, bytes, static_cast<size_t>(length));
+    outputLength_ += length;
+}
+
+void TerminalDevice::Append(const char* text) { Append(text, static_cast<int>(std::strlen(text))); }
+
+void TerminalDevice::AppendNumber(int value) {
+    char digits[12];
+    Append(digits, FormatNumber(digits, value));
+}
+
+void TerminalDevice::Flush() {
+    const char* next = output_;
+    int left = outputLength_;
+    outputLength_ = 0;
+    while (left > 0 && !outputBroken_) {
+        ssize_t written = write(outputFd_, next, static_cast<size_t>(left));
+        if (written > 0) {
+            bytesWritten_ += written;
+            next += written;
+            left -= static_cast<int>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && errno == EAGAIN) {
+            pollfd out{outputFd_, POLLOUT, 0};
+            poll(&out, 1, 100);
+        } else {
+            outputBroken_ = true;  // the terminal is gone; the input side will notice the end
+        }
+    }
+}
+
+void TerminalDevice::AppendAttributes(const Cell& cell) {
+    bool backgroundChanges = !attributesKnown_ || cell.background != background_;
+    // Intensity does not show on a blank, so a blank keeps whatever is set.
+    bool brightChanges = !attributesKnown_ || (cell.bright != bright_ && !IsBlank(cell));
+    if (!backgroundChanges && !brightChanges) return;
+    Append("\x1b[");
+    if (brightChanges) {
+        Append(cell.bright ? BrightForeground : NormalForeground);
+        bright_ = cell.bright;
+    }
+    if (backgroundChanges) {
+        if (brightChanges) Append(";");
+        char sgr[2] = {'4', BackgroundDigit[cell.background & 7]};
+        Append(sgr, 2);
+        background_ = cell.background;
+    }
+    Append("m");
+    attributesKnown_ = true;
+}
+
+void TerminalDevice::AppendCell(const Cell& cell) {
+    AppendAttributes(cell);
+    std::string_view glyph = Cp437ToUtf8(cell.ch);
+    Append(glyph.data(), static_cast<int>(glyph.size()));
+    // After the last column the terminal holds the cursor in a pending wrap that differs
+    // between terminals: the next cell gets an explicit move.
+    if (cursorColumn_ == ScreenColumns)
+        cursorKnown_ = false;
+    else
+        ++cursorColumn_;
+}
+
+// True when the cells from column up to (not including) end would show right if sent
+// again with this background and intensity, at no more than maxCost bytes.
+bool TerminalDevice::GapFits(const ScreenModel& model, int row, int column, int end, std::uint8_t background,
+                             bool bright, int maxCost) const {
+    int cost = 0;
+    for (int c = column; c < end; ++c) {
+        const Cell& cell = model.At(c, row);
+        if (cell.background != background || (cell.bright != bright && !IsBlank(cell))) return false;
+        cost += static_cast<int>(Cp437ToUtf8(cell.ch).size());
+        if (cost > maxCost) return false;
+    }
+    return true;
+}
+
+// Moves the terminal's cursor to (column, row): nothing when it is there; on the same row
+// the cells between are sent again when that is cheaper than a move (they already show
+// what they hold, so this is harmless), also under the attributes of the cell that comes
+// next; else a relative or an absolute move.
+void TerminalDevice::AppendMoveTo(int column, int row, const ScreenModel& model, const Cell* next) {
+    if (cursorKnown_ && cursorRow_ == row && cursorColumn_ == column) return;
+    if (cursorKnown_ && cursorRow_ == row && column > cursorColumn_) {
+        int gap = column - cursorColumn_;
+        int moveCost = gap == 1 ? 3 : gap < 10 ? 4 : 5;
+        bool bridge = attributesKnown_ && GapFits(model, row, cursorColumn_, column, background_, bright_, moveCost);
+        if (!bridge && next != nullptr) {
+            bool nextBright = IsBlank(*next) && attributesKnown_ ? bright_ : next->bright;
+            if (GapFits(model, row, cursorColumn_, column, next->background, nextBright, moveCost)) {
+                AppendAttributes(*next);
+                bridge = true;
+            }
+        }
+        if (bridge) {
+            for (int c = cursorColumn_; c < column; ++c) {
+                std::string_view glyph = Cp437ToUtf8(model.At(c, row).ch);
+                Append(glyph.data(), static_cast<int>(glyph.size()));
+            }
+        } else {
+            Append("\x1b[");
+            if (gap > 1) AppendNumber(gap);
+            Append("C");
+        }
+        cursorColumn_ = column;
+        return;
+    }
+    Append("\x1b[");
+    if (row > 1 || column > 1) AppendNumber(row);
+    if (column > 1) {
+        Append(";");
+        AppendNumber(column);
+    }
+    Append("H");
+    cursorKnown_ = true;
+    cursorRow_ = row;
+    cursorColumn_ = column;
+}
+
+void TerminalDevice::Present(const ScreenModel& model) {
+    if (&model != &lastModel_) lastModel_ = model;
+    haveModel_ = true;
+    TakeSignalFlags();
+    if (TooSmall()) {
+        ShowSizeNotice();
+        return;
+    }
+    bool full = !frontValid_;
+    if (full) {
+        Append(ClearTerminal);
+        attributesKnown_ = false;
+        cursorKnown_ = true;
+        cursorRow_ = 1;
+        cursorColumn_ = 1;
+    }
+    for (int row = 1; row <= ScreenRows; ++row)
+        for (int column = 1; column <= ScreenColumns; ++column) {
+            const Cell& cell = model.At(column, row);
+            Cell& shown = front_[row - 1][column - 1];
+            if (!full && cell == shown) continue;
+            AppendMoveTo(column, row, model, &cell);
+            AppendCell(cell);
+            shown = cell;
+        }
+    AppendMoveTo(model.CursorColumn(), model.CursorRow(), model, nullptr);
+    Flush();
+    frontValid_ = true;
+    if (manage_) shared.leaveRow = LastUsedRow(model) + 1;
+}
+
+void TerminalDevice::ShowSizeNotice() {
+    if (noticeColumns_ == columns_ && noticeRows_ == rows_) return;
+    noticeColumns_ = columns_;
+    noticeRows_ = rows_;
+    frontValid_ = false;
+    attributesKnown_ = false;
+    cursorKnown_ = false;
+    char text[200];
+    int length = std::snprintf(text, sizeof text,
+                               "Lunavue needs a terminal of at least %d x %d characters; this one is %dx%d. "
+                               "Please make the window larger.",
+                               MinimumColumns, MinimumRows, columns_, rows_);
+    Append(ClearTerminal);
+    // Broken at blanks to the terminal's width, so no word is split by the wrap.
+    int column = 0;
+    int wordStart = 0;
+    for (int i = 0; i <= length; ++i) {
+        if (i < length && text[i] != ' ') continue;
+        int word = i - wordStart;
+        if (column > 0 && column + 1 + word > columns_) {
+            Append("\r\n");
+            column = 0;
+        } else if (column > 0) {
+            Append(" ");
+            ++column;
+        }
+        Append(text + wordStart, word);
+        column += word;
+        wordStart = i + 1;
+    }
+    Flush();
+    if (manage_) shared.leaveRow = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Input.
+
+void TerminalDevice::ReadInput() {
+    unsigned char buffer[PollChunk];
+    ssize_t count = read(inputFd_, buffer, sizeof buffer);
+    if (count > 0) {
+        decoder_.Feed(buffer, static_cast<size_t>(count), NowMs(), pending_);
+        return;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    // End of the piped keys, a closed terminal (EIO) or a hang-up: no key will come again.
+    inputEnded_ = true;
+    decoder_.Flush(pending_);
+}
+
+void TerminalDevice::PollOnce(int waitMs) {
+    int wait = waitMs;
+    int due = decoder_.MsUntilDue(NowMs());
+    if (due >= 0 && (wait < 0 || due < wait)) wait = due;
+    pollfd fds[2];
+    int count = 0;
+    if (wakeRead_ >= 0) fds[count++] = pollfd{wakeRead_, POLLIN, 0};
+    int inputSlot = -1;
+    if (!inputEnded_) {
+        inputSlot = count;
+        fds[count++] = pollfd{inputFd_, POLLIN, 0};
+    }
+    int ready = poll(fds, static_cast<nfds_t>(count), wait);
+    if (ready < 0 && errno != EINTR) {  // cannot wait any more: treat it as the end of input
+        inputEnded_ = true;
+        decoder_.Flush(pending_);
+        return;
+    }
+    if (ready > 0 && wakeRead_ >= 0 && (fds[0].revents & POLLIN) != 0) {
+        char drain[64];
+        while (read(wakeRead_, drain, sizeof drain) > 0) {
+        }
+    }
+    RepaintAfterSignal();
+    if (ready > 0 && inputSlot >= 0 && fds[inputSlot].revents != 0) ReadInput();
+    decoder_.Expire(NowMs(), pending_);
+}
+
+// Hands decoded keys to the console, unless the terminal is too small to show what they
+// would act on: then they wait here until it is large enough.
+bool TerminalDevice::DeliverPending(KeyQueue& keys) {
+    if (pending_.Empty() || TooSmall()) return false;
+    while (!pending_.Empty()) {
+        unsigned char code = pending_.Pop();
+        if (code == 0 && !pending_.Empty())
+            keys.PushExtended(pending_.Pop());
+        else
+            keys.Push(code);
+    }
+    return true;
+}
+
+void TerminalDevice::WaitForKeys(int timeoutMs, KeyQueue& keys) {
+    std::int64_t start = NowMs();
+    for (bool first = true;; first = false) {
+        if (DeliverPending(keys)) return;
+        if (inputEnded_ && pending_.Empty()) EndProgram(0);
+        int wait = -1;
+        if (timeoutMs >= 0) {  // even a zero timeout takes in what is there already
+            std::int64_t left = start + timeoutMs - NowMs();
+            if (left <= 0 && !first) return;
+            wait = left > 0 ? static_cast<int>(left) : 0;
+        }
+        PollOnce(wait);
+    }
+}
+
+void TerminalDevice::Sleep(int milliseconds) {
+    std::int64_t end = NowMs() + milliseconds;
+    for (;;) {
+        std::int64_t left = end - NowMs();
+        if (left <= 0) return;
+        PollOnce(static_cast<int>(left));
+    }
+}
+
+void TerminalDevice::EndProgram(int exitCode) {
+    if (haveModel_) Present(lastModel_);
+    Append(ResetAttributes);  // first, so that a scroll below fills with default colours
+    if (TooSmall()) {
+        Append("\r\n");
+    } else {
+        int row = haveModel_ ? LastUsedRow(lastModel_) + 1 : 1;
+        Append("\x1b[");
+        AppendNumber(row <= rows_ ? row : rows_);
+        Append(";1H");
+        if (row > rows_) Append("\r\n");
+    }
+    Append(ShowCursor);
+    Flush();
+    raw_.Restore();
+    if (endHook_ != nullptr) endHook_(exitCode);
+    std::exit(exitCode);
+}

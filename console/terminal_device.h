@@ -1,0 +1,119 @@
+#pragma once
+#include <cstdint>
+
+#include "console/device.h"
+#include "console/key_decoder.h"
+#include "console/screen_model.h"
+
+// Puts the terminal into the mode the console needs and always puts it back, also when
+// the guard is never destroyed (exit) or the process dies by a signal.
+class RawModeGuard {
+public:
+    RawModeGuard() = default;
+    RawModeGuard(const RawModeGuard&) = delete;
+    RawModeGuard& operator=(const RawModeGuard&) = delete;
+    ~RawModeGuard() { Restore(); }
+    // Keys one by one, no echo, Ctrl-Q/Ctrl-S/Ctrl-V reaching the program, Enter as CR;
+    // Ctrl-C and Ctrl-Z keep their signals. False when fd is not a terminal.
+    bool Enter(int fd);
+    void Restore();
+    bool Active() const { return active_; }
+
+private:
+    bool active_ = false;
+    int fd_ = -1;
+};
+
+// The real terminal behind the console. The model sits at the top-left of the terminal;
+// what the terminal shows is kept in a front grid so that each present sends only the
+// cells that changed. No alternate screen: the last screen stays when the program ends.
+class TerminalDevice : public ConsoleDevice {
+public:
+    // The program's own terminal: standard input and output, with raw mode and signal
+    // handling when they are terminals.
+    TerminalDevice();
+    // Any pair of descriptors. With manageTerminal false the device leaves the terminal
+    // settings and the signals alone, so a benchmark or a test drives it through pipes.
+    TerminalDevice(int inputFd, int outputFd, bool manageTerminal);
+    TerminalDevice(const TerminalDevice&) = delete;
+    TerminalDevice& operator=(const TerminalDevice&) = delete;
+    ~TerminalDevice() override;
+
+    void Present(const ScreenModel& model) override;
+    void WaitForKeys(int timeoutMs, KeyQueue& keys) override;
+    void Sleep(int milliseconds) override;
+    [[noreturn]] void EndProgram(int exitCode) override;
+
+    // Runs inside EndProgram after the terminal is handed back, just before exit: a
+    // benchmark prints its figures there.
+    void SetEndHook(void (*hook)(int exitCode)) { endHook_ = hook; }
+    // Every byte this device has written to its output.
+    long long BytesWritten() const { return bytesWritten_; }
+    int TerminalColumns() const { return columns_; }
+    int TerminalRows() const { return rows_; }
+
+    static constexpr int MinimumColumns = ScreenColumns;
+    static constexpr int MinimumRows = ScreenRows;
+
+private:
+    static constexpr int OutputCapacity = 1 << 16;
+
+    void QuerySize();
+    bool TooSmall() const { return columns_ < MinimumColumns || rows_ < MinimumRows; }
+    bool TakeSignalFlags();
+    void RepaintAfterSignal();
+    void ShowSizeNotice();
+
+    // Waits up to waitMs (negative: without limit, but never past a held Escape) for
+    // input or a signal, and takes in what came.
+    void PollOnce(int waitMs);
+    void ReadInput();
+    bool DeliverPending(KeyQueue& keys);
+
+    void Append(const char* bytes, int length);
+    void Append(const char* text);
+    void AppendNumber(int value);
+    bool GapFits(const ScreenModel& model, int row, int column, int end, std::uint8_t background, bool bright,
+                 int maxCost) const;
+    void AppendMoveTo(int column, int row, const ScreenModel& model, const Cell* next);
+    void AppendCell(const Cell& cell);
+    void AppendAttributes(const Cell& cell);
+    void Flush();
+
+    int inputFd_;
+    int outputFd_;
+    bool manage_;
+    RawModeGuard raw_;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    bool signalsInstalled_ = false;
+    bool stopHandlerInstalled_ = false;
+
+    int columns_ = ScreenColumns;
+    int rows_ = ScreenRows;
+    int noticeColumns_ = -1;  // the size the notice was last drawn for
+    int noticeRows_ = -1;
+
+    ScreenModel lastModel_;
+    bool haveModel_ = false;
+    Cell front_[ScreenRows][ScreenColumns];
+    bool frontValid_ = false;
+    // Where the terminal's cursor and attributes stand after what was sent.
+    bool cursorKnown_ = false;
+    int cursorColumn_ = 1;
+    int cursorRow_ = 1;
+    bool attributesKnown_ = false;
+    std::uint8_t background_ = 0;
+    bool bright_ = false;
+
+    char output_[OutputCapacity];
+    int outputLength_ = 0;
+    bool outputBroken_ = false;
+    long long bytesWritten_ = 0;
+
+    KeyDecoder decoder_;
+    KeyQueue pending_;  // decoded, not yet handed to the console
+    bool inputEnded_ = false;
+
+    void (*endHook_)(int) = nullptr;
+};

@@ -1,0 +1,330 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "console/cp437.h"
+#include "console/screen_model.h"
+#include "console/terminal_device.h"
+
+namespace {
+
+// A small terminal that understands what the device sends: cursor moves (CSI H, CSI C),
+// SGR intensity and background, clearing, UTF-8 text, the pending wrap after the last
+// column. Replaying the bytes through it shows what a user would see.
+class ReplayTerminal {
+public:
+    struct Shown {
+        char32_t glyph = U' ';
+        int background = -1;  // -1: the terminal's default
+        bool bright = false;
+    };
+
+    void Replay(const std::string& bytes) {
+        for (size_t i = 0; i < bytes.size();) i = Step(bytes, i);
+    }
+    const Shown& At(int column, int row) const { return cells_[row - 1][column - 1]; }
+    int CursorColumn() const { return column_; }
+    int CursorRow() const { return row_; }
+    int UnknownSequences() const { return unknown_; }
+
+    // Row of the model against the terminal, as text of mismatch marks ("." matches).
+    std::string Differences(const ScreenModel& model, int row) const {
+        std::string marks;
+        for (int column = 1; column <= ScreenColumns; ++column) {
+            const Cell& cell = model.At(column, row);
+            const Shown& shown = At(column, row);
+            bool blank = cell.ch == ' ' || cell.ch == 0;
+            bool same = shown.glyph == Cp437ToUnicode(cell.ch) && shown.background == cell.background &&
+                        (blank || shown.bright == cell.bright);
+            marks += same ? '.' : 'X';
+        }
+        return marks;
+    }
+
+private:
+    size_t Step(const std::string& bytes, size_t i) {
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') return Csi(bytes, i + 2);
+        if (byte == '\r') {
+            column_ = 1;
+            wrapPending_ = false;
+            return i + 1;
+        }
+        if (byte == '\n') {
+            if (row_ < ScreenRows) ++row_;
+            wrapPending_ = false;
+            return i + 1;
+        }
+        int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        char32_t glyph = length == 1 ? byte : byte & (0x7F >> length);
+        for (int k = 1; k < length; ++k) glyph = (glyph << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        Put(glyph);
+        return i + static_cast<size_t>(length);
+    }
+
+    void Put(char32_t glyph) {
+        if (wrapPending_) {
+            column_ = 1;
+            if (row_ < ScreenRows) ++row_;
+            wrapPending_ = false;
+        }
+        cells_[row_ - 1][column_ - 1] = Shown{glyph, background_, bright_};
+        if (column_ == ScreenColumns)
+            wrapPending_ = true;
+        else
+            ++column_;
+    }
+
+    size_t Csi(const std::string& bytes, size_t i) {
+        std::string parameters;
+        while (i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7E)) parameters += bytes[i++];
+        char final = i < bytes.size() ? bytes[i] : '\0';
+        int numbers[8] = {};
+        int count = 0;
+        bool any = false;
+        for (char c : parameters) {
+            if (c == ';') {
+                ++count;
+            } else if (c >= '0' && c <= '9') {
+                numbers[count] = numbers[count] * 10 + (c - '0');
+                any = true;
+            }
+        }
+        if (any || !parameters.empty()) ++count;
+        wrapPending_ = false;
+        if (final == 'H') {
+            row_ = count >= 1 && numbers[0] > 0 ? numbers[0] : 1;
+            column_ = count >= 2 && numbers[1] > 0 ? numbers[1] : 1;
+        } else if (final == 'C') {
+            column_ += count >= 1 && numbers[0] > 0 ? numbers[0] : 1;
+            if (column_ > ScreenColumns) column_ = ScreenColumns;
+        } else if (final == 'J' && numbers[0] == 2) {
+            for (auto& row : cells_)
+                for (auto& cell : row) cell = Shown{U' ', background_, false};
+        } else if (final == 'm') {
+            if (count == 0) count = 1;
+            for (int k = 0; k < count; ++k) Sgr(numbers[k]);
+        } else if (!(final == 'h' && parameters == "?25")) {
+            ++unknown_;
+        }
+        return i + 1;
+    }
+
+    void Sgr(int number) {
+        if (number == 0) {
+            bright_ = false;
+            background_ = -1;
+        } else if (number == 1) {
+            bright_ = true;
+        } else if (number == 22) {
+            bright_ = false;
+        } else if (number >= 40 && number <= 47) {
+            constexpr int Pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // SGR order to PC order
+            background_ = Pc[number - 40];
+        } else if (number != 37 && number != 97) {
+            ++unknown_;
+        }
+    }
+
+    Shown cells_[ScreenRows][ScreenColumns];
+    int column_ = 1;
+    int row_ = 1;
+    bool wrapPending_ = false;
+    int background_ = -1;
+    bool bright_ = false;
+    int unknown_ = 0;
+};
+
+// The device writes into a pipe that the test reads back; no terminal involved, so the
+// size is taken as 80 x 25.
+class TerminalOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(pipe2(output_, O_NONBLOCK), 0);
+        ASSERT_EQ(pipe(input_), 0);
+        device_ = new TerminalDevice(input_[0], output_[1], false);
+    }
+    void TearDown() override {
+        delete device_;
+        for (int fd : {output_[0], output_[1], input_[0], input_[1]}) close(fd);
+    }
+    // Presents the model and returns exactly what went out.
+    std::string Present() {
+        device_->Present(model_);
+        std::string sent;
+        char buffer[4096];
+        ssize_t count;
+        while ((count = read(output_[0], buffer, sizeof buffer)) > 0) sent.append(buffer, static_cast<size_t>(count));
+        return sent;
+    }
+    void ExpectShown(const ReplayTerminal& terminal) {
+        const std::string same(ScreenColumns, '.');
+        for (int row = 1; row <= ScreenRows; ++row) {
+            SCOPED_TRACE("row " + std::to_string(row) + ": " + model_.RowText(row));
+            EXPECT_EQ(terminal.Differences(model_, row), same);
+        }
+        EXPECT_EQ(terminal.CursorColumn(), model_.CursorColumn());
+        EXPECT_EQ(terminal.CursorRow(), model_.CursorRow());
+        EXPECT_EQ(terminal.UnknownSequences(), 0);
+    }
+
+    int output_[2] = {-1, -1};
+    int input_[2] = {-1, -1};
+    TerminalDevice* device_ = nullptr;
+    ScreenModel model_;
+};
+
+TEST_F(TerminalOutputTest, FirstPresentClearsAndPaintsEveryCell) {
+    model_.SetBackground(1);
+    model_.ClearScreen();
+    model_.MoveCursor(3, 2);
+    model_.HighIntensity();
+    model_.WriteText("Title");
+    model_.NormalIntensity();
+    model_.SetBackground(0);
+    model_.MoveCursor(1, 25);
+    model_.WriteText("last row");
+    model_.MoveCursor(10, 12);
+
+    std::string sent = Present();
+    EXPECT_EQ(sent.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << "starts by clearing in default colours";
+    ReplayTerminal terminal;
+    terminal.Replay(sent);
+    ExpectShown(terminal);
+    // Every cell painted, also the blanks: blue comes from SGR, not from the clear.
+    EXPECT_EQ(terminal.At(80, 24).background, 1);
+    EXPECT_EQ(terminal.At(1, 25).background, 0);
+    EXPECT_EQ(device_->BytesWritten(), static_cast<long long>(sent.size()));
+}
+
+TEST_F(TerminalOutputTest, LaterPresentsSendOnlyWhatChanged) {
+    model_.WriteText("Menu");
+    Present();
+
+    EXPECT_EQ(Present(), "") << "an unchanged model sends nothing at all";
+
+    model_.MoveCursor(10, 5);
+    EXPECT_EQ(Present(), "\x1b[5;10H") << "a cursor move alone";
+
+    model_.MoveCursor(7, 3);
+    model_.HighIntensity();
+    model_.SetBackground(1);
+    model_.WriteChar('X');  // the cursor ends right behind it: no move back needed
+    EXPECT_EQ(Present(), "\x1b[3;7H\x1b[1;97;44mX");
+
+    model_.NormalIntensity();
+    model_.SetBackground(0);
+    model_.MoveCursor(9, 3);
+    model_.WriteChar('Y');  // one unchanged blank between: sent again, cheaper than a move
+    EXPECT_EQ(Present(), "\x1b[22;37;40m Y");
+
+    model_.MoveCursor(30, 3);
+    model_.WriteChar('Z');  // far along the row: a relative move, attributes as they are
+    EXPECT_EQ(Present(), "\x1b[20CZ");
+}
+
+TEST_F(TerminalOutputTest, CodePageBytesGoOutAsUtf8) {
+    Present();
+    model_.MoveCursor(1, 1);
+    model_.WriteText("37.2");
+    model_.WriteChar(static_cast<char>(248));
+    model_.WriteChar(static_cast<char>(0xC9));  // box corner
+    model_.WriteChar(static_cast<char>(3));     // heart glyph of a control byte
+    std::string sent = Present();
+    EXPECT_EQ(sent, "37.2\xc2\xb0\xe2\x95\x94\xe2\x99\xa5") << "the cursor was at (1,1) already";
+}
+
+TEST_F(TerminalOutputTest, AttributesAreSentOnlyWhenTheyChange) {
+    Present();
+    model_.MoveCursor(1, 10);
+    model_.SetBackground(4);
+    model_.WriteText("ab");
+    model_.SetBackground(2);
+    model_.WriteText("cd");
+    model_.HighIntensity();
+    model_.WriteText("ef");
+    model_.NormalIntensity();
+    model_.SetBackground(0);
+    model_.WriteText("gh");
+    EXPECT_EQ(Present(), "\x1b[10H\x1b[41mab\x1b[42mcd\x1b[1;97mef\x1b[22;37;40mgh");
+}
+
+// Whatever the edits, replaying everything sent shows exactly the model.
+TEST_F(TerminalOutputTest, ReplayedOutputAlwaysShowsTheModel) {
+    ReplayTerminal terminal;
+    struct Edit {
+        const char* name;
+        void (*apply)(ScreenModel&);
+    };
+    const Edit edits[] = {
+        {"first paint", [](ScreenModel&) {}},
+        {"scattered cells with gaps",
+         [](ScreenModel& m) {
+             for (int i = 0; i < 40; ++i) {
+                 m.MoveCursor(1 + (i * 37) % 80, 1 + (i * 11) % 25);
+                 m.SetBackground(i % 7);
+                 if (i % 3 == 0)
+                     m.HighIntensity();
+                 else
+                     m.NormalIntensity();
+                 m.WriteChar(static_cast<char>('A' + i % 26));
+             }
+         }},
+        {"close changes bridged over mixed attributes",
+         [](ScreenModel& m) {
+             m.MoveCursor(5, 7);
+             m.SetBackground(3);
+             m.WriteText("x y  z");
+             m.MoveCursor(20, 7);
+             m.WriteChar(static_cast<char>(0xB0));
+         }},
+        {"a red cell",
+         [](ScreenModel& m) {
+             m.MoveCursor(41, 15);
+             m.SetBackground(4);
+             m.WriteChar(' ');
+         }},
+        {"its neighbours, the red cell left as it is",
+         [](ScreenModel& m) {
+             m.SetBackground(0);
+             m.NormalIntensity();
+             m.MoveCursor(40, 15);
+             m.WriteChar('a');
+             m.MoveCursor(42, 15);
+             m.WriteChar('b');
+         }},
+        {"last column and last cell",
+         [](ScreenModel& m) {
+             m.MoveCursor(80, 3);
+             m.WriteChar('!');
+             m.WriteChar('#');
+             m.MoveCursor(79, 25);
+             m.WriteChar('<');
+         }},
+        {"scroll of the whole screen",
+         [](ScreenModel& m) {
+             m.MoveCursor(1, 25);
+             m.SetBackground(5);
+             m.WriteText("bottom line");
+             m.WriteLineEnd();
+         }},
+        {"clear in green",
+         [](ScreenModel& m) {
+             m.SetBackground(2);
+             m.ClearScreen();
+             m.MoveCursor(30, 12);
+             m.NormalIntensity();
+             m.WriteText("DEGREE \xf8 done");
+         }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        edit.apply(model_);
+        terminal.Replay(Present());
+        ExpectShown(terminal);
+    }
+}
+
+}  // namespace
