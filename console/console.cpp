@@ -77,7 +77,8 @@ void Pause(int milliseconds) {
 }
 
 int ReadLine(char* buffer, int capacity) {
-    // The line itself may run longer than what is kept; its tail is echoed and dropped.
+    // The line itself may run longer than what is kept, up to the end of its row; its tail
+    // is echoed and dropped.
     constexpr int LongestLine = 255;
     int typed = 0;
     for (;;) {
@@ -94,7 +95,9 @@ int ReadLine(char* buffer, int capacity) {
             }
             continue;
         }
+        // The echo stays on its row: a long line must not wrap into, or scroll, the screen.
         if (static_cast<unsigned char>(key) < 32 || typed >= LongestLine) continue;
+        if (model.CursorColumn() == ScreenColumns) continue;
         if (typed < capacity) buffer[typed] = key;
         ++typed;
         model.WriteChar(key);

@@ -1,5 +1,13 @@
 #pragma once
 
-// The guided entry and revision of the records: tag pass, temperature pass, day types,
-// and the offer to save.
+// The guided entry and revision of the records: the tag pass, then, when the user wants
+// them, the temperature pass and the day-type pass, and the offer to save.
 void EnterData();
+
+// The two questions between the passes: true for Y, false for N.
+bool AskHaveTemperatures();
+bool AskCategorize();
+
+// The full-screen entry of the five day-type descriptions, and its instruction lines.
+void EnterDescriptions();
+void ShowDescriptionHelp();

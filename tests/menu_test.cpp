@@ -132,6 +132,11 @@ TEST_F(MenuLoopTest, FileNamePromptAsksAgainForAnEmptyLineAndKeeps14Characters) 
 
     ASSERT_EQ(RunLoop(Keys("GABCDEFGHIJKLMNOPQRS\r")), Outcome::WaitingForKey);
     EXPECT_EQ(Data.FileName.View(), "ABCDEFGHIJKLMN");
+
+    // A line longer than its row stops echoing at the row's end instead of scrolling.
+    ASSERT_EQ(RunLoop(Keys("G" + std::string(100, 'x'))), Outcome::WaitingForKey);
+    EXPECT_EQ(Row(22), "   Filename: " + std::string(66, 'x') + " ");
+    EXPECT_EQ(Row(1).substr(24, 7), "Lunavue");
 }
 
 TEST_F(MenuLoopTest, ViewWithoutDayTypesWaitsAndPassesItsKeyToTheMenu) {

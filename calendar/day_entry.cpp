@@ -1,0 +1,266 @@
+#include "calendar/day_entry.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "calendar/month_grid.h"
+#include "console/console.h"
+#include "core/month_window.h"
+#include "core/store.h"
+
+namespace {
+constexpr char Enter = 13;
+constexpr char Backspace = 8;
+constexpr char DegreeSign = static_cast<char>(248);  // code page 437
+
+constexpr Int16 Black = 0;
+constexpr Int16 Green = 2;
+
+// The text of a field while it is edited; fields are a few characters long.
+struct FieldText {
+    static constexpr int Capacity = 15;
+    char chars[Capacity + 1] = {};
+    int length = 0;
+
+    std::string_view View() const { return {chars, static_cast<size_t>(length)}; }
+    void Show(const char* format, double value) {
+        int written = std::snprintf(chars, sizeof chars, format, value);
+        length = written < 0 ? 0 : (written > Capacity ? Capacity : written);
+    }
+};
+
+bool IsDigit(char key) { return key >= '0' && key <= '9'; }
+bool IsTemperatureKey(char key) { return IsDigit(key) || key == '.'; }
+bool IsDayTypeKey(char key) { return key >= '1' && key <= '5'; }
+
+// Lets the user edit text at (column, row) until Enter. Only Backspace and the keys the
+// field accepts count; everything else, Escape and the zero of an extended key
+// included, is passed over without a sign.
+void EditField(FieldText& text, int column, int row, int maximumLength, bool (*accepts)(char)) {
+    if (maximumLength > FieldText::Capacity) maximumLength = FieldText::Capacity;
+    for (;;) {
+        MoveCursor(column, row);
+        ClearToLineEnd();
+        WriteText(text.View());
+        char key;
+        do key = ReadKey();
+        while (key != Enter && key != Backspace && !accepts(key));
+        if (key == Enter) return;
+        if (key == Backspace) {
+            if (text.length > 0) --text.length;
+        } else if (text.length < maximumLength) {
+            text.chars[text.length++] = key;
+        }
+    }
+}
+
+size_t SkipBlanks(std::string_view text) {
+    size_t at = 0;
+    while (at < text.size() && text[at] == ' ') ++at;
+    return at;
+}
+
+// Digits, then optionally a point and more digits, after any leading blanks; nothing
+// else. The value is the typed number itself: both parts are exact integers, so the
+// one division rounds it as the compiler rounds the same literal.
+bool ParseDecimal(std::string_view text, double& value) {
+    size_t at = SkipBlanks(text);
+    long long digits = 0;
+    long long scale = 1;
+    size_t wholeStart = at;
+    while (at < text.size() && IsDigit(text[at])) digits = digits * 10 + (text[at++] - '0');
+    if (at == wholeStart) return false;
+    if (at < text.size() && text[at] == '.') {
+        size_t fractionStart = ++at;
+        while (at < text.size() && IsDigit(text[at])) {
+            digits = digits * 10 + (text[at++] - '0');
+            scale *= 10;
+        }
+        if (at == fractionStart) return false;
+    }
+    if (at != text.size()) return false;
+    value = static_cast<double>(digits) / static_cast<double>(scale);
+    return true;
+}
+
+bool ParseWhole(std::string_view text, Int16& value) {
+    size_t at = SkipBlanks(text);
+    size_t start = at;
+    int number = 0;
+    while (at < text.size() && IsDigit(text[at]) && number < 10000) number = number * 10 + (text[at++] - '0');
+    if (at == start || at != text.size()) return false;
+    value = static_cast<Int16>(number);
+    return true;
+}
+
+// Celsius or Fahrenheit body temperatures, judged by the nearest whole degree.
+bool IsPlausibleTemperature(double value) {
+    long degrees = std::lround(value);
+    return (degrees >= 35 && degrees <= 40) || (degrees >= 95 && degrees <= 104);
+}
+
+void WriteMonthDay(Int16 month, Int16 day) {
+    WriteInteger(month, 0);
+    WriteChar('/');
+    WriteInteger(day, 0);
+}
+
+void WriteFullDate(Int16 month, Int16 day, Int16 year) {
+    WriteMonthDay(month, day);
+    WriteChar('/');
+    WriteInteger(year, 0);
+}
+
+// A description read from a file may be far longer than the row: it is cut at the
+// screen's edge so that it never runs into the rows below.
+void WriteWithinRow(std::string_view text) {
+    size_t room = static_cast<size_t>(ScreenColumns - CursorColumn() + 1);
+    WriteText(text.substr(0, room));
+}
+
+void RewriteDayBright(Int16 day, Int16 month, Int16 year) {
+    Int16 column, row;
+    CellOf(day, month, year, column, row);
+    SetBackground(Black);
+    MoveCursor(column, row);
+    HighIntensity();
+    WriteInteger(day, 2);
+    NormalIntensity();
+}
+
+bool IsDayType(Int16 type) { return type >= 1 && type <= DayTypeCount; }
+}  // namespace
+
+void ShowTemperature(Int16 day, Int16 month, Int16 year) {
+    Int16 column = ColumnOf(month, year);
+    MoveCursor(3, 22);
+    ClearToLineEnd();
+    double value = Data.Temperature(day, column);
+    if (value == ReadingDue) {
+        WriteText("Temperature on ");
+        WriteMonthDay(month, day);
+        WriteText(" missing");
+    } else if (value > 1.0 && value != StartDayMark) {
+        WriteText("Temperature on ");
+        WriteMonthDay(month, day);
+        WriteText(" : ");
+        HighIntensity();
+        WriteReal(value, 3, 1);
+        NormalIntensity();
+        WriteChar(' ');
+        WriteChar(DegreeSign);
+        // Readings stay in the unit they were typed in; above 40 they can only be Fahrenheit.
+        WriteChar(value > 40.0 ? 'F' : 'C');
+    }
+}
+
+void EnterTemperature(Int16 day, Int16 month, Int16 year) {
+    Int16 column = ColumnOf(month, year);
+    MoveCursor(3, 22);
+    ClearToLineEnd();
+    WriteText("Body temperature on ");
+    WriteMonthDay(month, day);
+    WriteText(" : ");
+    double& value = Data.Temperature(day, column);
+    ReadTemperature(value, CursorColumn(), CursorRow(), 6);
+    if (value > 1.0) {
+        PaintDay(day, month, year, Black);
+        RewriteDayBright(day, month, year);
+    } else if (value == ReadingDue) {
+        PaintDay(day, month, year, Green);
+    }
+}
+
+void ReadTemperature(double& value, int column, int row, int maximumLength) {
+    HighIntensity();
+    bool retry = false;
+    do {
+        FieldText text;
+        if (value > 1.0) text.Show("%3.1f", value);
+        EditField(text, column, row, maximumLength, IsTemperatureKey);
+        double number = 0.0;
+        retry = !ParseDecimal(text.View(), number);
+        value = retry ? 0.0 : number;
+        if (text.length == 0) {
+            value = ReadingDue;
+            retry = false;
+        } else if (!IsPlausibleTemperature(value)) {
+            // Offered again empty; meanwhile the day counts as not yet read.
+            value = ReadingDue;
+            retry = true;
+        }
+    } while (retry);
+    MoveCursor(column, row);
+    NormalIntensity();
+}
+
+void ShowDayType(Int16 day, Int16 month, Int16 year) {
+    Int16 type = Data.DayType(day, ColumnOf(month, year));
+    if (!IsDayType(type)) return;
+    MoveCursor(35, 21);
+    WriteFullDate(month, day, year);
+    WriteText(" is categorized as : ");
+    WriteWithinRow(Data.Description[type].View());
+}
+
+void EnterDayType(Int16 day, Int16 month, Int16 year) {
+    Int16 column = ColumnOf(month, year);
+    MoveCursor(35, 21);
+    WriteText("Day type for ");
+    WriteFullDate(month, day, year);
+    WriteText(" is :");
+    Int16& type = Data.DayType(day, column);
+    ReadDayType(type, CursorColumn(), CursorRow(), 2);
+    if (IsDayType(type)) {
+        PaintDay(day, month, year, DayTypeColour(type));
+    } else if (type == TypeDue) {
+        RewriteDayBright(day, month, year);
+    }
+}
+
+void ReadDayType(Int16& value, int column, int row, int maximumLength) {
+    HighIntensity();
+    bool retry = false;
+    do {
+        FieldText text;
+        if (value >= 1 && value != TypeDue) text.Show("%2.0f", value);
+        EditField(text, column, row, maximumLength, IsDayTypeKey);
+        Int16 number = 0;
+        retry = !ParseWhole(text.View(), number);
+        value = retry ? 0 : number;
+        if (text.length == 0) {
+            value = TypeDue;
+            retry = false;
+        } else if (!IsDayType(value)) {
+            value = 0;
+            retry = true;
+        }
+    } while (retry);
+    MoveCursor(column, row);
+    NormalIntensity();
+}
+
+void ShowDescriptions() {
+    MoveCursor(1, 21);
+    ClearToLineEnd();
+    WriteText("DESCRIPTIONS:");
+    WriteLineEnd();
+    for (Int16 type = 1; type <= DayTypeCount; ++type) {
+        int column = 3 + 25 * ((type - 1) % 3);
+        int row = 22 + type / 4;
+        MoveCursor(column, row);
+        ClearToLineEnd();
+        SetBackground(DayTypeColour(type));
+        WriteChar('<');
+        WriteInteger(type, 0);
+        WriteChar('>');
+        SetBackground(Black);
+        WriteText(" = ");
+        WriteWithinRow(Data.Description[type].View());
+        MoveCursor(column + 1, row);
+        HighIntensity();
+        WriteInteger(type, 0);
+        NormalIntensity();
+    }
+}
