@@ -34,9 +34,10 @@ const Step Script[] = {
     {"h", "help page"},
     {"\r", "menu redrawn after a page"},
     {"e", "calendar of the data entry"},
-    {"\x1b[C", "cursor key (only the cursor moves)"},
-    {"\x1b[C", "cursor key (only the cursor moves)"},
     {"\x1b[D", "cursor key (only the cursor moves)"},
+    {"\x1b[D", "cursor key (only the cursor moves)"},
+    {"\x1b[C", "cursor key (only the cursor moves)"},
+    {"\x1b[A", "cursor key (only the cursor moves)"},
     {"x", "unknown key (nothing changes)"},
 };
 constexpr int StepCount = sizeof Script / sizeof Script[0];
