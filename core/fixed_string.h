@@ -11,7 +11,7 @@ struct FixedString {
 
     void Assign(std::string_view value) {
         length = value.size() > static_cast<size_t>(Capacity) ? Capacity : static_cast<int>(value.size());
-        std::memcpy(text, value.data(), static_cast<size_t>(length));
+        if (length > 0) std::memcpy(text, value.data(), static_cast<size_t>(length));  // an empty view may be null
         text[length] = '\0';
     }
     void Clear() { Assign({}); }

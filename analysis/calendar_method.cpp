@@ -1,0 +1,70 @@
+#include "analysis/calendar_method.h"
+
+#include <cmath>
+
+#include "core/month_window.h"
+
+void CycleStatistics(PredictionResults& results) {
+    Int16 count = Data.CycleCount;
+    if (count < 1) return;
+    long sum = 0;  // a window of short cycles sums past 16 bits
+    Int16 shortest = 1000;
+    Int16 longest = 0;
+    for (Int16 i = 1; i <= count; ++i) {
+        Int16 length = Data.CycleLength[i];
+        sum += length;
+        if (length < shortest) shortest = length;
+        if (length > longest) longest = length;
+    }
+    results.ShortestCycle = shortest;
+    results.LongestCycle = longest;
+    results.MeanCycleLength = static_cast<double>(sum) / count;
+    results.CycleSpread = 0.0;
+    if (count > 1) {
+        double squares = 0.0;
+        for (Int16 i = 1; i <= count; ++i) {
+            double deviation = results.MeanCycleLength - Data.CycleLength[i];
+            squares += deviation * deviation;
+        }
+        double deviation = std::sqrt(squares / (count - 1));
+        results.CycleSpread = Round(deviation / std::sqrt(static_cast<double>(count)) * SpreadFactor);
+    }
+}
+
+CalendarDate DateAfterLastStart(double days) {
+    Int16 steps = Round(days);
+    CalendarDate date;
+    for (Int16 column = 1; column <= WindowColumns; ++column) {
+        for (Int16 day = 1; day <= GridDays; ++day) {
+            if (Data.CycleStart(day, column) != 1) continue;
+            date.Day = day;
+            MonthOf(column, date.Month, date.Year);
+        }
+    }
+    if (date.Day == 0) return date;
+    for (Int16 i = 0; i < steps; ++i) {
+        if (date.Day < DaysInMonth(date.Month, date.Year)) {
+            ++date.Day;
+            continue;
+        }
+        date.Day = 1;
+        if (date.Month == 12) {
+            date.Month = 1;
+            ++date.Year;
+        } else {
+            ++date.Month;
+        }
+    }
+    return date;
+}
+
+void CalendarOvulation(PredictionResults& results) {
+    // Counted from the unrounded mean; DateAfterLastStart rounds the difference once.
+    results.CalendarOvulationFrom = DateAfterLastStart(results.MeanCycleLength - 14);
+    results.CalendarOvulationTo = DateAfterLastStart(results.MeanCycleLength - 10);
+}
+
+void CalendarFertilePhase(PredictionResults& results) {
+    results.CalendarFertileFrom = DateAfterLastStart(results.ShortestCycle - 20);
+    results.CalendarFertileTo = DateAfterLastStart(results.LongestCycle - 11);
+}

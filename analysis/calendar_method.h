@@ -1,0 +1,14 @@
+#pragma once
+#include "analysis/prediction.h"
+
+// Mean, shortest and longest of CycleLength[1..CycleCount] and the rounded spread of
+// the mean. Needs CycleCount >= 1.
+void CycleStatistics(PredictionResults& results);
+
+// The date Round(days) days after the latest tagged start, stepping on past the month
+// window as far as needed; the latest start itself when Round(days) <= 0. A store
+// without any tagged start gives the date 0/0/0.
+CalendarDate DateAfterLastStart(double days);
+
+void CalendarOvulation(PredictionResults& results);
+void CalendarFertilePhase(PredictionResults& results);

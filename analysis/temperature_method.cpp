@@ -1,0 +1,129 @@
+#include "analysis/temperature_method.h"
+
+#include <cmath>
+
+#include "analysis/calendar_method.h"
+#include "core/month_window.h"
+
+namespace {
+constexpr double FahrenheitAbove = 40.0;
+constexpr double BaselineMargin = 0.1;
+constexpr double ExcessNeeded = 0.25;
+constexpr int HighDaysNeeded = 3;
+constexpr int FirstBaselineDay = 3;
+constexpr int LastBaselineDay = 10;
+constexpr int OvulationBeforeShift = 3;
+
+// Walks forward one day at a time from a cycle's start. Days after the month window
+// read as no reading, so a walk can never leave the grid.
+struct DayCursor {
+    Int16 Day;
+    Int16 Column;
+
+    void Advance() {
+        if (Column > WindowColumns) return;
+        Int16 month, year;
+        MonthOf(Column, month, year);
+        if (Day < DaysInMonth(month, year)) {
+            ++Day;
+        } else {
+            Day = 1;
+            ++Column;
+        }
+    }
+    double Reading() const { return Column > WindowColumns ? 0.0 : Data.Temperature(Day, Column); }
+};
+
+void ConvertFahrenheitReadings() {
+    for (Int16 column = 1; column <= WindowColumns; ++column) {
+        for (Int16 day = 1; day <= GridDays; ++day) {
+            double& value = Data.Temperature(day, column);
+            if (value > FahrenheitAbove && value != StartDayMark) value = (value - 32) * 5 / 9;
+        }
+    }
+}
+
+// Searches one cycle of the given length; returns the day of the estimated ovulation
+// counted from the start, or 0 when the cycle shows no shift.
+Int16 ShiftOfCycle(DayCursor start, Int16 length) {
+    DayCursor cursor = start;
+    for (int n = 0; n < FirstBaselineDay; ++n) cursor.Advance();
+    const DayCursor firstSearchDay = cursor;
+
+    double sum = 0.0;
+    for (int n = FirstBaselineDay; n <= LastBaselineDay; ++n) {
+        double reading = cursor.Reading();
+        if (reading <= ReadingDue) return 0;  // each cycle's window is judged by itself
+        sum += reading;
+        cursor.Advance();
+    }
+    const double baseline = sum / (LastBaselineDay - FirstBaselineDay + 1) + BaselineMargin;
+
+    double excess = 0.0;
+    int highRun = 0;
+    cursor = firstSearchDay;
+    // The next cycle's start day (n = length) is never searched.
+    for (int n = FirstBaselineDay; n <= length - 1; ++n, cursor.Advance()) {
+        double reading = cursor.Reading();
+        excess += reading - baseline;
+        if (excess < 0.0)
+            excess = 0.0;  // a low day that empties the excess leaves the run as it was
+        else if (reading < baseline)
+            highRun = 0;
+        else
+            ++highRun;
+        if (excess >= ExcessNeeded && highRun == HighDaysNeeded)
+            return static_cast<Int16>(n - OvulationBeforeShift);
+    }
+    return 0;
+}
+}  // namespace
+
+void DetectTemperatureShifts(PredictionResults& results) {
+    ConvertFahrenheitReadings();
+    // The k-th StartDayMark begins cycle k; the last one begins the cycle in progress.
+    Int16 cycle = 0;
+    for (Int16 column = 1; column <= WindowColumns; ++column) {
+        for (Int16 day = 1; day <= GridDays; ++day) {
+            if (Data.Temperature(day, column) != StartDayMark) continue;
+            if (++cycle > Data.CycleCount) return;
+            Int16 shift = ShiftOfCycle({day, column}, Data.CycleLength[cycle]);
+            if (shift > 0) {
+                results.ShiftDay[cycle] = shift;
+                ++results.ShiftCount;
+            }
+        }
+    }
+}
+
+void TemperatureOvulation(PredictionResults& results) {
+    if (results.ShiftCount < 1) return;
+    long sum = 0;
+    for (Int16 k = 1; k <= Data.CycleCount; ++k)
+        if (results.ShiftDay[k] > 0) sum += Data.CycleLength[k] - results.ShiftDay[k];
+    results.LutealMean = static_cast<double>(sum) / results.ShiftCount;
+
+    double deviation = 0.0;
+    if (results.ShiftCount > 1) {
+        double squares = 0.0;
+        for (Int16 k = 1; k <= Data.CycleCount; ++k) {
+            if (results.ShiftDay[k] <= 0) continue;
+            double difference = results.LutealMean - (Data.CycleLength[k] - results.ShiftDay[k]);
+            squares += difference * difference;
+        }
+        deviation = std::sqrt(squares / (results.ShiftCount - 1));
+    }
+    results.LutealSpread = deviation / std::sqrt(static_cast<double>(results.ShiftCount)) * SpreadFactor;
+
+    double mean = results.MeanCycleLength;
+    results.TemperatureOvulationFrom = DateAfterLastStart(mean - (results.LutealMean + results.LutealSpread));
+    results.TemperatureOvulationTo = DateAfterLastStart(mean - (results.LutealMean - results.LutealSpread));
+}
+
+void TemperatureFertilePhase(PredictionResults& results) {
+    if (results.ShiftCount < 1) return;
+    Int16 spread = Round(results.LutealSpread);
+    double mean = results.MeanCycleLength;
+    results.TemperatureFertileFrom = DateAfterLastStart(mean - (results.LutealMean + spread) - 3);
+    results.TemperatureFertileTo = DateAfterLastStart(mean - (results.LutealMean - spread) + 1);
+}

@@ -1,0 +1,97 @@
+#include "core/store_invariants.h"
+
+#include <cstdio>
+
+#include "core/month_window.h"
+#include "core/store.h"
+
+namespace {
+char report[160];
+
+const char* Report(const char* what, Int16 day, Int16 column) {
+    std::snprintf(report, sizeof report, "%s (day %d, month column %d)", what, day, column);
+    return report;
+}
+
+const char* Report(const char* what) {
+    std::snprintf(report, sizeof report, "%s", what);
+    return report;
+}
+
+bool IsReading(double value) { return value > ReadingDue && value < 1000.0; }
+
+// The number of days of each month of the window, read from the clock once per check.
+struct MonthLengths {
+    Int16 days[WindowColumns + 1] = {};
+    MonthLengths() {
+        for (Int16 column = 1; column <= WindowColumns; ++column) {
+            Int16 month, year;
+            MonthOf(column, month, year);
+            days[column] = DaysInMonth(month, year);
+        }
+    }
+};
+}  // namespace
+
+int TaggedStartCount() {
+    int count = 0;
+    for (Int16 column = 1; column <= WindowColumns; ++column)
+        for (Int16 day = 1; day <= GridDays; ++day)
+            if (Data.CycleStart(day, column) == 1) ++count;
+    return count;
+}
+
+const char* StoreInvariantViolation() {
+    const MonthLengths lengths;
+    for (Int16 column = 1; column <= WindowColumns; ++column) {
+        for (Int16 day = 1; day <= GridDays; ++day) {
+            Int16 start = Data.CycleStart(day, column);
+            double temperature = Data.Temperature(day, column);
+            Int16 type = Data.DayType(day, column);
+            if (start != 0 && start != 1) return Report("CycleStart is neither 0 nor 1", day, column);
+            if ((start == 1) != (temperature == StartDayMark))
+                return Report(start == 1 ? "tagged start without StartDayMark" : "StartDayMark on an untagged day",
+                              day, column);
+            if (temperature != 0.0 && temperature != ReadingDue && temperature != StartDayMark &&
+                !IsReading(temperature))
+                return Report("Temperature holds neither a marker nor a reading", day, column);
+            if (type < 0 || type > TypeDue) return Report("DayType outside 0..6", day, column);
+            double work = Data.TemperatureWork(day, column);
+            if (work != 0.0 && (!IsReading(work) || work == StartDayMark))
+                return Report("TemperatureWork holds something other than 0 or a reading", day, column);
+            Int16 typeWork = Data.DayTypeWork(day, column);
+            if (typeWork < 0 || typeWork > DayTypeCount) return Report("DayTypeWork outside 0..5", day, column);
+            if (day > lengths.days[column] && (start != 0 || temperature != 0.0 || type != 0))
+                return Report("a record on a day the month does not have", day, column);
+        }
+    }
+    if (Data.HaveCycleData != (TaggedStartCount() > 0)) return Report("HaveCycleData does not match the tags");
+    if (Data.CycleCount < 0 || Data.CycleCount >= MaxCycleStarts) return Report("CycleCount outside the cycle list");
+    return nullptr;
+}
+
+const char* LoadedStoreViolation() {
+    if (const char* broken = StoreInvariantViolation()) return broken;
+    bool anyReading = false;
+    bool anyType = false;
+    for (Int16 column = 1; column <= WindowColumns; ++column) {
+        for (Int16 day = 1; day <= GridDays; ++day) {
+            double temperature = Data.Temperature(day, column);
+            Int16 type = Data.DayType(day, column);
+            if (temperature == ReadingDue) return Report("ReadingDue after a load", day, column);
+            if (type == TypeDue) return Report("TypeDue after a load", day, column);
+            if (temperature != StartDayMark && IsReading(temperature)) anyReading = true;
+            if (type >= 1 && type <= DayTypeCount) anyType = true;
+        }
+    }
+    if (Data.HaveTemperatures != anyReading) return Report("HaveTemperatures does not match the readings");
+    if (Data.HaveDayTypes != anyType) return Report("HaveDayTypes does not match the day types");
+    return nullptr;
+}
+
+const char* CycleListViolation() {
+    int starts = TaggedStartCount();
+    int expected = starts > 1 ? starts - 1 : 0;
+    if (Data.CycleCount != expected) return Report("CycleCount is not the number of tagged starts minus one");
+    return nullptr;
+}

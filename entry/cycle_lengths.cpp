@@ -1,0 +1,122 @@
+#include "entry/cycle_lengths.h"
+
+#include "console/console.h"
+#include "core/month_window.h"
+#include "core/store.h"
+
+namespace {
+// Room for a tag on every cell of the window, so no start is ever left out.
+CalendarDay startList[MaxCycleStarts];
+
+bool FirstTaggedStart(Int16& day, Int16& column) {
+    for (column = 1; column <= WindowColumns; ++column)
+        for (day = 1; day <= GridDays; ++day)
+            if (Data.CycleStart(day, column) == 1) return true;
+    return false;
+}
+
+// Visits the days from the first tagged start up to today, one day at a time in
+// calendar order, crossing month ends into the next column; days a month does not
+// have are passed over. Nothing is visited when no start is tagged.
+template <typename Visit>
+void WalkFromFirstStartToToday(Visit visit) {
+    Int16 day, column;
+    if (!FirstTaggedStart(day, column)) return;
+    Int16 todayDay, todayMonth, todayYear;
+    GetToday(todayDay, todayMonth, todayYear);
+    while (column < WindowColumns || (column == WindowColumns && day <= todayDay)) {
+        Int16 month, year;
+        MonthOf(column, month, year);
+        if (day > DaysInMonth(month, year)) {
+            day = 1;
+            ++column;
+            continue;
+        }
+        visit(day, column);
+        ++day;
+    }
+}
+}  // namespace
+
+Int16 BuildCycleLengths() {
+    if (!Data.HaveCycleData) {
+        Data.CycleCount = 0;
+        return CycleLengthsPlausible;
+    }
+    int starts = 0;
+    for (Int16 column = 1; column <= WindowColumns; ++column) {
+        for (Int16 day = 1; day <= GridDays; ++day) {
+            if (Data.CycleStart(day, column) != 1) continue;
+            CalendarDay& start = startList[starts++];
+            start.Day = day;
+            MonthOf(column, start.Month, start.Year);
+        }
+    }
+    Data.CycleCount = static_cast<Int16>(starts > 0 ? starts - 1 : 0);
+    Int16 result = CycleLengthsPlausible;
+    for (Int16 k = 1; k <= Data.CycleCount; ++k) {
+        const CalendarDay& from = startList[k - 1];
+        const CalendarDay& to = startList[k];
+        Int16 length = DaysBetween(from.Day, from.Month, from.Year, to.Day, to.Month, to.Year);
+        Data.CycleLength[k] = length;
+        if (length < ShortestPlausibleCycle || length > LongestPlausibleCycle) result = CycleLengthsImplausible;
+    }
+    return result;
+}
+
+void CopyTemperatures() {
+    for (Int16 column = 1; column <= WindowColumns; ++column) {
+        for (Int16 day = 1; day <= GridDays; ++day) {
+            double value = Data.Temperature(day, column);
+            bool reading = value > ReadingDue && value != StartDayMark;
+            Data.TemperatureWork(day, column) = reading ? value : 0.0;
+        }
+    }
+}
+
+void PrepareTemperatureDays() {
+    for (int row = 21; row <= 22; ++row) {
+        MoveCursor(3, row);
+        ClearToLineEnd();
+    }
+    for (Int16 column = 1; column <= WindowColumns; ++column)
+        for (Int16 day = 1; day <= GridDays; ++day)
+            if (Data.Temperature(day, column) != StartDayMark) Data.Temperature(day, column) = 0.0;
+
+    // The start day and the two days after it take no reading; the walk begins on the
+    // first start, so the days before it are never temperature days.
+    int daysSinceStart = 0;
+    WalkFromFirstStartToToday([&](Int16 day, Int16 column) {
+        if (Data.CycleStart(day, column) == 1) {
+            daysSinceStart = 0;
+            return;
+        }
+        ++daysSinceStart;
+        double& cell = Data.Temperature(day, column);
+        if (daysSinceStart < 3 || cell == StartDayMark) return;
+        double kept = Data.TemperatureWork(day, column);
+        cell = kept > 0.0 ? kept : ReadingDue;
+    });
+}
+
+void CopyDayTypes() {
+    for (Int16 column = 1; column <= WindowColumns; ++column) {
+        for (Int16 day = 1; day <= GridDays; ++day) {
+            Int16 type = Data.DayType(day, column);
+            Data.DayTypeWork(day, column) = (type >= 1 && type <= DayTypeCount) ? type : 0;
+        }
+    }
+}
+
+void PrepareDayTypeDays() {
+    Data.DayType.Fill(0);
+    bool first = true;  // the first start itself is not a day-type day; later starts are
+    WalkFromFirstStartToToday([&](Int16 day, Int16 column) {
+        if (first) {
+            first = false;
+            return;
+        }
+        Int16 kept = Data.DayTypeWork(day, column);
+        Data.DayType(day, column) = kept > 0 ? kept : TypeDue;
+    });
+}
