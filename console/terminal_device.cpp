@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/graphics/terminal_replies.h"
 
 namespace {
 
@@ -283,6 +284,7 @@ bool TerminalDevice::TakeSignalFlags() {
     QuerySize();
     frontValid_ = false;
     noticeColumns_ = -1;
+    screenChanged_ = true;
     return true;
 }
 
@@ -418,6 +420,10 @@ void TerminalDevice::AppendMoveTo(int column, int row, const ScreenModel& model,
 void TerminalDevice::Present(const ScreenModel& model) {
     if (&model != &lastModel_) lastModel_ = model;
     haveModel_ = true;
+    if (graphicsScreen_) {  // the graphics screen owns the terminal now
+        TakeSignalFlags();
+        return;
+    }
     TakeSignalFlags();
     if (TooSmall()) {
         ShowSizeNotice();
@@ -527,7 +533,7 @@ void TerminalDevice::PollOnce(int waitMs) {
 // Hands decoded keys to the console, unless the terminal is too small to show what they
 // would act on: then they wait here until it is large enough.
 bool TerminalDevice::DeliverPending(KeyQueue& keys) {
-    if (pending_.Empty() || TooSmall()) return false;
+    if (pending_.Empty() || (TooSmall() && !graphicsScreen_)) return false;
     while (!pending_.Empty()) {
         unsigned char code = pending_.Pop();
         if (code == 0 && !pending_.Empty())
@@ -563,6 +569,7 @@ void TerminalDevice::Sleep(int milliseconds) {
 }
 
 void TerminalDevice::EndProgram(int exitCode) {
+    if (graphicsScreen_) EndGraphicsScreen();  // input ended under the graph: the text screen comes back
     if (haveModel_) Present(lastModel_);
     Append(ResetAttributes);  // first, so that a scroll below fills with default colours
     if (TooSmall()) {
@@ -579,4 +586,82 @@ void TerminalDevice::EndProgram(int exitCode) {
     raw_.Restore();
     if (endHook_ != nullptr) endHook_(exitCode);
     std::exit(exitCode);
+}
+
+// ---------------------------------------------------------------------------------------
+// The graphics screen's side of the terminal.
+
+bool TerminalDevice::IsTerminal() { return isatty(inputFd_) == 1 && isatty(outputFd_) == 1; }
+
+void TerminalDevice::Write(std::string_view bytes) {
+    for (size_t at = 0; at < bytes.size(); at += OutputCapacity) {
+        size_t length = bytes.size() - at < OutputCapacity ? bytes.size() - at : OutputCapacity;
+        Append(bytes.data() + at, static_cast<int>(length));
+    }
+    Flush();
+    // What the terminal's cursor and attributes are now is the graphics screen's business.
+    attributesKnown_ = false;
+    cursorKnown_ = false;
+}
+
+std::string TerminalDevice::Query(std::string_view request, int timeoutMs) {
+    Write(request);
+    ReplyCollector collector;
+    std::string keys;
+    std::int64_t end = NowMs() + timeoutMs;
+    bool ended = false;
+    while (!collector.Complete() && !inputEnded_) {
+        std::int64_t left = end - NowMs();
+        if (left <= 0) break;
+        pollfd input{inputFd_, POLLIN, 0};
+        int ready = poll(&input, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        unsigned char buffer[PollChunk];
+        ssize_t count = read(inputFd_, buffer, sizeof buffer);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (count <= 0) {
+            ended = true;
+            break;
+        }
+        collector.Feed(buffer, static_cast<size_t>(count), keys);
+    }
+    collector.Finish(keys);
+    if (!keys.empty())
+        decoder_.Feed(reinterpret_cast<const unsigned char*>(keys.data()), keys.size(), NowMs(), pending_);
+    if (ended) {
+        inputEnded_ = true;
+        decoder_.Flush(pending_);
+    }
+    return collector.Replies();
+}
+
+TerminalSize TerminalDevice::Size() {
+    TerminalSize size{columns_, rows_, 0, 0};
+    winsize window{};
+    if (ioctl(outputFd_, TIOCGWINSZ, &window) == 0) {
+        size.pixelWidth = window.ws_xpixel;
+        size.pixelHeight = window.ws_ypixel;
+    }
+    return size;
+}
+
+void TerminalDevice::BeginGraphicsScreen() {
+    Flush();
+    graphicsScreen_ = true;
+    screenChanged_ = false;
+}
+
+void TerminalDevice::EndGraphicsScreen() {
+    graphicsScreen_ = false;
+    frontValid_ = false;  // the next present draws the whole text screen again
+    attributesKnown_ = false;
+    cursorKnown_ = false;
+    noticeColumns_ = -1;
+}
+
+bool TerminalDevice::TakeScreenChange() {
+    bool changed = screenChanged_;
+    screenChanged_ = false;
+    return changed;
 }

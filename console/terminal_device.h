@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "console/device.h"
+#include "console/graphics/graphics_terminal.h"
 #include "console/key_decoder.h"
 #include "console/screen_model.h"
 
@@ -27,7 +28,7 @@ private:
 // The real terminal behind the console. The model sits at the top-left of the terminal;
 // what the terminal shows is kept in a front grid so that each present sends only the
 // cells that changed. No alternate screen: the last screen stays when the program ends.
-class TerminalDevice : public ConsoleDevice {
+class TerminalDevice : public ConsoleDevice, public GraphicsTerminal {
 public:
     // The program's own terminal: standard input and output, with raw mode and signal
     // handling when they are terminals.
@@ -51,6 +52,16 @@ public:
     long long BytesWritten() const { return bytesWritten_; }
     int TerminalColumns() const { return columns_; }
     int TerminalRows() const { return rows_; }
+
+    // The graphics screen's side: while it is up the text screen is not drawn, keys are
+    // delivered whatever the size, and a resize is reported to it instead of repainted.
+    bool IsTerminal() override;
+    void Write(std::string_view bytes) override;
+    std::string Query(std::string_view request, int timeoutMs) override;
+    TerminalSize Size() override;
+    void BeginGraphicsScreen() override;
+    void EndGraphicsScreen() override;
+    bool TakeScreenChange() override;
 
     static constexpr int MinimumColumns = ScreenColumns;
     static constexpr int MinimumRows = ScreenRows;
@@ -116,4 +127,7 @@ private:
     bool inputEnded_ = false;
 
     void (*endHook_)(int) = nullptr;
+
+    bool graphicsScreen_ = false;
+    bool screenChanged_ = false;  // resized or continued since the graphics screen last looked
 };

@@ -1,5 +1,153 @@
 #include "graphs/combination_graph.h"
 
-// The graph arrives with the graphics screen; until then V returns at once.
-void TallyDayTypes() {}
-void DrawCombinationGraph() {}
+#include <string>
+
+#include "console/console.h"
+#include "console/graphics/graphics.h"
+#include "core/month_window.h"
+#include "core/store.h"
+
+namespace {
+constexpr Int16 CombinationPanel = 6;
+constexpr int GraphTextSize = 4;
+
+// One day later in the window: the next day of the month, or day 1 of the next month.
+void StepOneDay(Int16& day, Int16& column) {
+    Int16 month, year;
+    MonthOf(column, month, year);
+    if (day < DaysInMonth(month, year)) {
+        ++day;
+    } else {
+        day = 1;
+        ++column;
+    }
+}
+
+// Counts the days of cycle `cycle`, which starts on (day, column). Only its first
+// GraphDays days have rows in the tally; a longer cycle's later days are left out.
+void TallyCycle(Int16 cycle, Int16 day, Int16 column) {
+    Int16 length = Data.CycleLength[cycle];
+    Int16 counted = length < GraphDays ? length : GraphDays;
+    for (Int16 j = 1; j <= counted; ++j) {
+        StepOneDay(day, column);
+        if (column > WindowColumns) return;  // a length that runs past the window has nothing more to count
+        Int16 type = Data.DayType(day, column);
+        if (type >= 1 && type <= DayTypeCount) ++Data.GraphCount(j, type);
+    }
+}
+
+void WriteAtPixel(int x, int y, const std::string& text) {
+    MoveTo(x, y);
+    WriteGraphicsText(text);
+}
+
+void DrawPanelFrame(const GraphLayout& layout, Int16 p) {
+    const GraphPanel& panel = layout.Panel[p];
+    SetLineStyle(ThickWidth);
+    DrawLine(panel.Left, panel.Bottom, panel.Left, panel.Top);
+    DrawLine(panel.Left, panel.Bottom, panel.Right, panel.Bottom);
+    SetTextStyle(SmallFont, GraphTextSize);
+    int middle = panel.Left + layout.PanelWidth / 2;
+    if (p < CombinationPanel) {
+        std::string title(Data.Description[p].View());
+        WriteAtPixel(middle - static_cast<int>(title.size()) / 2, panel.Top - 7, title);
+    } else {
+        WriteAtPixel(middle - 50, panel.Top - 7, "COMBINATION GRAPH");
+    }
+    for (int i = 0; i <= 8; ++i)
+        WriteAtPixel(panel.Left + i * (layout.PanelWidth / 8) - 5, panel.Bottom + 1, std::to_string(5 * i));
+    if (layout.PanelMax[p] >= 1)
+        for (int c = 1; c <= layout.PanelMax[p] + 1; ++c)
+            WriteAtPixel(panel.Left - 9, panel.Bottom + c * layout.CountStep[p], std::to_string(c));
+}
+
+void DrawDayTypeBars(const GraphLayout& layout) {
+    for (Int16 t = 1; t <= DayTypeCount; ++t) {
+        const GraphPanel& panel = layout.Panel[t];
+        for (Int16 j = 1; j <= GraphDays; ++j) {
+            int count = Data.GraphCount(j, t);
+            if (count <= 0) continue;
+            SetFillStyle(DayTypeColour(t));
+            int x = panel.Left + j * layout.DayWidth;
+            FillBar(x - 2, panel.Bottom + count * layout.CountStep[t], x + 2, panel.Bottom - 2);
+        }
+    }
+}
+
+void DrawCombinationBars(const GraphLayout& layout) {
+    const GraphPanel& panel = layout.Panel[CombinationPanel];
+    if (layout.PanelMax[CombinationPanel] < 1) return;  // no complete cycle: no scale to stack on
+    for (Int16 j = 1; j <= GraphDays; ++j) {
+        int y0 = panel.Bottom;
+        int x = panel.Left + j * layout.DayWidth;
+        for (Int16 t = 1; t <= DayTypeCount; ++t) {
+            int y1 = y0 + Data.GraphCount(j, t) * layout.CountStep[CombinationPanel];
+            SetFillStyle(DayTypeColour(t));
+            if (y1 != y0) FillBar(x - 1, y1 - 2, x + 1, y0 - 3);
+            y0 = y1;
+        }
+    }
+}
+
+void DrawPicture(const GraphLayout& layout) {
+    SetGraphicsBackground(0);
+    for (Int16 p = 1; p <= CombinationPanel; ++p) DrawPanelFrame(layout, p);
+    DrawDayTypeBars(layout);
+    DrawCombinationBars(layout);
+    WriteAtPixel(LargestX() - 40, LargestY() - 100, "Press");
+    WriteAtPixel(LargestX() - 40, LargestY() - 92, "any key");
+}
+}  // namespace
+
+void TallyDayTypes() {
+    Data.GraphCount.Fill(0);
+    Int16 cycle = 0;
+    for (Int16 column = 1; column <= WindowColumns; ++column)
+        for (Int16 day = 1; day <= GridDays; ++day) {
+            if (Data.CycleStart(day, column) != 1) continue;
+            ++cycle;
+            if (cycle > Data.CycleCount) return;  // the cycle in progress is not counted
+            TallyCycle(cycle, day, column);
+        }
+}
+
+GraphLayout ComputeGraphLayout(int maxX, int maxY) {
+    GraphLayout layout;
+    int third = maxX / 3;
+    int half = maxY / 2;
+    for (int p = 1; p <= 6; ++p) {
+        GraphPanel& panel = layout.Panel[p];
+        if (p <= 3) {
+            panel.Left = static_cast<Int16>(third * (p - 1) + 10);
+            panel.Right = static_cast<Int16>(third * p - 10);
+            panel.Top = 10;
+            panel.Bottom = static_cast<Int16>(half - 10);
+        } else {
+            panel.Left = static_cast<Int16>(third * (p - 4) + 10);
+            panel.Right = static_cast<Int16>(third * (p - 3) - 10);
+            panel.Top = static_cast<Int16>(half + 10);
+            panel.Bottom = static_cast<Int16>(maxY - 10);
+        }
+    }
+    layout.PanelWidth = static_cast<Int16>(layout.Panel[1].Right - layout.Panel[1].Left);
+    layout.PanelRise = static_cast<Int16>(layout.Panel[1].Top - layout.Panel[1].Bottom);
+    layout.DayWidth = static_cast<Int16>(layout.PanelWidth / 40);
+    for (Int16 t = 1; t <= DayTypeCount; ++t)
+        for (Int16 j = 1; j <= GraphDays; ++j)
+            if (Data.GraphCount(j, t) > layout.PanelMax[t]) layout.PanelMax[t] = Data.GraphCount(j, t);
+    layout.PanelMax[CombinationPanel] = Data.CycleCount;
+    for (int p = 1; p <= 6; ++p)
+        if (layout.PanelMax[p] >= 1)
+            layout.CountStep[p] = static_cast<Int16>(layout.PanelRise / (layout.PanelMax[p] + 1));
+    return layout;
+}
+
+void DrawCombinationGraph() {
+    OpenGraphicsScreen();
+    GraphLayout layout = ComputeGraphLayout(LargestX(), LargestY());
+    while (!KeyWaiting()) {
+        DrawPicture(layout);
+        PresentGraphics();
+    }
+    CloseGraphicsScreen();
+}

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "console/graphics/display_modes.h"
+#include "console/graphics/stroke_font.h"
+
 namespace {
 constexpr int TableSize = 8;
 
@@ -14,13 +17,28 @@ NameTable drivers;
 NameTable fonts;
 const char* lastError = "No error";
 
-int Enter(NameTable& table, const char* name, const char* fullText) {
+int Find(const NameTable& table, const char* name) {
+    if (name == nullptr) return -1;
+    for (int i = 0; i < table.count; ++i)
+        if (std::strcmp(table.names[i], name) == 0) return i;
+    return -1;
+}
+
+int Enter(NameTable& table, const char* name, bool known, const char* unknownText, const char* fullText) {
     if (name == nullptr || *name == '\0') {
         lastError = "Invalid name";
         return -1;
     }
-    for (int i = 0; i < table.count; ++i)
-        if (std::strcmp(table.names[i], name) == 0) return i;
+    if (const char* refusal = RegistrationRefusal(name)) {
+        lastError = refusal;
+        return -1;
+    }
+    int existing = Find(table, name);
+    if (existing >= 0) return existing;
+    if (!known) {
+        lastError = unknownText;
+        return -1;
+    }
     if (table.count == TableSize) {
         lastError = fullText;
         return -1;
@@ -30,11 +48,18 @@ int Enter(NameTable& table, const char* name, const char* fullText) {
 }
 }  // namespace
 
-int RegisterDisplayDriver(const char* name) { return Enter(drivers, name, "Too many display drivers"); }
-int RegisterStrokedFont(const char* name) { return Enter(fonts, name, "Too many fonts"); }
+int RegisterDisplayDriver(const char* name) {
+    return Enter(drivers, name, DisplayModeByName(name) != nullptr, "No such display driver",
+                 "Too many display drivers");
+}
+int RegisterStrokedFont(const char* name) {
+    return Enter(fonts, name, StrokeFontByName(name) >= 0, "No such stroked font", "Too many fonts");
+}
 const char* GraphicsErrorText() { return lastError; }
 int RegisteredDriverCount() { return drivers.count; }
 int RegisteredFontCount() { return fonts.count; }
+bool DisplayDriverRegistered(const char* name) { return Find(drivers, name) >= 0; }
+bool StrokedFontRegistered(const char* name) { return Find(fonts, name) >= 0; }
 void ForgetRegistrations() {
     drivers = {};
     fonts = {};

@@ -1,0 +1,77 @@
+#include "console/graphics/canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+void Canvas::Reset(int width, int height, std::uint8_t colour) {
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    pixels_.assign(static_cast<size_t>(width_) * height_, colour);
+}
+
+void Canvas::FillRect(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    int left = std::max(std::min(x1, x2), 0);
+    int right = std::min(std::max(x1, x2), width_ - 1);
+    int top = std::max(std::min(y1, y2), 0);
+    int bottom = std::min(std::max(y1, y2), height_ - 1);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) pixels_[static_cast<size_t>(y) * width_ + x] = colour;
+}
+
+void Canvas::Line(int x1, int y1, int x2, int y2, std::uint8_t colour, int thickness) {
+    int pen = std::max(thickness, 1);
+    int before = (pen - 1) / 2;  // pen pixels above and left of the point
+    int after = pen - 1 - before;
+    int dx = std::abs(x2 - x1);
+    int dy = -std::abs(y2 - y1);
+    int stepX = x1 < x2 ? 1 : -1;
+    int stepY = y1 < y2 ? 1 : -1;
+    int error = dx + dy;
+    int x = x1;
+    int y = y1;
+    for (;;) {
+        FillRect(x - before, y - before, x + after, y + after, colour);
+        if (x == x2 && y == y2) break;
+        int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += stepX;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += stepY;
+        }
+    }
+}
+
+void Canvas::Recolour(std::uint8_t from, std::uint8_t to) {
+    if (from == to) return;
+    std::replace(pixels_.begin(), pixels_.end(), from, to);
+}
+
+Canvas ScaleCanvas(const Canvas& source, int width, int height, std::uint8_t background) {
+    Canvas target(width, height, background);
+    if (source.Width() == 0 || source.Height() == 0) return target;
+    for (int ty = 0; ty < target.Height(); ++ty) {
+        int y0 = static_cast<int>(static_cast<long long>(ty) * source.Height() / height);
+        int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(ty + 1) * source.Height() / height));
+        for (int tx = 0; tx < target.Width(); ++tx) {
+            int x0 = static_cast<int>(static_cast<long long>(tx) * source.Width() / width);
+            int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(tx + 1) * source.Width() / width));
+            int counts[256] = {};
+            int best = background;
+            int bestCount = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    std::uint8_t colour = source.At(x, y);
+                    if (colour == background) continue;
+                    if (++counts[colour] > bestCount) {
+                        bestCount = counts[colour];
+                        best = colour;
+                    }
+                }
+            target.Plot(tx, ty, static_cast<std::uint8_t>(best));
+        }
+    }
+    return target;
+}

@@ -1,0 +1,265 @@
+#include <algorithm>
+#include <cmath>
+
+#include "console/graphics/cell_picture.h"
+#include "console/graphics/display_modes.h"
+#include "console/graphics/graphics.h"
+#include "console/graphics/graphics_terminal.h"
+#include "console/graphics/kitty_encoder.h"
+#include "console/graphics/palette.h"
+#include "console/graphics/registry.h"
+#include "console/graphics/sixel_encoder.h"
+#include "console/graphics/terminal_replies.h"
+
+namespace {
+// Long enough for a terminal across a slow link, short enough that one that never
+// answers only delays the graph a little. It is waited for once per run.
+constexpr int QueryTimeoutMs = 300;
+// A cell's pixels when the terminal tells nothing of them.
+constexpr int AssumedCellWidth = 8;
+constexpr int AssumedCellHeight = 16;
+constexpr int KittyImageId = 7431;
+
+constexpr char HideCursor[] = "\x1b[?25l";
+constexpr char ShowCursor[] = "\x1b[?25h";
+constexpr char ClearAll[] = "\x1b[0m\x1b[2J\x1b[H";
+// An image's margins are black, like the picture's own background.
+constexpr char ClearBlack[] = "\x1b[0;40m\x1b[2J\x1b[H";
+
+GraphicsTerminal* terminal = nullptr;
+
+struct TerminalFacts {
+    bool asked = false;  // the questions went out once; the answers hold for the run
+    bool isTerminal = false;
+    TerminalAnswers answers;
+};
+TerminalFacts facts;
+
+struct GraphicsState {
+    bool open = false;
+    const DisplayMode* mode = nullptr;
+    Picture picture;
+    Picture shown;
+    bool shownValid = false;
+    int x = 0;
+    int y = 0;
+    int thickness = NormalWidth;
+    int font = SmallFont;
+    int textSize = 1;
+    int fillColour = WhiteColour;
+};
+GraphicsState state;
+
+std::uint8_t ColourIndex(int colour) { return static_cast<std::uint8_t>(colour & 15); }
+
+bool Registered(const char* driver) { return DisplayDriverRegistered(driver); }
+
+// A display without a terminal: the first registered one, which draws only on the canvas.
+const DisplayMode* FirstRegisteredMode() {
+    for (const DisplayMode& mode : DisplayModes)
+        if (Registered(mode.driver)) return &mode;
+    return nullptr;
+}
+
+void AskTerminal() {
+    if (!facts.asked) {
+        facts.asked = true;
+        facts.isTerminal = terminal->IsTerminal();
+        if (facts.isTerminal) facts.answers = ReadAnswers(terminal->Query(TerminalQuestions, QueryTimeoutMs));
+        return;
+    }
+    // The window may have changed since: its size is asked again, of a terminal that answers.
+    if (facts.isTerminal && facts.answers.answered) {
+        TerminalAnswers now = ReadAnswers(terminal->Query(SizeQuestions, QueryTimeoutMs));
+        facts.answers.windowWidth = now.windowWidth;
+        facts.answers.windowHeight = now.windowHeight;
+        facts.answers.cellWidth = now.cellWidth;
+        facts.answers.cellHeight = now.cellHeight;
+    }
+}
+
+struct PixelGeometry {
+    int windowWidth, windowHeight, cellWidth, cellHeight;
+};
+
+PixelGeometry Geometry(const TerminalSize& size) {
+    int columns = std::max(size.columns, 1);
+    int rows = std::max(size.rows, 1);
+    const TerminalAnswers& a = facts.answers;
+    PixelGeometry g{};
+    if (a.windowWidth > 0 && a.windowHeight > 0) {
+        g.windowWidth = a.windowWidth;
+        g.windowHeight = a.windowHeight;
+    } else if (a.cellWidth > 0 && a.cellHeight > 0) {
+        g.windowWidth = a.cellWidth * columns;
+        g.windowHeight = a.cellHeight * rows;
+    } else if (size.pixelWidth > 0 && size.pixelHeight > 0) {
+        g.windowWidth = size.pixelWidth;
+        g.windowHeight = size.pixelHeight;
+    } else {
+        g.windowWidth = AssumedCellWidth * columns;
+        g.windowHeight = AssumedCellHeight * rows;
+    }
+    g.cellWidth = a.cellWidth > 0 ? a.cellWidth : std::max(g.windowWidth / columns, 1);
+    g.cellHeight = a.cellHeight > 0 ? a.cellHeight : std::max(g.windowHeight / rows, 1);
+    return g;
+}
+
+// The largest size of the canvas, kept in proportion, that fits the window above its
+// last row (an image reaching the last row would scroll the screen).
+void FitImage(const Canvas& canvas, const PixelGeometry& g, int& width, int& height) {
+    double across = static_cast<double>(g.windowWidth) / canvas.Width();
+    double down = static_cast<double>(std::max(g.windowHeight - g.cellHeight, g.cellHeight)) / canvas.Height();
+    double scale = std::min(across, down);
+    width = std::max(1, static_cast<int>(canvas.Width() * scale));
+    height = std::max(1, static_cast<int>(canvas.Height() * scale));
+}
+
+std::string CursorTo(int column, int row) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
+
+std::string ImageBytes(const TerminalSize& size) {
+    const Canvas& canvas = state.picture.canvas;
+    PixelGeometry g = Geometry(size);
+    int width, height;
+    FitImage(canvas, g, width, height);
+    int columns = std::max(size.columns, 1);
+    int rows = std::max(size.rows, 2);
+    int imageColumns = std::clamp((width + g.cellWidth / 2) / g.cellWidth, 1, columns);
+    int imageRows = std::clamp((height + g.cellHeight / 2) / g.cellHeight, 1, rows - 1);
+    int firstColumn = (columns - imageColumns) / 2 + 1;
+    std::string out = HideCursor;
+    out += ClearBlack;
+    out += CursorTo(firstColumn, 1);
+    if (state.mode->kind == DisplayKind::KittyImage) {
+        // The terminal scales an image up well: only a smaller one is made here.
+        bool smaller = width < canvas.Width();
+        out += EncodeKittyImage(
+            ComposePicture(state.picture, smaller ? width : canvas.Width(), smaller ? height : canvas.Height()),
+            KittyImageId, imageColumns, imageRows);
+    } else {
+        out += EncodeSixel(ComposePicture(state.picture, width, height));
+    }
+    return out;
+}
+
+std::string CellBytes(const TerminalSize& size) {
+    bool colour = state.mode->kind == DisplayKind::ColourCells;
+    CellPicture cells = FoldPicture(state.picture, std::max(size.columns, 1), std::max(size.rows, 1), colour);
+    return HideCursor + EncodeCells(cells, colour);
+}
+
+std::string Removal() {
+    std::string out;
+    if (state.shownValid && state.mode->kind == DisplayKind::KittyImage) out += KittyImageRemoval(KittyImageId);
+    out += ClearAll;
+    out += ShowCursor;
+    return out;
+}
+}  // namespace
+
+void InstallGraphicsTerminal(GraphicsTerminal* newTerminal) {
+    terminal = newTerminal;
+    facts = TerminalFacts();
+}
+
+GraphicsTerminal* InstalledGraphicsTerminal() { return terminal; }
+
+void OpenGraphicsScreen() {
+    if (state.open) return;
+    const DisplayMode* mode = nullptr;
+    if (terminal == nullptr) {
+        mode = FirstRegisteredMode();
+    } else {
+        AskTerminal();
+        TerminalSize size = terminal->Size();
+        mode = ChooseDisplay(facts.answers, facts.isTerminal, size.columns, size.rows, Registered);
+    }
+    if (mode == nullptr) return;
+    if (terminal != nullptr) terminal->BeginGraphicsScreen();
+    state.open = true;
+    state.mode = mode;
+    state.picture = Picture();
+    state.picture.canvas.Reset(mode->width, mode->height, BlackColour);
+    state.shownValid = false;
+    state.x = 0;
+    state.y = 0;
+    state.thickness = NormalWidth;
+    state.font = SmallFont;
+    state.textSize = 1;
+    state.fillColour = WhiteColour;
+}
+
+bool GraphicsScreenOpen() { return state.open; }
+
+void PresentGraphics() {
+    if (!state.open || terminal == nullptr) return;
+    bool lost = terminal->TakeScreenChange();
+    if (lost) AskTerminal();
+    if (!lost && state.shownValid && state.picture == state.shown) return;
+    TerminalSize size = terminal->Size();
+    if (state.shownValid && state.mode->kind == DisplayKind::KittyImage)
+        terminal->Write(KittyImageRemoval(KittyImageId));
+    terminal->Write(ShowsTextAsCharacters(*state.mode) ? CellBytes(size) : ImageBytes(size));
+    state.shown = state.picture;
+    state.shownValid = true;
+}
+
+void CloseGraphicsScreen() {
+    if (!state.open) return;
+    if (terminal != nullptr) {
+        terminal->Write(Removal());
+        terminal->EndGraphicsScreen();
+    }
+    state.open = false;
+    state.shownValid = false;
+    state.shown = Picture();
+}
+
+int LargestX() { return state.open ? state.picture.canvas.Width() - 1 : 0; }
+int LargestY() { return state.open ? state.picture.canvas.Height() - 1 : 0; }
+
+void SetGraphicsBackground(int colour) {
+    if (!state.open) return;
+    state.picture.canvas.Recolour(state.picture.background, ColourIndex(colour));
+    state.picture.background = ColourIndex(colour);
+}
+
+void SetLineStyle(int thickness) { state.thickness = std::max(thickness, 1); }
+
+void DrawLine(int x1, int y1, int x2, int y2) {
+    if (!state.open) return;
+    state.picture.canvas.Line(x1, y1, x2, y2, WhiteColour, state.thickness);
+}
+
+void MoveTo(int x, int y) {
+    state.x = x;
+    state.y = y;
+}
+
+void SetTextStyle(int font, int size) {
+    // A font that was never registered is not there: the style stays as it was.
+    if (!StrokedFontRegistered(StrokeFontName(font))) return;
+    state.font = font;
+    state.textSize = std::max(size, 1);
+}
+
+void WriteGraphicsText(std::string_view text) {
+    if (!state.open || text.empty()) return;
+    PlacedText placed{state.x, state.y, std::string(text), state.font, state.textSize, WhiteColour};
+    // A picture drawn again writes the same texts again: they are kept once, or the
+    // list would grow with every repetition and the picture never look the same.
+    std::vector<PlacedText>& texts = state.picture.texts;
+    if (std::find(texts.begin(), texts.end(), placed) != texts.end()) return;
+    texts.push_back(placed);
+}
+
+void SetFillStyle(int colour) { state.fillColour = colour & 15; }
+
+void FillBar(int x1, int y1, int x2, int y2) {
+    if (!state.open) return;
+    state.picture.canvas.FillRect(x1, y1, x2, y2, ColourIndex(state.fillColour));
+}
+
+const char* GraphicsDisplayName() { return state.mode != nullptr ? state.mode->driver : ""; }
+
+const Picture& GraphicsPicture() { return state.picture; }

@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+#include "console/graphics/canvas.h"
+
+// The canvas as a kitty graphics image in raw RGB, shown at the cursor across columns x
+// rows cells (the terminal scales it), the cursor left where it is, replies suppressed.
+std::string EncodeKittyImage(const Canvas& image, int id, int columns, int rows);
+// Takes the image off the screen and out of the terminal's memory.
+std::string KittyImageRemoval(int id);
+
+// Base64 payload bytes per chunk.
+constexpr int KittyChunkSize = 4096;

@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/graphics/canvas.h"
+
+// A text as the program wrote it on the graphics screen: where, in which font and size.
+struct PlacedText {
+    int x = 0;
+    int y = 0;
+    std::string text;
+    int font = 0;
+    int size = 0;
+    std::uint8_t colour = 0;
+    bool operator==(const PlacedText&) const = default;
+};
+
+// What the program drew: the shapes on the canvas, the texts beside it. Each display
+// puts the two together in its own way.
+struct Picture {
+    Canvas canvas;
+    std::vector<PlacedText> texts;
+    std::uint8_t background = 0;
+    bool operator==(const Picture&) const = default;
+};
+
+// The picture as an image of width x height pixels: the shapes resampled, the texts
+// stroked on top at their places. Shown larger, the texts grow with the picture; shown
+// smaller, they keep their own size, so that they stay legible where the shapes shrink.
+Canvas ComposePicture(const Picture& picture, int width, int height);

@@ -1,0 +1,356 @@
+// The program as a user meets it: the two start pages, the menu, and the ways it ends,
+// in a real pseudo-terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::filesystem::path Pages = PAGES_DIR;
+const std::string PressReturn = std::string(29, ' ') + "Press Return";  // at (30, 25)
+constexpr int Columns = 80;
+constexpr int Rows = 25;
+constexpr int PageRows = 24;
+constexpr int PcBlack = 0;
+constexpr int PcBlue = 1;
+// The flash of a missing page stands for three seconds before anything else happens.
+constexpr Milliseconds FlashTimeout{3000 + 5000};
+
+constexpr const char* EnterKey = "\r";
+constexpr const char* PgDnKey = "\x1b[6~";
+constexpr const char* LeftKey = "\x1b[D";
+
+const std::vector<std::string>& MenuRows() {
+    static const std::vector<std::string> rows = [] {
+        std::vector<std::string> expected(Rows + 1);
+        expected[1] = "                        Lunavue";
+        expected[2] = "                        ------------------------------";
+        expected[5] = "  <H>elp";
+        expected[7] = "  <D>escription of program";
+        expected[9] = "  <E>nter completely new data on previous menstruation cycles";
+        expected[11] = "  <G>et existing data from disk file";
+        expected[13] = "  <R>evise data from disk or previously entered.";
+        expected[15] = "  <P>rocess data";
+        expected[17] = "  <V>iew graphs of day types";
+        expected[19] = "  <Q>uit";
+        expected[22] = "   >";
+        return expected;
+    }();
+    return rows;
+}
+
+bool RowsAre(const PtySession& session, const std::vector<std::string>& expected, int lastRow) {
+    for (int row = 1; row <= lastRow; ++row)
+        if (session.RowText(row) != expected[row]) return false;
+    return true;
+}
+
+// Row by row, so that a failure names the rows that differ.
+void ExpectRows(const PtySession& session, const std::vector<std::string>& expected, int lastRow) {
+    for (int row = 1; row <= lastRow; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        EXPECT_EQ(session.RowText(row), expected[row]);
+    }
+}
+
+// The screen of a text page: its rows as the page file gives them, then the prompt row,
+// all on the page's colour.
+struct PageScreen {
+    std::vector<PageRow> rows;
+    int background = PcBlue;
+    std::string promptRow = PressReturn;
+};
+
+PageScreen PageOf(const std::string& file, std::string promptRow = PressReturn) {
+    return PageScreen{PageAsShown(Pages / file), file == "start2.txt" ? PcBlack : PcBlue, std::move(promptRow)};
+}
+
+// The cells of the screen whose background is not the colour, the first few of them.
+std::string CellsNotIn(const PtySession& session, int colour) {
+    std::string wrong;
+    int count = 0;
+    for (int row = 1; row <= Rows; ++row)
+        for (int column = 1; column <= Columns; ++column) {
+            int background = session.Background(column, row);
+            if (background == colour) continue;
+            if (++count <= 5)
+                wrong += "(" + std::to_string(column) + "," + std::to_string(row) + ")=" + std::to_string(background) + " ";
+        }
+    return count == 0 ? "" : std::to_string(count) + " cells, e.g. " + wrong;
+}
+
+PageRow ExpectedPageRow(const PageScreen& page, int row) {
+    return row <= static_cast<int>(page.rows.size()) ? page.rows[row - 1] : PageRow{};
+}
+
+bool Shows(const PtySession& session, const PageScreen& page) {
+    for (int row = 1; row <= PageRows; ++row) {
+        PageRow expected = ExpectedPageRow(page, row);
+        if (expected.known && session.RowText(row) != expected.text) return false;
+    }
+    // The colour too: a page that differs from the one before only in it is not there yet.
+    return session.RowText(Rows) == page.promptRow && CellsNotIn(session, page.background).empty();
+}
+
+// Waits for the page; on a timeout fails with the rows that differ.
+void ExpectPage(PtySession& session, const PageScreen& page, Milliseconds timeout = DefaultTimeout) {
+    if (session.WaitUntil([&] { return Shows(session, page); }, timeout)) return;
+    for (int row = 1; row <= PageRows; ++row) {
+        PageRow expected = ExpectedPageRow(page, row);
+        if (!expected.known) continue;
+        SCOPED_TRACE("row " + std::to_string(row));
+        EXPECT_EQ(session.RowText(row), expected.text);
+    }
+    EXPECT_EQ(session.RowText(Rows), page.promptRow);
+    EXPECT_EQ(CellsNotIn(session, page.background), "") << "the page's colour fills the whole screen";
+    ADD_FAILURE() << session.ScreenText();
+}
+
+// Every character written on the rows is in high intensity.
+std::string DimCharacters(const PtySession& session, int lastRow) {
+    std::string dim;
+    for (int row = 1; row <= lastRow; ++row)
+        for (int column = 1; column <= Columns; ++column)
+            if (session.CharAt(column, row) != " " && !session.Bright(column, row))
+                dim += "(" + std::to_string(column) + "," + std::to_string(row) + ") ";
+    return dim;
+}
+
+bool AnyRowIs(const PtySession& session, const std::string& text) {
+    for (int row = 1; row <= Rows; ++row)
+        if (session.RowText(row) == text) return true;
+    return false;
+}
+
+// After the program ended on a page: the page is still there (the Enter that left it,
+// and the terminal's next line for the shell, may have moved it up), and no menu.
+void ExpectEndedOnPage(const PtySession& session, const PageScreen& page) {
+    std::string lastLine;
+    for (const PageRow& row : page.rows)
+        if (row.known && !row.text.empty()) lastLine = row.text;
+    EXPECT_TRUE(AnyRowIs(session, lastLine)) << session.ScreenText();
+    EXPECT_FALSE(AnyRowIs(session, MenuRows()[1])) << session.ScreenText();
+    EXPECT_FALSE(AnyRowIs(session, MenuRows()[19])) << session.ScreenText();
+}
+
+void ReachMenu(PtySession& session) {
+    ASSERT_TRUE(session.Start());
+    ASSERT_NO_FATAL_FAILURE(ExpectPage(session, PageOf("start2.txt")));
+    session.Send(EnterKey);
+    ASSERT_NO_FATAL_FAILURE(ExpectPage(session, PageOf("page2.txt")));
+    session.Send(EnterKey);
+    ASSERT_TRUE(session.WaitUntil([&] {
+        return RowsAre(session, MenuRows(), Rows) && session.Cursor() == ScreenPosition{4, 22};
+    })) << session.ScreenText();
+}
+
+std::string StartText() { return ReadFileBytes(Pages / "start2.txt"); }
+
+// The start text with one character of its first word inserted, removed or replaced.
+std::string ChangedStartText(const std::string& how) {
+    std::string text = StartText();
+    size_t letter = text.find_first_of("abcdefghijklmnopqrstuvwxyz");
+    if (letter == std::string::npos) return text;
+    if (how == "insert") text.insert(letter, 1, text[letter]);
+    if (how == "remove") text.erase(letter, 1);
+    if (how == "replace") text[letter] = text[letter] == 'x' ? 'y' : 'x';
+    if (how == "split") text.insert(letter, "\r\n");  // the lengths still add up to the same sum
+    return text;
+}
+
+TEST(StartUp, ShowsTheStartTextThenTheSecondPageThenTheMenu) {
+    PtySession session;
+    ASSERT_TRUE(session.Start());
+
+    ExpectPage(session, PageOf("start2.txt"));
+    EXPECT_EQ(DimCharacters(session, Rows), "") << session.ScreenText();
+
+    session.Send(EnterKey);
+    ExpectPage(session, PageOf("page2.txt"));
+    EXPECT_EQ(DimCharacters(session, Rows), "") << session.ScreenText();
+
+    session.Send(EnterKey);
+    ASSERT_TRUE(session.WaitUntil([&] {
+        return RowsAre(session, MenuRows(), Rows) && session.Cursor() == ScreenPosition{4, 22};
+    })) << session.ScreenText();
+    ExpectRows(session, MenuRows(), Rows);
+    EXPECT_EQ(CellsNotIn(session, PcBlack), "");
+    for (int column = 25; column <= 31; ++column) EXPECT_TRUE(session.Bright(column, 1)) << "title column " << column;
+    EXPECT_FALSE(session.Bright(25, 2)) << "the rule under the title";
+    for (int row = 5; row <= 19; row += 2) {
+        SCOPED_TRACE("menu row " + std::to_string(row));
+        EXPECT_FALSE(session.Bright(3, row));
+        EXPECT_TRUE(session.Bright(4, row)) << "the entry's letter";
+        for (int column = 5; column <= static_cast<int>(MenuRows()[row].size()); ++column)
+            EXPECT_FALSE(session.Bright(column, row)) << "column " << column;
+    }
+    EXPECT_FALSE(session.Bright(4, 22));
+    EXPECT_EQ(session.Cursor(), (ScreenPosition{4, 22}));
+}
+
+TEST(Menu, QuitKeysEndWithCodeZeroAndLeaveTheMenuOnTheScreen) {
+    struct Case {
+        const char* what;
+        std::string ignoredFirst;  // keys that are no entry, sent before the quit key
+        std::string quit;
+    } cases[] = {
+        {"Q", "", "Q"},
+        {"lower case q", "", "q"},
+        {"PgDn, whose scan code is Q's letter", "", PgDnKey},
+        {"keys that are no entry are ignored", std::string("x7 ") + LeftKey + "\x0e", "Q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtySession session;
+        ASSERT_NO_FATAL_FAILURE(ReachMenu(session));
+        if (!c.ignoredFirst.empty()) {
+            session.Send(c.ignoredFirst);
+            session.Pump(300ms);
+            ExpectRows(session, MenuRows(), Rows);
+            EXPECT_EQ(session.Cursor(), (ScreenPosition{4, 22})) << "nothing echoed";
+        }
+        session.Send(c.quit);
+        EXPECT_EQ(session.WaitForExit(), 0);
+        ExpectRows(session, MenuRows(), 19);
+    }
+}
+
+TEST(StartText, MissingShowsItsMessageThenTheSecondPageAndEndsWithoutTheMenu) {
+    SessionOptions options;
+    options.omitPages = {"start2.txt"};
+    PtySession session(options);
+    ASSERT_TRUE(session.Start());
+
+    EXPECT_TRUE(session.WaitForRow(18, "  File not on disc.")) << session.ScreenText();
+    EXPECT_TRUE(session.WaitForRow(15, "    Start text is missing!!! Program will not run without it.", FlashTimeout))
+        << session.ScreenText();
+    EXPECT_EQ(session.RowText(18), "") << "the flash is gone";
+
+    // The key that ends the message stays waiting and lands on the next page's prompt line.
+    session.Send("x");
+    ExpectPage(session, PageOf("page2.txt", PressReturn + "x"));
+    session.Send(EnterKey);
+    EXPECT_EQ(session.WaitForExit(), 0);
+    ExpectEndedOnPage(session, PageOf("page2.txt"));
+}
+
+TEST(StartText, ChangedLengthIsRefusedAfterTheSecondPage) {
+    const std::string message = "    Start text has been tampered with!!! Program will not run without it.";
+    for (const char* how : {"insert", "remove"}) {
+        SCOPED_TRACE(std::string("a letter: ") + how);
+        SessionOptions options;
+        options.extraFiles = {{"start2.txt", ChangedStartText(how)}};
+        PtySession session(options);
+        ASSERT_TRUE(session.Start());
+
+        ASSERT_TRUE(session.WaitUntil([&] {
+            return session.RowText(15) == message && session.RowText(16) == "Press any key to exit.";
+        })) << session.ScreenText();
+        // That key is taken by the start text's own prompt: no page text is shown.
+        session.Send("x");
+        EXPECT_TRUE(session.WaitForRow(Rows, PressReturn + "x")) << session.ScreenText();
+        for (int row = 1; row < Rows; ++row) {
+            if (row == 15 || row == 16) continue;
+            EXPECT_EQ(session.RowText(row), "") << "row " << row;
+        }
+        session.Send(EnterKey);
+        ExpectPage(session, PageOf("page2.txt"));
+        session.Send(EnterKey);
+        EXPECT_EQ(session.WaitForExit(), 0);
+        ExpectEndedOnPage(session, PageOf("page2.txt"));
+    }
+}
+
+TEST(StartText, SameLineLengthsPass) {
+    for (const char* how : {"replace", "split"}) {
+        SCOPED_TRACE(std::string("a letter: ") + how);
+        SessionOptions options;
+        options.extraFiles = {{"start2.txt", ChangedStartText(how)}};
+        PtySession session(options);
+        ASSERT_TRUE(session.Start());
+        ExpectPage(session, PageScreen{PageAsShown(session.Directory() / "start2.txt"), PcBlack});
+        session.Send(EnterKey);
+        ExpectPage(session, PageOf("page2.txt"));
+        session.Send(EnterKey);
+        EXPECT_TRUE(session.WaitUntil([&] { return RowsAre(session, MenuRows(), Rows); })) << session.ScreenText();
+        session.Send("Q");
+        EXPECT_EQ(session.WaitForExit(), 0);
+    }
+}
+
+// Where the program waits for a key when its input ends or Ctrl-C comes.
+struct Stop {
+    const char* what;
+    bool atMenu;
+};
+constexpr Stop Stops[] = {{"on the start text", false}, {"on the menu", true}};
+
+void ReachStop(PtySession& session, const Stop& stop) {
+    if (stop.atMenu) {
+        ReachMenu(session);
+        return;
+    }
+    ASSERT_TRUE(session.Start());
+    ExpectPage(session, PageOf("start2.txt"));
+}
+
+TEST(Ending, EndOfInputEndsTheProgramWithCodeZero) {
+    for (const Stop& stop : Stops) {
+        SCOPED_TRACE(stop.what);
+        PtySession session;
+        ASSERT_NO_FATAL_FAILURE(ReachStop(session, stop));
+        session.CloseTerminal();
+        EXPECT_EQ(session.WaitForExit(), 0);
+    }
+}
+
+TEST(Ending, CtrlCEndsTheProgramAndGivesTheTerminalBack) {
+    for (const Stop& stop : Stops) {
+        SCOPED_TRACE(stop.what);
+        PtySession session;
+        ASSERT_NO_FATAL_FAILURE(ReachStop(session, stop));
+        const std::string before = DescribeSettings(session.InitialSettings());
+        ASSERT_NE(DescribeSettings(session.TerminalSettings()), before) << "the program runs in its own mode";
+
+        session.Send("\x03");
+        EXPECT_EQ(session.WaitForExit(), 128 + SIGINT) << "the interrupt ends it as it ends any program";
+        EXPECT_EQ(DescribeSettings(session.TerminalSettings()), before);
+    }
+}
+
+TEST(WindowSize, ASmallWindowHoldsThePagesBackUntilItGrows) {
+    SessionOptions options;
+    options.columns = 60;
+    options.rows = 20;
+    PtySession session(options);
+    ASSERT_TRUE(session.Start());
+
+    ASSERT_TRUE(session.WaitForText("80")) << "a notice that names the size needed\n" << session.ScreenText();
+    session.Pump(300ms);
+    EXPECT_FALSE(session.WaitForText("Press Return", 0ms)) << session.ScreenText();
+
+    session.Resize(Columns, Rows);
+    ExpectPage(session, PageOf("start2.txt"));
+    session.Send(EnterKey);
+    ExpectPage(session, PageOf("page2.txt"));
+    session.Send(EnterKey);
+    ASSERT_TRUE(session.WaitUntil([&] { return RowsAre(session, MenuRows(), Rows); })) << session.ScreenText();
+
+    // Shrinking and growing again repaints the whole menu.
+    session.Resize(70, Rows);
+    ASSERT_TRUE(session.WaitUntil([&] { return !RowsAre(session, MenuRows(), Rows); })) << session.ScreenText();
+    session.Resize(Columns, Rows);
+    EXPECT_TRUE(session.WaitUntil([&] {
+        return RowsAre(session, MenuRows(), Rows) && session.Cursor() == ScreenPosition{4, 22};
+    })) << session.ScreenText();
+    session.Send("Q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,479 @@
+#include "e2e_terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int PollSliceMs = 20;
+constexpr int PageRows = 24;  // row 25 holds the "Press Return" prompt
+constexpr int PageLineCapacity = 255;
+constexpr char PageEnd = 26;  // Ctrl-Z
+
+// Environment the program must not see: the terminal is the one this harness emulates.
+constexpr const char* DroppedVariables[] = {"TERM=", "COLORTERM=", "COLUMNS=", "LINES=", "TERM_PROGRAM=",
+                                            "FAKETIME", "LD_PRELOAD=", "TMUX=", "STY=", "KITTY_WINDOW_ID="};
+
+// The ANSI colour order of the terminal palette (black, red, green, yellow, blue,
+// magenta, cyan, white) as PC colours (black, blue, green, cyan, red, magenta, brown).
+constexpr int PcColourOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void AppendUtf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Code page 437, bytes 128..255, as the characters a PC screen shows for them.
+constexpr char32_t UpperHalf[] =
+    U"ÇüéâäàåçêëèïîìÄÅ"
+    U"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
+    U"áíóúñÑªº¿⌐¬½¼¡«»"
+    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
+    U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    U"αßΓπΣσµτΦΘΩδ∞φε∩"
+    U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+static_assert(sizeof UpperHalf / sizeof UpperHalf[0] == 129);
+
+// A colour of the terminal's palette or a 24-bit one, as the PC colour it stands for.
+int PcColourOfRgb(int red, int green, int blue) {
+    int ansi = (red >= 64 ? 1 : 0) | (green >= 64 ? 2 : 0) | (blue >= 64 ? 4 : 0);
+    return PcColourOfAnsi[ansi];
+}
+
+std::string FindOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (folder.empty()) folder = ".";
+        std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+bool Dropped(const char* variable) {
+    for (const char* prefix : DroppedVariables)
+        if (std::strncmp(variable, prefix, std::strlen(prefix)) == 0) return true;
+    return false;
+}
+
+// Orphans of a session (the program, should the faketime wrapper die first) come back
+// to this process, so waiting covers everything a session started.
+void BecomeSubreaper() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+int ExitCodeOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+}  // namespace
+
+void PrintTo(const ScreenPosition& position, std::ostream* out) {
+    *out << "(column " << position.column << ", row " << position.row << ")";
+}
+
+PtySession::PtySession(SessionOptions options) : options_(std::move(options)) {
+    vterm_ = vterm_new(options_.rows, options_.columns);
+    vterm_set_utf8(vterm_, 1);
+    vterm_output_set_callback(vterm_, OnTerminalReply, this);
+    screen_ = vterm_obtain_screen(vterm_);
+    // A program that switched to the alternate screen would lose its last screen on exit,
+    // as in a real terminal.
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+    state_ = vterm_obtain_state(vterm_);
+    PrepareDirectory();
+}
+
+PtySession::~PtySession() {
+    KillAll();
+    if (master_ >= 0) close(master_);
+    vterm_free(vterm_);
+    std::error_code ignored;
+    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
+}
+
+void PtySession::PrepareDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lunavue-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "cannot create a folder for the session: " << std::strerror(errno);
+        return;
+    }
+    directory_ = pattern;
+    for (const auto& entry : std::filesystem::directory_iterator(PAGES_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".txt") continue;
+        bool omitted = false;
+        for (const std::string& omit : options_.omitPages) omitted = omitted || omit == name;
+        if (!omitted) std::filesystem::copy_file(entry.path(), directory_ / name);
+    }
+    for (const auto& [name, bytes] : options_.extraFiles) {
+        std::ofstream out(directory_ / name, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+}
+
+::testing::AssertionResult PtySession::Start() {
+    if (directory_.empty()) return ::testing::AssertionFailure() << "no folder for the session";
+    const std::string faketime = FindOnPath("faketime");
+    if (faketime.empty())
+        return ::testing::AssertionFailure() << "faketime is not on PATH: install Debian's faketime package "
+                                             << "(scripts/setup.sh does)";
+    std::vector<std::string> command = options_.command;
+    if (command.empty()) command = {LUNAVUE_BINARY};
+    if (command[0].find('/') != std::string::npos && access(command[0].c_str(), X_OK) != 0)
+        return ::testing::AssertionFailure() << command[0] << " cannot be run: " << std::strerror(errno);
+
+    // Everything the child needs is built before the fork: after it, only exec.
+    std::vector<std::string> arguments = {faketime, options_.date};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (!Dropped(*variable)) envp.push_back(*variable);
+    static char term[] = "TERM=xterm-256color";
+    envp.push_back(term);
+    envp.push_back(nullptr);
+    const std::string folder = directory_.string();
+
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(options_.columns);
+    size.ws_row = static_cast<unsigned short>(options_.rows);
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0)
+        return ::testing::AssertionFailure() << "openpty: " << std::strerror(errno);
+    tcgetattr(slave, &initialSettings_);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    BecomeSubreaper();
+
+    pid_ = fork();
+    if (pid_ < 0) return ::testing::AssertionFailure() << "fork: " << std::strerror(errno);
+    if (pid_ == 0) {
+        if (login_tty(slave) != 0) _exit(126);
+        // The wrapper leads the session: a closed terminal must reach the program as the
+        // end of its input, not kill the wrapper by its hang-up signal.
+        signal(SIGHUP, SIG_IGN);
+        for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD}) signal(signalNumber, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        const char message[] = "exec of faketime failed\r\n";
+        ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+        (void)ignored;
+        _exit(127);
+    }
+    close(slave);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    return ::testing::AssertionSuccess();
+}
+
+void PtySession::OnTerminalReply(const char* bytes, size_t length, void* user) {
+    // Answers to the program's queries (cursor position, device attributes) go back to it.
+    auto* session = static_cast<PtySession*>(user);
+    if (session->master_ >= 0) session->Send(std::string_view(bytes, length));
+}
+
+void PtySession::Send(std::string_view bytes) {
+    while (!bytes.empty() && master_ >= 0) {
+        ssize_t written = write(master_, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EAGAIN) {
+            PumpOnce(PollSliceMs);  // the program reads only while its output is taken
+            continue;
+        }
+        if (written <= 0) {
+            ADD_FAILURE() << "the terminal takes no more keys: " << std::strerror(errno);
+            return;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+// Waits up to waitMs for output and feeds what came to the emulator; false when nothing
+// came or nothing more will.
+bool PtySession::PumpOnce(int waitMs) {
+    if (master_ < 0 || outputEnded_) return false;
+    pollfd fd{master_, POLLIN, 0};
+    if (poll(&fd, 1, waitMs) <= 0) return false;
+    char buffer[8192];
+    ssize_t count = read(master_, buffer, sizeof buffer);
+    if (count > 0) {
+        vterm_input_write(vterm_, buffer, static_cast<size_t>(count));
+        return true;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    outputEnded_ = true;  // EIO: every holder of the terminal's other side has closed it
+    return false;
+}
+
+void PtySession::Pump(Milliseconds duration) {
+    const auto end = Clock::now() + duration;
+    while (Clock::now() < end) {
+        auto left = std::chrono::duration_cast<Milliseconds>(end - Clock::now()).count();
+        if (!PumpOnce(static_cast<int>(std::min<long long>(left, PollSliceMs))) && outputEnded_) return;
+    }
+}
+
+bool PtySession::WaitUntil(const std::function<bool()>& condition, Milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+        if (condition()) return true;
+        if (outputEnded_ || Clock::now() >= end) return false;
+        PumpOnce(PollSliceMs);
+    }
+}
+
+bool PtySession::WaitForText(std::string_view text, Milliseconds timeout) {
+    return WaitUntil(
+        [&] {
+            for (int row = 1; row <= options_.rows; ++row)
+                if (RowText(row).find(text) != std::string::npos) return true;
+            return false;
+        },
+        timeout);
+}
+
+bool PtySession::WaitForRow(int row, std::string_view text, Milliseconds timeout) {
+    return WaitUntil([&] { return RowText(row) == text; }, timeout);
+}
+
+std::string PtySession::CharAt(int column, int row) const {
+    std::string text;
+    VTermScreenCell cell;
+    if (row < 1 || row > options_.rows || column < 1 || column > options_.columns) return text;
+    if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return text;
+    if (cell.chars[0] == static_cast<uint32_t>(-1)) return text;  // right half of a wide character
+    if (cell.chars[0] == 0) return " ";
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(text, cell.chars[i]);
+    return text;
+}
+
+std::string PtySession::RowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= options_.columns; ++column) text += CharAt(column, row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+std::string PtySession::ScreenText() const {
+    std::ostringstream out;
+    out << "screen (" << options_.columns << " x " << options_.rows << "), cursor at column " << Cursor().column
+        << " row " << Cursor().row << (Running() ? "" : ", program ended") << ":\n";
+    for (int row = 1; row <= options_.rows; ++row) {
+        out << (row < 10 ? " " : "") << row << "|" << RowText(row) << "\n";
+    }
+    return out.str();
+}
+
+int PtySession::Background(int column, int row) const {
+    VTermScreenCell cell;
+    if (row < 1 || row > options_.rows || column < 1 || column > options_.columns) return -1;
+    if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return -1;
+    VTermColor colour = cell.bg;
+    if (cell.attrs.reverse) colour = cell.fg;
+    if (VTERM_COLOR_IS_DEFAULT_BG(&colour)) return 0;
+    if (VTERM_COLOR_IS_INDEXED(&colour)) {
+        int index = colour.indexed.idx;
+        if (index < 16) return PcColourOfAnsi[index % 8];
+        vterm_screen_convert_color_to_rgb(screen_, &colour);  // the 256-colour cube and greys
+    }
+    return PcColourOfRgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
+}
+
+bool PtySession::Bright(int column, int row) const {
+    VTermScreenCell cell;
+    if (row < 1 || row > options_.rows || column < 1 || column > options_.columns) return false;
+    if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return false;
+    if (cell.attrs.bold) return true;
+    const VTermColor& colour = cell.fg;
+    if (VTERM_COLOR_IS_DEFAULT_FG(&colour)) return false;
+    if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx >= 8 && colour.indexed.idx < 16;
+    return colour.rgb.red >= 0xF0 && colour.rgb.green >= 0xF0 && colour.rgb.blue >= 0xF0;
+}
+
+ScreenPosition PtySession::Cursor() const {
+    VTermPos position;
+    vterm_state_get_cursorpos(state_, &position);
+    return ScreenPosition{position.col + 1, position.row + 1};
+}
+
+void PtySession::Resize(int columns, int rows) {
+    options_.columns = columns;
+    options_.rows = rows;
+    vterm_set_size(vterm_, rows, columns);
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (master_ >= 0 && ioctl(master_, TIOCSWINSZ, &size) != 0)
+        ADD_FAILURE() << "TIOCSWINSZ: " << std::strerror(errno);
+}
+
+void PtySession::CloseTerminal() {
+    if (master_ < 0) return;
+    close(master_);
+    master_ = -1;
+    outputEnded_ = true;
+}
+
+termios PtySession::TerminalSettings() const {
+    termios settings{};
+    // On Linux the master side reports the settings of the program's side.
+    if (master_ >= 0 && tcgetattr(master_, &settings) != 0)
+        ADD_FAILURE() << "tcgetattr: " << std::strerror(errno);
+    return settings;
+}
+
+int PtySession::WaitForExit(Milliseconds timeout) {
+    if (pid_ <= 0) {
+        ADD_FAILURE() << "the session was never started";
+        return -1;
+    }
+    const auto end = Clock::now() + timeout;
+    while (!reaped_) {
+        int status = 0;
+        // The session's process group: the wrapper and, once orphaned, the program.
+        pid_t pid = waitpid(-pid_, &status, WNOHANG);
+        if (pid == pid_) exitCode_ = ExitCodeOf(status);
+        if (pid < 0 && errno == ECHILD) {
+            reaped_ = true;
+            break;
+        }
+        if (pid > 0) continue;
+        if (Clock::now() >= end) {
+            KillAll();
+            ADD_FAILURE() << "the program did not end within " << timeout.count() << " ms; killed it\n"
+                          << ScreenText();
+            return -1;
+        }
+        // Its last output must be taken, or a program blocked writing it never ends.
+        if (!PumpOnce(PollSliceMs) && (outputEnded_ || master_ < 0)) usleep(PollSliceMs * 1000);
+    }
+    while (PumpOnce(0)) {
+    }
+    return exitCode_;
+}
+
+void PtySession::KillAll() {
+    if (pid_ <= 0 || reaped_) return;
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    // The program may have left the group's leader behind already; reap what is left.
+    for (;;) {
+        int status = 0;
+        pid_t pid = waitpid(-pid_, &status, 0);
+        if (pid == pid_) exitCode_ = ExitCodeOf(status);
+        if (pid < 0 && errno != EINTR) break;
+    }
+    reaped_ = true;
+}
+
+std::string DescribeSettings(const termios& settings) {
+    struct Flag {
+        const char* name;
+        tcflag_t termios::*field;
+        tcflag_t bit;
+    };
+    static const Flag flags[] = {
+        {"brkint", &termios::c_iflag, BRKINT}, {"icrnl", &termios::c_iflag, ICRNL},
+        {"inlcr", &termios::c_iflag, INLCR},   {"igncr", &termios::c_iflag, IGNCR},
+        {"istrip", &termios::c_iflag, ISTRIP}, {"ixon", &termios::c_iflag, IXON},
+        {"ixoff", &termios::c_iflag, IXOFF},   {"iutf8", &termios::c_iflag, IUTF8},
+        {"opost", &termios::c_oflag, OPOST},   {"onlcr", &termios::c_oflag, ONLCR},
+        {"cs8", &termios::c_cflag, CS8},       {"cread", &termios::c_cflag, CREAD},
+        {"isig", &termios::c_lflag, ISIG},     {"icanon", &termios::c_lflag, ICANON},
+        {"iexten", &termios::c_lflag, IEXTEN}, {"echo", &termios::c_lflag, ECHO},
+        {"echoe", &termios::c_lflag, ECHOE},   {"echok", &termios::c_lflag, ECHOK},
+        {"echoctl", &termios::c_lflag, ECHOCTL}, {"tostop", &termios::c_lflag, TOSTOP},
+    };
+    std::ostringstream out;
+    for (const Flag& flag : flags) out << ((settings.*flag.field & flag.bit) == flag.bit ? "" : "-") << flag.name << " ";
+    out << "min=" << static_cast<int>(settings.c_cc[VMIN]) << " time=" << static_cast<int>(settings.c_cc[VTIME])
+        << " intr=" << static_cast<int>(settings.c_cc[VINTR]) << " eof=" << static_cast<int>(settings.c_cc[VEOF]);
+    return out.str();
+}
+
+std::string ReadFileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<PageRow> PageAsShown(const std::filesystem::path& file) {
+    const std::string bytes = ReadFileBytes(file);
+    const size_t end = std::min(bytes.find(PageEnd), bytes.size());
+    std::vector<PageRow> rows;
+    for (size_t at = 0; at < end;) {
+        size_t lineEnd = bytes.find('\r', at);
+        if (lineEnd == std::string::npos || lineEnd > end) lineEnd = end;
+        std::string line = bytes.substr(at, std::min<size_t>(lineEnd - at, PageLineCapacity));
+        at = lineEnd + 1;
+        if (at < end && bytes[at] == '\n') ++at;
+
+        bool known = true;
+        std::vector<std::string> cells;
+        for (char byte : line) {
+            auto code = static_cast<unsigned char>(byte);
+            if (code < 32 || code == 127) known = false;
+            std::string cell;
+            AppendUtf8(cell, code < 128 ? code : UpperHalf[code - 128]);
+            cells.push_back(cell);
+        }
+        // The cursor wraps as soon as column 80 is written; the line end then adds a row.
+        size_t rowsTaken = cells.size() / 80 + 1;
+        for (size_t r = 0; r < rowsTaken; ++r) {
+            PageRow row;
+            row.known = known;
+            for (size_t c = r * 80; c < std::min(cells.size(), (r + 1) * 80); ++c) row.text += cells[c];
+            row.text.erase(row.text.find_last_not_of(' ') + 1);
+            rows.push_back(row);
+        }
+    }
+    // What scrolled off the top is gone; what is left stands in rows 1..24.
+    if (rows.size() > PageRows) rows.erase(rows.begin(), rows.end() - PageRows);
+    return rows;
+}

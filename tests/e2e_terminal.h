@@ -1,0 +1,118 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+struct VTermState;
+
+using Milliseconds = std::chrono::milliseconds;
+inline constexpr Milliseconds DefaultTimeout{5000};
+
+// How a session starts: the date the program sees, the window, and the pages beside it.
+struct SessionOptions {
+    std::string date = "2024-03-15 10:00:00";
+    int columns = 80;
+    int rows = 25;
+    std::vector<std::string> omitPages;                           // shipped pages left out
+    std::vector<std::pair<std::string, std::string>> extraFiles;  // name, bytes: added or replacing a page
+    // What runs under faketime; empty: the program. Lets the harness be tried on a shell.
+    std::vector<std::string> command;
+};
+
+struct ScreenPosition {
+    int column = 0;
+    int row = 0;
+    bool operator==(const ScreenPosition&) const = default;
+};
+void PrintTo(const ScreenPosition& position, std::ostream* out);
+
+// The program in a pseudo-terminal of its own, in a fresh folder with copies of the pages,
+// its output read back through a real terminal emulator. Every wait has a timeout, so a
+// program that hangs fails the test instead of stopping the run.
+class PtySession {
+public:
+    explicit PtySession(SessionOptions options = {});
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+    ~PtySession();  // kills what still runs and removes the folder
+
+    // Fails with the reason when faketime, the program or the terminal is missing.
+    ::testing::AssertionResult Start();
+
+    // Bytes as a terminal sends them for keys: "\r" Enter, "\x1b[A" Up, "\x03" Ctrl-C.
+    void Send(std::string_view bytes);
+    // Takes in the output for a while: lets a program that should not react show that.
+    void Pump(Milliseconds duration);
+    bool WaitUntil(const std::function<bool()>& condition, Milliseconds timeout = DefaultTimeout);
+    bool WaitForText(std::string_view text, Milliseconds timeout = DefaultTimeout);
+    bool WaitForRow(int row, std::string_view text, Milliseconds timeout = DefaultTimeout);
+
+    // Row 1..rows as UTF-8, trailing blanks removed.
+    std::string RowText(int row) const;
+    // The character of one cell as UTF-8; a blank for an empty cell.
+    std::string CharAt(int column, int row) const;
+    // The whole screen with row numbers and the cursor, for failure messages.
+    std::string ScreenText() const;
+    // Background of a cell as a PC colour 0 black .. 7 grey; -1 outside the screen.
+    int Background(int column, int row) const;
+    bool Bright(int column, int row) const;
+    ScreenPosition Cursor() const;
+
+    // Resizes the window; the kernel tells the program by SIGWINCH.
+    void Resize(int columns, int rows);
+    // Closes the terminal's side: the program's input ends.
+    void CloseTerminal();
+    // The settings of the program's terminal now, and as they were before it started.
+    termios TerminalSettings() const;
+    const termios& InitialSettings() const { return initialSettings_; }
+
+    // Waits for the program and everything it started to end and gives its exit code
+    // (128 + signal when a signal ended it). On timeout: kills it, fails the test, -1.
+    int WaitForExit(Milliseconds timeout = DefaultTimeout);
+    bool Running() const { return pid_ > 0 && !reaped_; }
+
+    const std::filesystem::path& Directory() const { return directory_; }
+
+private:
+    void PrepareDirectory();
+    bool PumpOnce(int waitMs);
+    void KillAll();
+    static void OnTerminalReply(const char* bytes, size_t length, void* user);
+
+    SessionOptions options_;
+    std::filesystem::path directory_;
+    VTerm* vterm_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    VTermState* state_ = nullptr;
+    int master_ = -1;
+    bool outputEnded_ = false;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int exitCode_ = -1;
+    termios initialSettings_{};
+};
+
+// Readable form of terminal settings (the flags a program in raw mode changes), so two of
+// them compare as strings and a difference shows what was left behind.
+std::string DescribeSettings(const termios& settings);
+
+// The rows a text page occupies when it is written from (1, 1) with a line end after each
+// line, as the user sees them: long lines continue on the next row, and a page taller
+// than the screen shows its end. Row i of the result is screen row i + 1 (rows 1..24).
+// An entry holds no value when the line has a control character, whose look is open.
+struct PageRow {
+    bool known = true;
+    std::string text;
+};
+std::vector<PageRow> PageAsShown(const std::filesystem::path& file);
+std::string ReadFileBytes(const std::filesystem::path& file);

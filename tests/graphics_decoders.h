@@ -1,0 +1,225 @@
+#pragma once
+// Small decoders of what the graphics displays send, written from the protocols'
+// descriptions, so that a test compares what a terminal would show with the canvas.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/graphics/canvas.h"
+#include "console/graphics/cell_picture.h"
+#include "console/graphics/kitty_encoder.h"
+#include "console/graphics/palette.h"
+
+inline int ReadNumber(const std::string& s, size_t& at) {
+    int value = 0;
+    while (at < s.size() && s[at] >= '0' && s[at] <= '9') value = value * 10 + (s[at++] - '0');
+    return value;
+}
+
+// A sixel DCS string back to a canvas of colour register numbers; registers are checked
+// against the palette's percentages on the way. Pixels no sixel sets stay 255.
+inline Canvas DecodeSixel(const std::string& bytes) {
+    size_t at = bytes.find("\x1bP");
+    EXPECT_NE(at, std::string::npos);
+    at = bytes.find('q', at) + 1;
+    EXPECT_EQ(bytes[at], '"');
+    int raster[4];  // pixel aspect numerator and denominator, width, height
+    for (int& value : raster) {
+        ++at;
+        value = ReadNumber(bytes, at);
+    }
+    EXPECT_EQ(raster[0], raster[1]) << "pixels must be square";
+    int width = raster[2];
+    int height = raster[3];
+    Canvas canvas(width, height, 255);
+    int x = 0, band = 0, colour = 0;
+    while (at < bytes.size()) {
+        char ch = bytes[at];
+        if (ch == '\x1b') break;
+        if (ch == '#') {
+            ++at;
+            colour = ReadNumber(bytes, at);
+            if (bytes[at] == ';') {  // a definition: #n;2;r;g;b
+                ++at;
+                EXPECT_EQ(ReadNumber(bytes, at), 2);
+                int rgb[3];
+                for (int& v : rgb) {
+                    ++at;
+                    v = ReadNumber(bytes, at);
+                }
+                const Rgb& p = Palette[colour];
+                EXPECT_EQ(rgb[0], (p.r * 100 + 127) / 255);
+                EXPECT_EQ(rgb[1], (p.g * 100 + 127) / 255);
+                EXPECT_EQ(rgb[2], (p.b * 100 + 127) / 255);
+            }
+            continue;
+        }
+        int repeat = 1;
+        if (ch == '!') {
+            ++at;
+            repeat = ReadNumber(bytes, at);
+            ch = bytes[at];
+        }
+        ++at;
+        if (ch == '$') {
+            x = 0;
+        } else if (ch == '-') {
+            x = 0;
+            ++band;
+        } else if (ch >= 63 && ch <= 126) {
+            int bits = ch - 63;
+            for (int r = 0; r < repeat; ++r, ++x)
+                for (int k = 0; k < 6; ++k)
+                    if (bits & (1 << k)) {
+                        EXPECT_TRUE(canvas.Inside(x, band * 6 + k)) << "sixel outside the image";
+                        canvas.Plot(x, band * 6 + k, static_cast<std::uint8_t>(colour));
+                    }
+        } else {
+            ADD_FAILURE() << "unexpected byte " << int(ch) << " in the sixel data";
+        }
+    }
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\x1b\\");
+    return canvas;
+}
+
+inline std::string DecodeBase64(const std::string& text) {
+    std::string out;
+    int bits = 0, value = 0;
+    for (char ch : text) {
+        int v;
+        if (ch >= 'A' && ch <= 'Z')
+            v = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z')
+            v = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9')
+            v = ch - '0' + 52;
+        else if (ch == '+')
+            v = 62;
+        else if (ch == '/')
+            v = 63;
+        else
+            continue;  // padding
+        value = (value << 6) | v;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((value >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+struct KittyImage {
+    std::string keys;  // of the first chunk
+    int chunks = 0;
+    bool lastChunkEnds = false;
+    Canvas canvas;
+};
+
+inline std::string KeyValue(const std::string& keys, const std::string& key) {
+    size_t at = ("," + keys).find("," + key + "=");
+    if (at == std::string::npos) return "";
+    size_t end = keys.find(',', at);
+    return keys.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+}
+
+inline KittyImage DecodeKitty(const std::string& bytes) {
+    KittyImage image;
+    std::string payload;
+    size_t at = 0;
+    while ((at = bytes.find("\x1b_G", at)) != std::string::npos) {
+        size_t end = bytes.find("\x1b\\", at);
+        std::string body = bytes.substr(at + 3, end - at - 3);
+        size_t semicolon = body.find(';');
+        std::string keys = body.substr(0, semicolon);
+        if (image.chunks == 0)
+            image.keys = keys;
+        else
+            EXPECT_EQ(keys.find("a="), std::string::npos) << "a continuation chunk carries only m and q";
+        EXPECT_LE(body.size() - semicolon - 1, static_cast<size_t>(KittyChunkSize));
+        payload += body.substr(semicolon + 1);
+        image.lastChunkEnds = KeyValue(keys, "m") == "0";
+        ++image.chunks;
+        at = end;
+    }
+    std::string rgb = DecodeBase64(payload);
+    int width = std::atoi(KeyValue(image.keys, "s").c_str());
+    int height = std::atoi(KeyValue(image.keys, "v").c_str());
+    EXPECT_EQ(rgb.size(), static_cast<size_t>(width) * height * 3);
+    image.canvas.Reset(width, height, 255);
+    for (int i = 0; i < width * height && static_cast<size_t>(i * 3 + 2) < rgb.size(); ++i) {
+        Rgb pixel{static_cast<std::uint8_t>(rgb[i * 3]), static_cast<std::uint8_t>(rgb[i * 3 + 1]),
+                  static_cast<std::uint8_t>(rgb[i * 3 + 2])};
+        for (int c = 0; c < PaletteSize; ++c)
+            if (Palette[c] == pixel) image.canvas.Plot(i % width, i / width, static_cast<std::uint8_t>(c));
+    }
+    return image;
+}
+
+// A terminal's view of cell output: cursor moves, SGR colours and UTF-8 characters.
+struct CellScreen {
+    int columns, rows;
+    std::vector<CellGlyph> cells;
+    CellGlyph& At(int c, int r) { return cells[static_cast<size_t>(r) * columns + c]; }
+};
+
+inline std::uint8_t FromAnsi(int code) {
+    for (int c = 0; c < 8; ++c)
+        if (AnsiOrder[c] == code) return static_cast<std::uint8_t>(c);
+    return 255;
+}
+
+inline CellScreen DecodeCells(const std::string& bytes, int columns, int rows) {
+    CellScreen screen{columns, rows,
+                      std::vector<CellGlyph>(static_cast<size_t>(columns) * rows, CellGlyph{U'?', 0, 0})};
+    int column = 0, row = 0;
+    std::uint8_t fg = 7, bg = 0;
+    for (size_t at = 0; at < bytes.size();) {
+        unsigned char ch = static_cast<unsigned char>(bytes[at]);
+        if (ch == 0x1b) {
+            EXPECT_EQ(bytes[at + 1], '[');
+            size_t end = at + 2;
+            while (!(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
+            std::string parameters = bytes.substr(at + 2, end - at - 2);
+            char final = bytes[end];
+            std::vector<int> numbers;
+            for (size_t p = parameters[0] == '?' ? 1 : 0; p <= parameters.size();) {
+                numbers.push_back(ReadNumber(parameters, p));
+                ++p;
+            }
+            if (final == 'H') {
+                row = numbers[0] - 1;
+                column = numbers.size() > 1 ? numbers[1] - 1 : 0;
+            } else if (final == 'm') {
+                for (int n : numbers) {
+                    if (n == 0)
+                        fg = 7, bg = 0;
+                    else if (n >= 30 && n <= 37)
+                        fg = FromAnsi(n - 30);
+                    else if (n >= 90 && n <= 97)
+                        fg = static_cast<std::uint8_t>(FromAnsi(n - 90) + 8);
+                    else if (n >= 40 && n <= 47)
+                        bg = FromAnsi(n - 40);
+                    else if (n >= 100 && n <= 107)
+                        bg = static_cast<std::uint8_t>(FromAnsi(n - 100) + 8);
+                }
+            } else if (final == 'J') {
+                for (CellGlyph& cell : screen.cells) cell = {U' ', fg, bg};
+            }
+            at = end + 1;
+            continue;
+        }
+        char32_t code = ch;
+        int more = ch >= 0xE0 ? 2 : ch >= 0xC0 ? 1 : 0;
+        if (more > 0) code = ch & (more == 2 ? 0x0F : 0x1F);
+        for (int i = 1; i <= more; ++i) code = (code << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3F);
+        at += 1 + more;
+        EXPECT_LT(column, columns) << "written past the right edge";
+        if (column < columns && row < rows) screen.At(column, row) = {code, fg, bg};
+        ++column;
+    }
+    return screen;
+}

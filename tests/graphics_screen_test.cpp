@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/graphics/canvas.h"
+#include "console/graphics/graphics.h"
+#include "console/graphics/graphics_terminal.h"
+#include "console/graphics/terminal_replies.h"
+#include "shell/graphics_startup.h"
+#include "tests/graphics_decoders.h"
+
+namespace {
+// A terminal that answers from a script and records what it was sent.
+class FakeTerminal : public GraphicsTerminal {
+public:
+    bool terminal = true;
+    std::string answer;
+    TerminalSize size{80, 25, 0, 0};
+    bool lost = false;
+
+    std::string written;
+    std::vector<std::string> queries;
+    int longestTimeout = 0;
+    int begins = 0;
+    int ends = 0;
+    bool graphicsUp = false;
+
+    bool IsTerminal() override { return terminal; }
+    void Write(std::string_view bytes) override { written += bytes; }
+    std::string Query(std::string_view request, int timeoutMs) override {
+        queries.emplace_back(request);
+        longestTimeout = std::max(longestTimeout, timeoutMs);
+        return answer;
+    }
+    TerminalSize Size() override { return size; }
+    void BeginGraphicsScreen() override {
+        ++begins;
+        graphicsUp = true;
+    }
+    void EndGraphicsScreen() override {
+        ++ends;
+        graphicsUp = false;
+    }
+    bool TakeScreenChange() override {
+        bool was = lost;
+        lost = false;
+        return was;
+    }
+};
+
+class GraphicsScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterDrivers();
+        RegisterFonts();
+        InstallGraphicsTerminal(&fake_);
+    }
+    void TearDown() override {
+        CloseGraphicsScreen();
+        InstallGraphicsTerminal(nullptr);
+    }
+    // A little of everything the graph draws.
+    static void DrawSomething() {
+        SetGraphicsBackground(0);
+        SetLineStyle(ThickWidth);
+        DrawLine(10, LargestY() - 10, 10, 10);
+        SetFillStyle(3);
+        FillBar(20, 30, 24, LargestY() - 12);
+        SetTextStyle(SmallFont, 4);
+        MoveTo(LargestX() - 40, LargestY() - 100);
+        WriteGraphicsText("Press");
+    }
+    FakeTerminal fake_;
+};
+
+TEST_F(GraphicsScreenTest, EachTerminalGetsItsDisplayAndCanvas) {
+    struct Case {
+        const char* what;
+        bool terminal;
+        std::string answer;
+        TerminalSize size;
+        const char* driver;
+        int width, height;
+        size_t queries;
+    } cases[] = {
+        {"kitty", true, "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", {80, 25, 0, 0}, "EGA-VGA", 640, 480, 1},
+        {"xterm as vt340", true, "\x1b[?63;1;2;4;6;9;15;22c", {80, 25, 0, 0}, "AT&T", 640, 480, 1},
+        {"tmux", true, "\x1b[?1;2c", {80, 25, 0, 0}, "CGA", 640, 200, 1},
+        {"no answer", true, "", {80, 25, 0, 0}, "CGA", 640, 200, 1},
+        {"large window", true, "\x1b[?1;2c", {160, 50, 0, 0}, "PC-3720", 720, 350, 1},
+        {"not a terminal: nothing asked", false, "\x1b[?63;4c", {80, 25, 0, 0}, "Hercules", 720, 348, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_ = FakeTerminal();
+        fake_.terminal = c.terminal;
+        fake_.answer = c.answer;
+        fake_.size = c.size;
+        InstallGraphicsTerminal(&fake_);
+        OpenGraphicsScreen();
+        ASSERT_TRUE(GraphicsScreenOpen());
+        EXPECT_STREQ(GraphicsDisplayName(), c.driver);
+        EXPECT_EQ(LargestX(), c.width - 1);
+        EXPECT_EQ(LargestY(), c.height - 1);
+        EXPECT_EQ(fake_.queries.size(), c.queries);
+        if (c.queries > 0) {
+            EXPECT_EQ(fake_.queries[0], TerminalQuestions);
+            EXPECT_LE(fake_.longestTimeout, 500);
+        }
+        EXPECT_TRUE(fake_.graphicsUp);
+        CloseGraphicsScreen();
+        EXPECT_FALSE(fake_.graphicsUp);
+        EXPECT_EQ(fake_.begins, 1);
+        EXPECT_EQ(fake_.ends, 1);
+    }
+}
+
+TEST_F(GraphicsScreenTest, ThePictureIsSentOnceUntilItChangesOrIsLost) {
+    fake_.answer = "\x1b[4;400;640t\x1b[6;16;8t\x1b[?63;4c";
+    OpenGraphicsScreen();
+    DrawSomething();
+    PresentGraphics();
+    std::string first = fake_.written;
+    // 640 x 400 pixels less a row of 16 for the image: scale 0.8, so 512 x 384.
+    size_t sixel = first.find("\x1bP");
+    ASSERT_NE(sixel, std::string::npos);
+    EXPECT_TRUE(DecodeSixel(first.substr(sixel)) == ComposePicture(GraphicsPicture(), 512, 384));
+    DrawSomething();  // the same picture again
+    PresentGraphics();
+    EXPECT_TRUE(fake_.written == first) << "sent again";
+    fake_.lost = true;  // resized: shown again, and the size asked anew
+    PresentGraphics();
+    EXPECT_TRUE(fake_.written == first + first) << "not sent again after the loss";
+    EXPECT_EQ(fake_.queries.size(), 2u);
+    EXPECT_EQ(fake_.queries[1], SizeQuestions);
+    FillBar(100, 100, 110, 110);  // a change
+    PresentGraphics();
+    EXPECT_GT(fake_.written.size(), 2 * first.size());
+    size_t before = fake_.written.size();
+    CloseGraphicsScreen();
+    EXPECT_NE(fake_.written.find("\x1b[2J", before), std::string::npos);  // taken off the screen
+    EXPECT_EQ(fake_.ends, 1);
+    // A later opening asks nothing new of a terminal it knows, only the window's size.
+    OpenGraphicsScreen();
+    EXPECT_EQ(fake_.queries.size(), 3u);
+    EXPECT_EQ(fake_.queries[2], SizeQuestions);
+}
+
+TEST_F(GraphicsScreenTest, ASilentTerminalIsAskedOnlyOnce) {
+    OpenGraphicsScreen();
+    CloseGraphicsScreen();
+    OpenGraphicsScreen();
+    EXPECT_EQ(fake_.queries.size(), 1u);
+    EXPECT_STREQ(GraphicsDisplayName(), "CGA");
+}
+
+TEST_F(GraphicsScreenTest, KittyImageIsPlacedInCellsAndDeletedOnClosing) {
+    fake_.answer = "\x1b_Gi=31;OK\x1b\\\x1b[4;600;960t\x1b[6;24;12t\x1b[?62;c";
+    OpenGraphicsScreen();
+    DrawSomething();
+    PresentGraphics();
+    // 960 x (600 - 24) pixels: the scale is 576 / 480 = 1.2, so 768 x 576 pixels, 64 x 24 cells.
+    EXPECT_NE(fake_.written.find("a=T,f=24,s=640,v=480,i=7431,c=64,r=24,C=1,q=2,m=1;"), std::string::npos);
+    EXPECT_NE(fake_.written.find("\x1b[1;9H\x1b_G"), std::string::npos);  // centred: (80 - 64) / 2 + 1
+    // Larger than the canvas: the canvas goes as it is and the terminal scales it.
+    EXPECT_TRUE(DecodeKitty(fake_.written).canvas == ComposePicture(GraphicsPicture(), 640, 480));
+    CloseGraphicsScreen();
+    EXPECT_NE(fake_.written.find("\x1b_Ga=d,d=I,i=7431,q=2\x1b\\"), std::string::npos);
+}
+
+TEST_F(GraphicsScreenTest, CellDisplaysWriteTheTextAsCharacters) {
+    OpenGraphicsScreen();  // no answer: colour cells, 640 x 200
+    DrawSomething();
+    EXPECT_EQ(GraphicsPicture().texts.size(), 1u);
+    const Canvas& canvas = GraphicsPicture().canvas;
+    int white = 0;  // the text is not stroked on the canvas, or it would show as blocks
+    for (int y = 99; y < 106; ++y)
+        for (int x = 599; x < 630; ++x) white += canvas.At(x, y) == 15;
+    EXPECT_EQ(white, 0);
+    PresentGraphics();
+    EXPECT_NE(fake_.written.find("Press"), std::string::npos);
+    CellScreen screen = DecodeCells(fake_.written, 80, 25);
+    int cyan = 0;  // the bar: block characters in cyan
+    for (const CellGlyph& cell : screen.cells)
+        cyan += cell.background == 3 || (cell.ch != U' ' && cell.foreground == 3);
+    EXPECT_GE(cyan, 20);
+}
+}  // namespace
