@@ -30,7 +30,8 @@ TEST(Results, TheSampleLoadsAndShowsBothMethods) {
     ASSERT_TRUE(session.WaitForRow(22, "   Filename:")) << session.ScreenText();
     session.Send("sample\r");
     ASSERT_TRUE(session.WaitForRow(24, "  File has been retrieved successfully.")) << session.ScreenText();
-    ASSERT_TRUE(session.WaitForRow(19, "  <Q>uit", 8000ms)) << session.ScreenText();
+    // The message stands for five seconds over the menu, which is then drawn anew.
+    ASSERT_TRUE(session.WaitUntil([&] { return session.RowText(24).empty(); }, 8000ms)) << session.ScreenText();
 
     session.Send("P");
     ASSERT_TRUE(session.WaitForText("Questions adressed")) << session.ScreenText();
