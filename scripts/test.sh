@@ -12,7 +12,9 @@ ctest --test-dir build/test --output-on-failure -j "$jobs"
 
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUNAVUE_SANITIZE=ON -DLUNAVUE_BENCH=OFF >/dev/null
 cmake --build build/sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# The end-to-end tests run the program under faketime, whose preload comes before the
+# sanitizer runtime.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
 if ls fuzz/*.cpp >/dev/null 2>&1; then
