@@ -24,11 +24,6 @@ std::ostream& operator<<(std::ostream& out, const Date& date) {
     return out << date.month << "/" << date.day << "/" << date.year;
 }
 
-std::string Trimmed(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 const char* KeyName(int code) {
     switch (code) {
         case Up:

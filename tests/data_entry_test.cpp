@@ -19,21 +19,6 @@ namespace {
 constexpr int Up = 72, Left = 75, Right = 77, Down = 80;
 constexpr int CtrlQ = 17;
 
-std::string Trimmed(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
-// A row with each text starting at its column.
-std::string Placed(std::initializer_list<std::pair<int, const char*>> texts) {
-    std::string row;
-    for (const auto& [column, text] : texts) {
-        row.resize(static_cast<size_t>(column - 1), ' ');
-        row += text;
-    }
-    return row;
-}
-
 // Today is Friday 15 March 2024.
 class DataEntryTest : public ProgramTest {
 protected:

@@ -10,22 +10,7 @@
 #include "tests/program_harness.h"
 
 namespace {
-std::string Trimmed(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 const std::string Degree(1, static_cast<char>(248));
-
-// A row with each text starting at its column.
-std::string Placed(std::initializer_list<std::pair<int, const char*>> texts) {
-    std::string row;
-    for (const auto& [column, text] : texts) {
-        row.resize(static_cast<size_t>(column - 1), ' ');
-        row += text;
-    }
-    return row;
-}
 
 // Today is 15 March 2024; the entries work on 14 March, MonthColumn 24.
 class DayEntryTest : public ProgramTest {

@@ -80,7 +80,8 @@ std::string CellsNotIn(const PtySession& session, int colour) {
             int background = session.Background(column, row);
             if (background == colour) continue;
             if (++count <= 5)
-                wrong += "(" + std::to_string(column) + "," + std::to_string(row) + ")=" + std::to_string(background) + " ";
+                wrong +=
+                    "(" + std::to_string(column) + "," + std::to_string(row) + ")=" + std::to_string(background) + " ";
         }
     return count == 0 ? "" : std::to_string(count) + " cells, e.g. " + wrong;
 }
@@ -152,7 +153,8 @@ void ReachMenu(PtySession& session) {
 
 std::string StartText() { return ReadFileBytes(Pages / "start2.txt"); }
 
-// The start text with one character of its first word inserted, removed or replaced.
+// The start text changed at its first small letter: doubled, removed, replaced, or its
+// line broken in two there.
 std::string ChangedStartText(const std::string& how) {
     std::string text = StartText();
     size_t letter = text.find_first_of("abcdefghijklmnopqrstuvwxyz");

@@ -30,8 +30,9 @@ constexpr int PageLineCapacity = 255;
 constexpr char PageEnd = 26;  // Ctrl-Z
 
 // Environment the program must not see: the terminal is the one this harness emulates.
-constexpr const char* DroppedVariables[] = {"TERM=", "COLORTERM=", "COLUMNS=", "LINES=", "TERM_PROGRAM=",
-                                            "FAKETIME", "LD_PRELOAD=", "TMUX=", "STY=", "KITTY_WINDOW_ID="};
+constexpr const char* DroppedVariables[] = {
+    "ASAN_OPTIONS=", "TERM=",       "COLORTERM=", "COLUMNS=", "LINES=",          "TERM_PROGRAM=",
+    "FAKETIME",      "LD_PRELOAD=", "TMUX=",      "STY=",     "KITTY_WINDOW_ID="};
 
 // The ANSI colour order of the terminal palette (black, red, green, yellow, blue,
 // magenta, cyan, white) as PC colours (black, blue, green, cyan, red, magenta, brown).
@@ -155,6 +156,7 @@ void PtySession::PrepareDirectory() {
 
 ::testing::AssertionResult PtySession::Start() {
     if (directory_.empty()) return ::testing::AssertionFailure() << "no folder for the session";
+    if (pid_ > 0) return ::testing::AssertionFailure() << "the session has started already";
     const std::string faketime = FindOnPath("faketime");
     if (faketime.empty())
         return ::testing::AssertionFailure() << "faketime is not on PATH: install Debian's faketime package "
@@ -175,6 +177,11 @@ void PtySession::PrepareDirectory() {
         if (!Dropped(*variable)) envp.push_back(*variable);
     static char term[] = "TERM=xterm-256color";
     envp.push_back(term);
+    // faketime preloads its library ahead of a sanitizer's runtime; the sanitizer copes.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    std::string asanOptions = std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "");
+    asanOptions += (sanitizer != nullptr && *sanitizer != '\0' ? ":" : "") + std::string("verify_asan_link_order=0");
+    envp.push_back(asanOptions.data());
     envp.push_back(nullptr);
     const std::string folder = directory_.string();
 
@@ -348,8 +355,7 @@ void PtySession::Resize(int columns, int rows) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
-    if (master_ >= 0 && ioctl(master_, TIOCSWINSZ, &size) != 0)
-        ADD_FAILURE() << "TIOCSWINSZ: " << std::strerror(errno);
+    if (master_ >= 0 && ioctl(master_, TIOCSWINSZ, &size) != 0) ADD_FAILURE() << "TIOCSWINSZ: " << std::strerror(errno);
 }
 
 void PtySession::CloseTerminal() {
@@ -361,9 +367,12 @@ void PtySession::CloseTerminal() {
 
 termios PtySession::TerminalSettings() const {
     termios settings{};
+    if (master_ < 0) {
+        ADD_FAILURE() << "the terminal is closed: its settings are gone";
+        return settings;
+    }
     // On Linux the master side reports the settings of the program's side.
-    if (master_ >= 0 && tcgetattr(master_, &settings) != 0)
-        ADD_FAILURE() << "tcgetattr: " << std::strerror(errno);
+    if (tcgetattr(master_, &settings) != 0) ADD_FAILURE() << "tcgetattr: " << std::strerror(errno);
     return settings;
 }
 
@@ -385,8 +394,7 @@ int PtySession::WaitForExit(Milliseconds timeout) {
         if (pid > 0) continue;
         if (Clock::now() >= end) {
             KillAll();
-            ADD_FAILURE() << "the program did not end within " << timeout.count() << " ms; killed it\n"
-                          << ScreenText();
+            ADD_FAILURE() << "the program did not end within " << timeout.count() << " ms; killed it\n" << ScreenText();
             return -1;
         }
         // Its last output must be taken, or a program blocked writing it never ends.
@@ -418,19 +426,20 @@ std::string DescribeSettings(const termios& settings) {
         tcflag_t bit;
     };
     static const Flag flags[] = {
-        {"brkint", &termios::c_iflag, BRKINT}, {"icrnl", &termios::c_iflag, ICRNL},
-        {"inlcr", &termios::c_iflag, INLCR},   {"igncr", &termios::c_iflag, IGNCR},
-        {"istrip", &termios::c_iflag, ISTRIP}, {"ixon", &termios::c_iflag, IXON},
-        {"ixoff", &termios::c_iflag, IXOFF},   {"iutf8", &termios::c_iflag, IUTF8},
-        {"opost", &termios::c_oflag, OPOST},   {"onlcr", &termios::c_oflag, ONLCR},
-        {"cs8", &termios::c_cflag, CS8},       {"cread", &termios::c_cflag, CREAD},
-        {"isig", &termios::c_lflag, ISIG},     {"icanon", &termios::c_lflag, ICANON},
-        {"iexten", &termios::c_lflag, IEXTEN}, {"echo", &termios::c_lflag, ECHO},
-        {"echoe", &termios::c_lflag, ECHOE},   {"echok", &termios::c_lflag, ECHOK},
+        {"brkint", &termios::c_iflag, BRKINT},   {"icrnl", &termios::c_iflag, ICRNL},
+        {"inlcr", &termios::c_iflag, INLCR},     {"igncr", &termios::c_iflag, IGNCR},
+        {"istrip", &termios::c_iflag, ISTRIP},   {"ixon", &termios::c_iflag, IXON},
+        {"ixoff", &termios::c_iflag, IXOFF},     {"iutf8", &termios::c_iflag, IUTF8},
+        {"opost", &termios::c_oflag, OPOST},     {"onlcr", &termios::c_oflag, ONLCR},
+        {"cs8", &termios::c_cflag, CS8},         {"cread", &termios::c_cflag, CREAD},
+        {"isig", &termios::c_lflag, ISIG},       {"icanon", &termios::c_lflag, ICANON},
+        {"iexten", &termios::c_lflag, IEXTEN},   {"echo", &termios::c_lflag, ECHO},
+        {"echoe", &termios::c_lflag, ECHOE},     {"echok", &termios::c_lflag, ECHOK},
         {"echoctl", &termios::c_lflag, ECHOCTL}, {"tostop", &termios::c_lflag, TOSTOP},
     };
     std::ostringstream out;
-    for (const Flag& flag : flags) out << ((settings.*flag.field & flag.bit) == flag.bit ? "" : "-") << flag.name << " ";
+    for (const Flag& flag : flags)
+        out << ((settings.*flag.field & flag.bit) == flag.bit ? "" : "-") << flag.name << " ";
     out << "min=" << static_cast<int>(settings.c_cc[VMIN]) << " time=" << static_cast<int>(settings.c_cc[VTIME])
         << " intr=" << static_cast<int>(settings.c_cc[VINTR]) << " eof=" << static_cast<int>(settings.c_cc[VEOF]);
     return out.str();
@@ -447,6 +456,7 @@ std::vector<PageRow> PageAsShown(const std::filesystem::path& file) {
     const std::string bytes = ReadFileBytes(file);
     const size_t end = std::min(bytes.find(PageEnd), bytes.size());
     std::vector<PageRow> rows;
+    bool anyUnknown = false;
     for (size_t at = 0; at < end;) {
         size_t lineEnd = bytes.find('\r', at);
         if (lineEnd == std::string::npos || lineEnd > end) lineEnd = end;
@@ -468,6 +478,7 @@ std::vector<PageRow> PageAsShown(const std::filesystem::path& file) {
         for (size_t r = 0; r < rowsTaken; ++r) {
             PageRow row;
             row.known = known;
+            anyUnknown = anyUnknown || !known;
             for (size_t c = r * 80; c < std::min(cells.size(), (r + 1) * 80); ++c) row.text += cells[c];
             row.text.erase(row.text.find_last_not_of(' ') + 1);
             rows.push_back(row);
@@ -475,5 +486,8 @@ std::vector<PageRow> PageAsShown(const std::filesystem::path& file) {
     }
     // What scrolled off the top is gone; what is left stands in rows 1..24.
     if (rows.size() > PageRows) rows.erase(rows.begin(), rows.end() - PageRows);
+    // A control character may move the cursor, and with it every row after it and the scroll.
+    if (anyUnknown)
+        for (PageRow& row : rows) row.known = false;
     return rows;
 }

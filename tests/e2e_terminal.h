@@ -109,7 +109,8 @@ std::string DescribeSettings(const termios& settings);
 // The rows a text page occupies when it is written from (1, 1) with a line end after each
 // line, as the user sees them: long lines continue on the next row, and a page taller
 // than the screen shows its end. Row i of the result is screen row i + 1 (rows 1..24).
-// An entry holds no value when the line has a control character, whose look is open.
+// Rows are not known when a line has a control character: how it shows, and whether it
+// moves the cursor, is the console's choice.
 struct PageRow {
     bool known = true;
     std::string text;

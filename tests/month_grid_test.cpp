@@ -6,11 +6,6 @@
 #include "tests/program_harness.h"
 
 namespace {
-std::string Trimmed(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 class MonthGridTest : public ProgramTest {
 protected:
     void Draw(Int16 month, Int16 year, EditMode mode) {

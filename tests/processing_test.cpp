@@ -9,11 +9,6 @@
 #include "tests/program_harness.h"
 
 namespace {
-std::string Trimmed(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 struct Date {
     Int16 day, month, year;
 };

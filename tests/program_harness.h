@@ -2,11 +2,29 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
 #include "console/test_device.h"
+
+// A screen row without its trailing blanks.
+inline std::string Trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// A row with each text starting at its column.
+inline std::string Placed(std::initializer_list<std::pair<int, const char*>> texts) {
+    std::string row;
+    for (const auto& [column, text] : texts) {
+        row.resize(static_cast<size_t>(column - 1), ' ');
+        row += text;
+    }
+    return row;
+}
 
 // Runs screens of the program against a scripted keyboard in a temporary folder that
 // holds copies of the shipped pages.

@@ -16,11 +16,6 @@ std::string ShippedPage(const std::string& name) {
     return bytes.str();
 }
 
-std::string Trimmed(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 class StartTextTest : public ProgramTest {
 protected:
     void SetUp() override {
