@@ -207,18 +207,23 @@ mode_t ModeForFile(const char* path) {
     return 0666 & ~mask;
 }
 
+// The folder part of a path: "." when it has none, "/" for a file at the root.
+void FolderOf(const char* path, char (&folder)[PathCapacity]) {
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) {
+        std::strcpy(folder, ".");
+        return;
+    }
+    size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
+    std::memcpy(folder, path, length);
+    folder[length] = '\0';
+}
+
 // Makes the rename itself durable. The new file is in place whatever this says, so a
 // failure here has nothing left to undo.
 void SyncFolderOf(const char* path) {
     char folder[PathCapacity];
-    const char* slash = std::strrchr(path, '/');
-    if (slash == nullptr) {
-        std::strcpy(folder, ".");
-    } else {
-        size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
-        std::memcpy(folder, path, length);
-        folder[length] = '\0';
-    }
+    FolderOf(path, folder);
     int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
@@ -565,13 +570,7 @@ int OpenIgnoringCase(const char* path) {
     const char* slash = std::strrchr(path, '/');
     const char* leaf = slash == nullptr ? path : slash + 1;
     if (*leaf == '\0') return -1;
-    if (slash == nullptr) {
-        std::strcpy(folder, ".");
-    } else {
-        size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
-        std::memcpy(folder, path, length);
-        folder[length] = '\0';
-    }
+    FolderOf(path, folder);
     DIR* entries = opendir(folder);
     if (entries == nullptr) return -1;
     char match[NAME_MAX + 1] = "";
