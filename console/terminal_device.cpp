@@ -181,8 +181,6 @@ int LastUsedRow(const ScreenModel& model) {
     return 0;
 }
 
-bool IsBlank(const Cell& cell) { return cell.ch == ' ' || cell.ch == 0; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -331,8 +329,9 @@ void TerminalDevice::Flush() {
 
 void TerminalDevice::AppendAttributes(const Cell& cell) {
     bool backgroundChanges = !attributesKnown_ || cell.background != background_;
-    // Intensity does not show on a blank, so a blank keeps whatever is set.
-    bool brightChanges = !attributesKnown_ || (cell.bright != bright_ && !IsBlank(cell));
+    // Blanks carry their intensity too: it does not show, but a terminal that is read
+    // back cell by cell should hold what the screen holds.
+    bool brightChanges = !attributesKnown_ || cell.bright != bright_;
     if (!backgroundChanges && !brightChanges) return;
     Append("\x1b[");
     if (brightChanges) {
@@ -368,7 +367,7 @@ bool TerminalDevice::GapFits(const ScreenModel& model, int row, int column, int 
     int cost = 0;
     for (int c = column; c < end; ++c) {
         const Cell& cell = model.At(c, row);
-        if (cell.background != background || (cell.bright != bright && !IsBlank(cell))) return false;
+        if (cell.background != background || cell.bright != bright) return false;
         cost += static_cast<int>(Cp437ToUtf8(cell.ch).size());
         if (cost > maxCost) return false;
     }
@@ -386,8 +385,7 @@ void TerminalDevice::AppendMoveTo(int column, int row, const ScreenModel& model,
         int moveCost = gap == 1 ? 3 : gap < 10 ? 4 : 5;
         bool bridge = attributesKnown_ && GapFits(model, row, cursorColumn_, column, background_, bright_, moveCost);
         if (!bridge && next != nullptr) {
-            bool nextBright = IsBlank(*next) && attributesKnown_ ? bright_ : next->bright;
-            if (GapFits(model, row, cursorColumn_, column, next->background, nextBright, moveCost)) {
+            if (GapFits(model, row, cursorColumn_, column, next->background, next->bright, moveCost)) {
                 AppendAttributes(*next);
                 bridge = true;
             }

@@ -35,9 +35,8 @@ public:
         for (int column = 1; column <= ScreenColumns; ++column) {
             const Cell& cell = model.At(column, row);
             const Shown& shown = At(column, row);
-            bool blank = cell.ch == ' ' || cell.ch == 0;
             bool same = shown.glyph == Cp437ToUnicode(cell.ch) && shown.background == cell.background &&
-                        (blank || shown.bright == cell.bright);
+                        shown.bright == cell.bright;
             marks += same ? '.' : 'X';
         }
         return marks;
