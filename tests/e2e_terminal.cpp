@@ -154,6 +154,28 @@ void PtySession::PrepareDirectory() {
     }
 }
 
+namespace {
+// faketime names its shared memory and semaphore after its own process id and leaves
+// them behind when a signal ends it (as Ctrl-C does in these tests). A later faketime
+// that happens to get the same id then refuses to start. The child runs faketime under
+// its own id, so it clears what an earlier process of that id left. Called between fork
+// and exec: only async-signal-safe calls.
+void RemoveStaleFaketimeFiles() {
+    char digits[12];
+    int count = 0;
+    for (long pid = getpid(); pid > 0 && count < 11; pid /= 10) digits[count++] = static_cast<char>('0' + pid % 10);
+    const char* prefixes[] = {"/dev/shm/sem.faketime_sem_", "/dev/shm/faketime_shm_"};
+    for (const char* prefix : prefixes) {
+        char path[64];
+        int length = 0;
+        for (const char* c = prefix; *c != '\0'; ++c) path[length++] = *c;
+        for (int i = count - 1; i >= 0; --i) path[length++] = digits[i];
+        path[length] = '\0';
+        unlink(path);
+    }
+}
+}  // namespace
+
 ::testing::AssertionResult PtySession::Start() {
     if (directory_.empty()) return ::testing::AssertionFailure() << "no folder for the session";
     if (pid_ > 0) return ::testing::AssertionFailure() << "the session has started already";
@@ -207,6 +229,7 @@ void PtySession::PrepareDirectory() {
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         if (chdir(folder.c_str()) != 0) _exit(126);
+        RemoveStaleFaketimeFiles();
         execve(argv[0], argv.data(), envp.data());
         const char message[] = "exec of faketime failed\r\n";
         ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
