@@ -239,7 +239,8 @@ void ClearMessageRows() {
 
 bool SaveFailed(const char* path, int error) {
     char text[ScreenColumns - MessageColumn];
-    std::snprintf(text, sizeof text, SaveFailedMessage, path, std::strerror(error));
+    // Cut to the row on purpose; the length it would have had is of no use here.
+    if (std::snprintf(text, sizeof text, SaveFailedMessage, path, std::strerror(error)) < 0) text[0] = '\0';
     ClearMessageRows();
     WriteAt(MessageColumn, MessageRow, text);
     WriteAt(MessageColumn, AdviceRow, SaveAdvice);
@@ -507,7 +508,7 @@ private:
     }
 
     void StoreStart(long month, long day, long year) {
-        Int16 cellDay, column;
+        Int16 cellDay = 0, column = 0;
         Placement place = PlaceDate(month, day, year, cellDay, column);
         if (place == Placement::Unusable) Skip();
         if (place != Placement::InWindow) return;
@@ -519,7 +520,7 @@ private:
     bool StoreReading(long month, long day, long year, const Token& value) {
         double reading;
         if (!DecimalNumber(value, reading)) return false;
-        Int16 cellDay, column;
+        Int16 cellDay = 0, column = 0;
         Placement place = PlaceDate(month, day, year, cellDay, column);
         if (place == Placement::Unusable || !CarriedReading(reading)) return Skip();
         if (place == Placement::BeforeWindow) return true;
@@ -534,7 +535,7 @@ private:
     bool StoreDayType(long month, long day, long year, const Token& value) {
         long type;
         if (!WholeNumber(value, type)) return false;
-        Int16 cellDay, column;
+        Int16 cellDay = 0, column = 0;
         Placement place = PlaceDate(month, day, year, cellDay, column);
         if (place == Placement::Unusable || type < 1 || type > DayTypeCount) return Skip();
         if (place == Placement::BeforeWindow) return true;

@@ -26,14 +26,24 @@ void AppendRun(std::string& out, char sixel, int count) {
 
 std::string EncodeSixel(const Canvas& image) {
     std::string out = SixelStart;
-    out += "\"1;1;" + std::to_string(image.Width()) + ";" + std::to_string(image.Height());
+    // Appended piece by piece: "text" + string trips a false alarm of GCC 12 at -O3.
+    out += "\"1;1;";
+    out += std::to_string(image.Width());
+    out += ';';
+    out += std::to_string(image.Height());
     bool used[PaletteSize] = {};
     for (std::uint8_t colour : image.Pixels()) used[colour & 15] = true;
     for (int colour = 0; colour < PaletteSize; ++colour) {
         if (!used[colour]) continue;
         const Rgb& rgb = Palette[colour];
-        out += "#" + std::to_string(colour) + ";2;" + std::to_string(Percent(rgb.r)) + ";" +
-               std::to_string(Percent(rgb.g)) + ";" + std::to_string(Percent(rgb.b));
+        out += '#';
+        out += std::to_string(colour);
+        out += ";2;";
+        out += std::to_string(Percent(rgb.r));
+        out += ';';
+        out += std::to_string(Percent(rgb.g));
+        out += ';';
+        out += std::to_string(Percent(rgb.b));
     }
     std::string line;
     for (int top = 0; top < image.Height(); top += BandHeight) {
@@ -47,7 +57,8 @@ std::string EncodeSixel(const Canvas& image) {
             if (!inBand[colour]) continue;
             if (!firstColour) out += '$';  // back to the band's first column
             firstColour = false;
-            out += "#" + std::to_string(colour);
+            out += '#';
+            out += std::to_string(colour);
             line.clear();
             char run = 0;
             int count = 0;
