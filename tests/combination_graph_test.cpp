@@ -73,6 +73,16 @@ protected:
     }
     void TearDown() override { ReleaseClock(); }
     void Start(Int16 day, Int16 column) { Data.CycleStart(day, column) = 1; }
+    // Two complete cycles of 28 days: starts on day 1 and 29 of month column 10 and on
+    // day 26 of column 11.
+    void TwoCyclesOf28Days() {
+        Start(1, 10);
+        Start(29, 10);
+        Start(26, 11);
+        Data.CycleCount = 2;
+        Data.CycleLength[1] = 28;
+        Data.CycleLength[2] = 28;
+    }
 };
 
 struct Count {
@@ -90,26 +100,16 @@ void ExpectTally(const std::vector<Count>& expected) {
 }
 
 TEST_F(TallyTest, TwoCyclesWithTheSameTypeOnTheFourteenthDay) {
-    Start(1, 10);
-    Start(29, 10);
-    Start(26, 11);
-    Data.CycleCount = 2;
-    Data.CycleLength[1] = 28;
-    Data.CycleLength[2] = 28;
-    Data.DayType(15, 10) = 1;   // 14 days after 1 January
-    Data.DayType(12, 11) = 1;   // 14 days after 29 January
+    TwoCyclesOf28Days();
+    Data.DayType(15, 10) = 1;   // 14 days after the first start
+    Data.DayType(12, 11) = 1;   // 14 days after the second start
     Data.GraphCount(3, 3) = 9;  // left over from an earlier tally
     TallyDayTypes();
     ExpectTally({{14, 1, 2}});
 }
 
 TEST_F(TallyTest, StartDaysCountAsTheLastDayOfTheCycleBeforeThem) {
-    Start(1, 10);
-    Start(29, 10);
-    Start(26, 11);
-    Data.CycleCount = 2;
-    Data.CycleLength[1] = 28;
-    Data.CycleLength[2] = 28;
+    TwoCyclesOf28Days();
     Data.DayType(1, 10) = 2;   // the first start: before any cycle, never counted
     Data.DayType(29, 10) = 3;  // the second start: day 28 of cycle 1
     Data.DayType(30, 10) = 4;  // day 1 of cycle 2
