@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/month_window.h"
+#include "core/walks.h"
 
 void CycleStatistics(PredictionResults& results) {
     Int16 count = Data.CycleCount;
@@ -34,13 +35,10 @@ void CycleStatistics(PredictionResults& results) {
 CalendarDate DateAfterLastStart(double days) {
     Int16 steps = Round(days);
     CalendarDate date;
-    for (Int16 column = 1; column <= WindowColumns; ++column) {
-        for (Int16 day = 1; day <= GridDays; ++day) {
-            if (Data.CycleStart(day, column) != 1) continue;
-            date.Day = day;
-            MonthOf(column, date.Month, date.Year);
-        }
-    }
+    ForEachTaggedStart([&](Int16 day, Int16 column) {
+        date.Day = day;
+        MonthOf(column, date.Month, date.Year);
+    });
     if (date.Day == 0) return date;
     for (Int16 i = 0; i < steps; ++i) {
         if (date.Day < DaysInMonth(date.Month, date.Year)) {

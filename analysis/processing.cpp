@@ -2,107 +2,11 @@
 
 #include "analysis/calendar_method.h"
 #include "analysis/temperature_method.h"
-#include "calendar/month_grid.h"
-#include "console/console.h"
-#include "core/month_window.h"
 #include "core/store.h"
-#include "shell/screen_routines.h"
 
-namespace {
-constexpr int CalendarColumn = 40;
-constexpr int TemperatureColumn = 63;
-
-const char* const HeaderLine =
-    "          Questions adressed          Calendar Method         Temperature Method";
-const char* const RuleLine =
-    "          ------------------          ---------------         ------------------";
-const char* const RowLabels[] = {
-    "Average length of menstrual cycle:",
-    "Probable day of ovulation        :",
-    "Probable beginning of next cycle :",
-    "Pot. fertile phase of next cycle :",
-};
-
-void NotEnoughData() {
-    do {
-        MoveCursor(4, 22);
-        HighIntensity();
-        WriteText("Not enough data has been entered to process!");
-        MoveCursor(4, 23);
-        WriteText("Press any key to continue.");
-    } while (!KeyWaiting());
-    NormalIntensity();
-}
-
-// Month/day, without leading zeros; the year is never shown.
-void WriteDate(const CalendarDate& date) {
-    WriteInteger(date.Month, 0);
-    WriteChar('/');
-    WriteInteger(date.Day, 0);
-}
-
-void WriteBetween(int column, int row, const CalendarDate& from, const CalendarDate& to) {
-    MoveCursor(column, row);
-    WriteText("btw ");
-    WriteDate(from);
-    WriteText(" & ");
-    WriteDate(to);
-}
-
-void WriteLabels() {
-    MoveCursor(1, 22);
-    for (int i = 0; i < 4; ++i) {
-        WriteText(RowLabels[i]);
-        if (i < 3) WriteLineEnd();  // none after the last: the screen must not scroll
-    }
-}
-
-void WriteCalendarColumn(const PredictionResults& results) {
-    MoveCursor(CalendarColumn, 22);
-    WriteReal(results.MeanCycleLength, 2, 2);
-    WriteText(" days");
-    WriteText("                   -");
-    WriteBetween(CalendarColumn, 23, results.CalendarOvulationFrom, results.CalendarOvulationTo);
-    MoveCursor(CalendarColumn, 24);
-    WriteDate(results.NextStart);
-    WriteText(" +- ");
-    WriteInteger(static_cast<long>(results.CycleSpread), 0);
-    WriteText(" days");
-    WriteBetween(CalendarColumn, 25, results.CalendarFertileFrom, results.CalendarFertileTo);
-}
-
-void WriteTemperatureColumn(const PredictionResults& results) {
-    WriteBetween(TemperatureColumn, 23, results.TemperatureOvulationFrom, results.TemperatureOvulationTo);
-    WriteBetween(TemperatureColumn, 25, results.TemperatureFertileFrom, results.TemperatureFertileTo);
-}
-}  // namespace
-
-void ShowResults(const PredictionResults& results) {
-    ShowTitle();
-    Int16 month, year;
-    MonthOf(24, month, year);
-    DrawCalendar(month, year, TagMode);
-    WriteAt(1, 20, HeaderLine);
-    MoveCursor(1, 21);
-    WriteText(RuleLine);
-    WriteLabels();
-    HighIntensity();
-    WriteCalendarColumn(results);
-    if (results.ShiftCount > 0) WriteTemperatureColumn(results);
-    NormalIntensity();
-    while (!KeyWaiting()) {
-    }
-}
-
-void ProcessData() {
-    if (Data.CycleCount < 1) {
-        NotEnoughData();
-        return;
-    }
-    // Static: the record holds a shift day per possible cycle, too large for the stack
-    // of a small machine, and only one run exists at a time.
-    static PredictionResults results;
+bool RunPrediction(PredictionResults& results) {
     results = PredictionResults();
+    if (Data.CycleCount < 1) return false;
     CycleStatistics(results);
     results.NextStart = DateAfterLastStart(Round(results.MeanCycleLength));
     CalendarOvulation(results);
@@ -112,5 +16,5 @@ void ProcessData() {
         TemperatureOvulation(results);
         TemperatureFertilePhase(results);
     }
-    ShowResults(results);
+    return true;
 }

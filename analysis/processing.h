@@ -1,7 +1,7 @@
 #pragma once
 #include "analysis/prediction.h"
 
-// Runs both methods on the records and shows the results table, or says that no
-// complete cycle is recorded. Returns once a key is waiting; the key is left unread.
-void ProcessData();
-void ShowResults(const PredictionResults& results);
+// Runs both methods on the records in memory, the calendar method first; false, with
+// nothing computed, when no complete cycle is recorded. Fahrenheit readings of the store
+// are rewritten in Celsius on the way.
+bool RunPrediction(PredictionResults& results);

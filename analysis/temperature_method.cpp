@@ -20,17 +20,7 @@ struct DayCursor {
     Int16 Day;
     Int16 Column;
 
-    void Advance() {
-        if (Column > WindowColumns) return;
-        Int16 month, year;
-        MonthOf(Column, month, year);
-        if (Day < DaysInMonth(month, year)) {
-            ++Day;
-        } else {
-            Day = 1;
-            ++Column;
-        }
-    }
+    void Advance() { StepOneDay(Day, Column); }
     double Reading() const { return Column > WindowColumns ? 0.0 : Data.Temperature(Day, Column); }
 };
 

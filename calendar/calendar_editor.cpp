@@ -1,12 +1,13 @@
 #include "calendar/calendar_editor.h"
 
+#include "analysis/cycle_lengths.h"
 #include "calendar/day_entry.h"
 #include "calendar/month_grid.h"
 #include "console/console.h"
 #include "core/month_window.h"
-#include "entry/cycle_lengths.h"
-#include "shell/screen_routines.h"
-#include "shell/text_pages.h"
+#include "core/walks.h"
+#include "screens/screen_routines.h"
+#include "screens/text_pages.h"
 
 namespace {
 enum class Action { None, Up, Down, Left, Right, PreviousPage, NextPage, DayAction, Help, Finish };
@@ -35,17 +36,11 @@ constexpr ModeTexts ModeTable[] = {
     {"day type", "Descrip.txt"},
 };
 
-constexpr Int16 Black = 0;
-constexpr Int16 Blue = 1;
-constexpr Int16 Red = 4;
-
 Action ActionOf(int code) {
     for (const KeyBinding& binding : KeyTable)
         if (binding.code == code) return binding.action;
     return Action::None;
 }
-
-char UpperCase(char key) { return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key; }
 
 // One key code: a character upper-cased, or the scan code that follows the zero of an
 // extended key, unchanged.
@@ -239,10 +234,8 @@ struct Editor {
 };
 
 bool AnyDayTagged() {
-    for (Int16 column = 1; column <= WindowColumns; ++column)
-        for (Int16 day = 1; day <= GridDays; ++day)
-            if (Data.CycleStart(day, column) == 1) return true;
-    return false;
+    Int16 day, column;
+    return FirstTaggedStart(day, column);
 }
 }  // namespace
 

@@ -8,14 +8,12 @@
 #include "console/console.h"
 #include "core/month_window.h"
 #include "core/store.h"
+#include "screens/screen_routines.h"
 
 namespace {
 constexpr char Enter = 13;
 constexpr char Backspace = 8;
 constexpr char DegreeSign = static_cast<char>(248);  // code page 437
-
-constexpr Int16 Black = 0;
-constexpr Int16 Green = 2;
 
 // The text of a field while it is edited; fields are a few characters long.
 struct FieldText {
@@ -33,6 +31,20 @@ struct FieldText {
 bool IsDigit(char key) { return key >= '0' && key <= '9'; }
 bool IsTemperatureKey(char key) { return IsDigit(key) || key == '.'; }
 bool IsDayTypeKey(char key) { return key >= '1' && key <= '5'; }
+
+// What one kind of day field takes, and what it leaves in the store's cell.
+struct FieldRule {
+    const char* format;       // how a kept value is offered for editing
+    bool (*accepts)(char);    // the keys that go into the field
+    double lowest[2];         // accepted ranges, judged by the nearest whole number
+    double highest[2];
+    double emptyValue;        // what an empty field leaves: the day is still due
+    double refusedValue;      // what the cell holds while a refused value is asked again
+};
+
+// Celsius or Fahrenheit body temperatures.
+constexpr FieldRule TemperatureRule = {"%3.1f", IsTemperatureKey, {35, 95}, {40, 104}, ReadingDue, ReadingDue};
+constexpr FieldRule DayTypeRule = {"%2.0f", IsDayTypeKey, {1, 1}, {DayTypeCount, DayTypeCount}, TypeDue, 0};
 
 // Lets the user edit text at (column, row) until Enter. Only Backspace and the keys the
 // field accepts count; everything else, Escape and the zero of an extended key
@@ -84,20 +96,38 @@ bool ParseDecimal(std::string_view text, double& value) {
     return true;
 }
 
-bool ParseWhole(std::string_view text, Int16& value) {
-    size_t at = SkipBlanks(text);
-    size_t start = at;
-    int number = 0;
-    while (at < text.size() && IsDigit(text[at]) && number < 10000) number = number * 10 + (text[at++] - '0');
-    if (at == start || at != text.size()) return false;
-    value = static_cast<Int16>(number);
-    return true;
+bool Acceptable(const FieldRule& rule, double value) {
+    long whole = std::lround(value);
+    for (int i = 0; i < 2; ++i)
+        if (whole >= rule.lowest[i] && whole <= rule.highest[i]) return true;
+    return false;
 }
 
-// Celsius or Fahrenheit body temperatures, judged by the nearest whole degree.
-bool IsPlausibleTemperature(double value) {
-    long degrees = std::lround(value);
-    return (degrees >= 35 && degrees <= 40) || (degrees >= 95 && degrees <= 104);
+// Keeps asking until the field is empty or holds an acceptable value. A cell already
+// holding a value (not the empty one) offers it for editing. The cell holds what the
+// field stands for at every moment, also while a refused value is asked again.
+template <typename Value>
+void ReadField(const FieldRule& rule, Value& value, int column, int row, int maximumLength) {
+    HighIntensity();
+    bool retry = false;
+    do {
+        FieldText text;
+        if (value >= 1.0 && value != rule.emptyValue) text.Show(rule.format, value);
+        EditField(text, column, row, maximumLength, rule.accepts);
+        double number = 0.0;
+        if (text.length == 0) {
+            value = static_cast<Value>(rule.emptyValue);
+            retry = false;
+        } else if (ParseDecimal(text.View(), number) && Acceptable(rule, number)) {
+            value = static_cast<Value>(number);
+            retry = false;
+        } else {
+            value = static_cast<Value>(rule.refusedValue);
+            retry = true;
+        }
+    } while (retry);
+    MoveCursor(column, row);
+    NormalIntensity();
 }
 
 void WriteMonthDay(Int16 month, Int16 day) {
@@ -110,13 +140,6 @@ void WriteFullDate(Int16 month, Int16 day, Int16 year) {
     WriteMonthDay(month, day);
     WriteChar('/');
     WriteInteger(year, 0);
-}
-
-// A description read from a file may be far longer than the row: it is cut at the
-// screen's edge so that it never runs into the rows below.
-void WriteWithinRow(std::string_view text) {
-    size_t room = static_cast<size_t>(ScreenColumns - CursorColumn() + 1);
-    WriteText(text.substr(0, room));
 }
 
 void RewriteDayBright(Int16 day, Int16 month, Int16 year) {
@@ -173,26 +196,7 @@ void EnterTemperature(Int16 day, Int16 month, Int16 year) {
 }
 
 void ReadTemperature(double& value, int column, int row, int maximumLength) {
-    HighIntensity();
-    bool retry = false;
-    do {
-        FieldText text;
-        if (value > 1.0) text.Show("%3.1f", value);
-        EditField(text, column, row, maximumLength, IsTemperatureKey);
-        double number = 0.0;
-        retry = !ParseDecimal(text.View(), number);
-        value = retry ? 0.0 : number;
-        if (text.length == 0) {
-            value = ReadingDue;
-            retry = false;
-        } else if (!IsPlausibleTemperature(value)) {
-            // Offered again empty; meanwhile the day counts as not yet read.
-            value = ReadingDue;
-            retry = true;
-        }
-    } while (retry);
-    MoveCursor(column, row);
-    NormalIntensity();
+    ReadField(TemperatureRule, value, column, row, maximumLength);
 }
 
 void ShowDayType(Int16 day, Int16 month, Int16 year) {
@@ -220,25 +224,7 @@ void EnterDayType(Int16 day, Int16 month, Int16 year) {
 }
 
 void ReadDayType(Int16& value, int column, int row, int maximumLength) {
-    HighIntensity();
-    bool retry = false;
-    do {
-        FieldText text;
-        if (value >= 1 && value != TypeDue) text.Show("%2.0f", value);
-        EditField(text, column, row, maximumLength, IsDayTypeKey);
-        Int16 number = 0;
-        retry = !ParseWhole(text.View(), number);
-        value = retry ? 0 : number;
-        if (text.length == 0) {
-            value = TypeDue;
-            retry = false;
-        } else if (!IsDayType(value)) {
-            value = 0;
-            retry = true;
-        }
-    } while (retry);
-    MoveCursor(column, row);
-    NormalIntensity();
+    ReadField(DayTypeRule, value, column, row, maximumLength);
 }
 
 void ShowDescriptions() {

@@ -4,16 +4,11 @@
 
 #include "console/console.h"
 #include "core/month_window.h"
-#include "shell/screen_routines.h"
+#include "screens/screen_routines.h"
 
 namespace {
 const char* const MonthNames[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
                                   "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-
-constexpr Int16 Black = 0;
-constexpr Int16 Blue = 1;
-constexpr Int16 Green = 2;
-constexpr Int16 Red = 4;
 
 void WriteDayNumber(Int16 day) { WriteInteger(day, 2); }
 

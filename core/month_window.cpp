@@ -35,6 +35,18 @@ Int16 DaysInMonth(Int16 month, Int16 year) {
     return year % 4 == 0 ? 29 : 28;
 }
 
+void StepOneDay(Int16& day, Int16& column) {
+    if (column > 24) return;
+    Int16 month, year;
+    MonthOf(column, month, year);
+    if (day < DaysInMonth(month, year)) {
+        ++day;
+    } else {
+        day = 1;
+        ++column;
+    }
+}
+
 namespace {
 // Sum of the month lengths of the columns first..last.
 int DaysOfColumns(int first, int last) {

@@ -2,12 +2,12 @@
 
 #include <string_view>
 
+#include "analysis/cycle_lengths.h"
 #include "calendar/calendar_editor.h"
 #include "console/console.h"
 #include "core/store.h"
-#include "entry/cycle_lengths.h"
 #include "entry/data_file.h"
-#include "shell/screen_routines.h"
+#include "screens/screen_routines.h"
 
 namespace {
 constexpr char Enter = 13;
@@ -15,24 +15,9 @@ constexpr char Backspace = 8;
 constexpr int DescriptionLength = 15;
 constexpr int LongestFileName = FileNameCapacity;
 
-char UpperCase(char key) { return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key; }
-
-// Waits for Y or N in either case; every other key is passed over without a sign.
-bool ReadYes() {
-    char answer;
-    do answer = UpperCase(ReadKey());
-    while (answer != 'Y' && answer != 'N');
-    return answer == 'Y';
-}
+bool ReadYes() { return ReadYesNo() == 'Y'; }
 
 bool IsDescriptionCharacter(char key) { return (key >= 'A' && key <= 'Z') || key == ' '; }
-
-// A description read from a file may be longer than its row holds; it is shown only as
-// far as the row goes, and kept whole until the user changes it.
-void WriteWithinRow(std::string_view text) {
-    size_t room = static_cast<size_t>(ScreenColumns - CursorColumn() + 1);
-    WriteText(text.substr(0, room));
-}
 
 // The text of one description while it is typed.
 struct DescriptionText {
@@ -100,6 +85,13 @@ bool AskHaveTemperatures() {
     WriteAt(67, 22, "N");
     MoveCursor(70, 22);
     return ReadYes();
+}
+
+void ClearQuestionRows() {
+    for (int row = 21; row <= 22; ++row) {
+        MoveCursor(3, row);
+        ClearToLineEnd();
+    }
 }
 
 bool AskCategorize() {
@@ -173,6 +165,7 @@ void EnterData() {
     if (Data.HaveCycleData && AskHaveTemperatures()) {
         Data.HaveTemperatures = true;
         CopyTemperatures();
+        ClearQuestionRows();
         PrepareTemperatureDays();
         EditCalendar(TemperatureMode);
     }

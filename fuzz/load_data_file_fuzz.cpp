@@ -13,13 +13,13 @@
 #include <string>
 
 #include "analysis/calendar_method.h"
+#include "analysis/cycle_lengths.h"
 #include "analysis/temperature_method.h"
 #include "console/console.h"
 #include "console/test_device.h"
 #include "core/clock.h"
 #include "core/store.h"
 #include "core/store_invariants.h"
-#include "entry/cycle_lengths.h"
 #include "entry/data_file.h"
 
 namespace {

@@ -11,31 +11,6 @@ namespace {
 constexpr Int16 CombinationPanel = 6;
 constexpr int GraphTextSize = 4;
 
-// One day later in the window: the next day of the month, or day 1 of the next month.
-void StepOneDay(Int16& day, Int16& column) {
-    Int16 month, year;
-    MonthOf(column, month, year);
-    if (day < DaysInMonth(month, year)) {
-        ++day;
-    } else {
-        day = 1;
-        ++column;
-    }
-}
-
-// Counts the days of cycle `cycle`, which starts on (day, column). Only its first
-// GraphDays days have rows in the tally; a longer cycle's later days are left out.
-void TallyCycle(Int16 cycle, Int16 day, Int16 column) {
-    Int16 length = Data.CycleLength[cycle];
-    Int16 counted = length < GraphDays ? length : GraphDays;
-    for (Int16 j = 1; j <= counted; ++j) {
-        StepOneDay(day, column);
-        if (column > WindowColumns) return;  // a length that runs past the window has nothing more to count
-        Int16 type = Data.DayType(day, column);
-        if (type >= 1 && type <= DayTypeCount) ++Data.GraphCount(j, type);
-    }
-}
-
 void WriteAtPixel(int x, int y, const std::string& text) {
     MoveTo(x, y);
     WriteGraphicsText(text);
@@ -98,18 +73,6 @@ void DrawPicture(const GraphLayout& layout) {
     WriteAtPixel(LargestX() - 40, LargestY() - 92, "any key");
 }
 }  // namespace
-
-void TallyDayTypes() {
-    Data.GraphCount.Fill(0);
-    Int16 cycle = 0;
-    for (Int16 column = 1; column <= WindowColumns; ++column)
-        for (Int16 day = 1; day <= GridDays; ++day) {
-            if (Data.CycleStart(day, column) != 1) continue;
-            ++cycle;
-            if (cycle > Data.CycleCount) return;  // the cycle in progress is not counted
-            TallyCycle(cycle, day, column);
-        }
-}
 
 GraphLayout ComputeGraphLayout(int maxX, int maxY) {
     GraphLayout layout;

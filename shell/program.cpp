@@ -2,16 +2,17 @@
 
 #include <cstring>
 
-#include "analysis/processing.h"
+#include "analysis/cycle_lengths.h"
+#include "analysis/day_type_tally.h"
 #include "console/console.h"
 #include "core/store.h"
-#include "entry/cycle_lengths.h"
 #include "entry/data_entry.h"
 #include "entry/data_file.h"
 #include "graphs/combination_graph.h"
+#include "results/results_screen.h"
+#include "screens/screen_routines.h"
+#include "screens/text_pages.h"
 #include "shell/graphics_startup.h"
-#include "shell/screen_routines.h"
-#include "shell/text_pages.h"
 
 namespace {
 constexpr char MenuLetters[] = "HDEGRPVQ";
@@ -26,16 +27,7 @@ const char* const MenuLines[] = {
     "  <Q>uit",
 };
 
-char UpperCase(char key) { return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key; }
-
 bool IsMenuLetter(char key) { return key != 0 && std::strchr(MenuLetters, key) != nullptr; }
-
-char ReadYesNo() {
-    char answer;
-    do answer = UpperCase(ReadKey());
-    while (answer != 'Y' && answer != 'N');
-    return answer;
-}
 
 void EnterNewData() {
     bool proceed = true;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/day_type_tally.h"
 #include "console/console.h"
 #include "console/graphics/graphics.h"
 #include "console/graphics/graphics_terminal.h"

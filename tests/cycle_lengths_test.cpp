@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/cycle_lengths.h"
 #include "console/console.h"
 #include "console/test_device.h"
 #include "core/clock.h"
 #include "core/month_window.h"
 #include "core/store.h"
 #include "core/store_invariants.h"
-#include "entry/cycle_lengths.h"
 
 namespace {
 struct Date {
@@ -230,19 +230,5 @@ TEST_F(CycleListTest, PreparationsMarkTheTemperatureAndDayTypeDays) {
         }
         EXPECT_EQ(StoreInvariantViolation(), nullptr);
     }
-}
-
-TEST_F(CycleListTest, PreparingTemperatureDaysClearsTheQuestionRows) {
-    SetToday({10, 4, 2024});
-    for (int row = 20; row <= 23; ++row) {
-        MoveCursor(1, row);
-        WriteText(std::string(79, 'x'));
-    }
-    PrepareTemperatureDays();
-    const std::string kept(79, 'x');
-    EXPECT_EQ(Screen().RowText(20).substr(0, 79), kept);
-    EXPECT_EQ(Screen().RowText(21), "xx" + std::string(78, ' '));
-    EXPECT_EQ(Screen().RowText(22), "xx" + std::string(78, ' '));
-    EXPECT_EQ(Screen().RowText(23).substr(0, 79), kept);
 }
 }  // namespace

@@ -15,14 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "analysis/cycle_lengths.h"
 #include "console/console.h"
 #include "console/test_device.h"
 #include "core/clock.h"
 #include "core/month_window.h"
 #include "core/store.h"
 #include "core/store_invariants.h"
-#include "entry/cycle_lengths.h"
 #include "entry/data_file.h"
+#include "records/record_file.h"
 
 namespace {
 struct Date {

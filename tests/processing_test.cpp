@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "analysis/processing.h"
+#include "analysis/cycle_lengths.h"
 #include "core/clock.h"
 #include "core/month_window.h"
 #include "core/store.h"
-#include "entry/cycle_lengths.h"
+#include "results/results_screen.h"
 #include "shell/program.h"
 #include "tests/program_harness.h"
 

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "analysis/calendar_method.h"
+#include "analysis/cycle_lengths.h"
 #include "analysis/temperature_method.h"
 #include "core/clock.h"
 #include "core/month_window.h"
 #include "core/store.h"
 #include "core/store_invariants.h"
-#include "entry/cycle_lengths.h"
 
 namespace {
 struct Date {

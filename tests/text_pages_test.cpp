@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "core/store.h"
-#include "shell/page_file.h"
-#include "shell/text_pages.h"
+#include "screens/page_file.h"
+#include "screens/text_pages.h"
 #include "tests/program_harness.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Build tool: writes the header that holds the length sum of the shipped start text.
 #include <cstdio>
 
-#include "shell/page_file.h"
+#include "screens/page_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

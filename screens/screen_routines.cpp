@@ -1,4 +1,4 @@
-#include "shell/screen_routines.h"
+#include "screens/screen_routines.h"
 
 #include "console/console.h"
 
@@ -24,4 +24,18 @@ void FlashMessage(std::string_view text, int row) {
     Pause(3000);
     MoveCursor(3, row);
     ClearToLineEnd();
+}
+
+void WriteWithinRow(std::string_view text) {
+    size_t room = static_cast<size_t>(ScreenColumns - CursorColumn() + 1);
+    WriteText(text.substr(0, room));
+}
+
+char UpperCase(char key) { return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key; }
+
+char ReadYesNo() {
+    char answer;
+    do answer = UpperCase(ReadKey());
+    while (answer != 'Y' && answer != 'N');
+    return answer;
 }

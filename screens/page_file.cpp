@@ -1,4 +1,4 @@
-#include "shell/page_file.h"
+#include "screens/page_file.h"
 
 namespace {
 constexpr int CtrlZ = 26;

@@ -1,9 +1,9 @@
-#include "shell/text_pages.h"
+#include "screens/text_pages.h"
 
 #include "console/console.h"
 #include "core/store.h"
-#include "shell/page_file.h"
-#include "shell/screen_routines.h"
+#include "screens/page_file.h"
+#include "screens/screen_routines.h"
 #include "start_text_sum.h"
 
 namespace {

@@ -1,23 +1,16 @@
-#include "entry/cycle_lengths.h"
+#include "analysis/cycle_lengths.h"
 
-#include "console/console.h"
 #include "core/month_window.h"
 #include "core/store.h"
+#include "core/walks.h"
 
 namespace {
 // Room for a tag on every cell of the window, so no start is ever left out.
 CalendarDay startList[MaxCycleStarts];
 
-bool FirstTaggedStart(Int16& day, Int16& column) {
-    for (column = 1; column <= WindowColumns; ++column)
-        for (day = 1; day <= GridDays; ++day)
-            if (Data.CycleStart(day, column) == 1) return true;
-    return false;
-}
-
 // Visits the days from the first tagged start up to today, one day at a time in
-// calendar order, crossing month ends into the next column; days a month does not
-// have are passed over. Nothing is visited when no start is tagged.
+// calendar order, crossing month ends into the next column. Nothing is visited when no
+// start is tagged.
 template <typename Visit>
 void WalkFromFirstStartToToday(Visit visit) {
     Int16 day, column;
@@ -25,15 +18,8 @@ void WalkFromFirstStartToToday(Visit visit) {
     Int16 todayDay, todayMonth, todayYear;
     GetToday(todayDay, todayMonth, todayYear);
     while (column < WindowColumns || (column == WindowColumns && day <= todayDay)) {
-        Int16 month, year;
-        MonthOf(column, month, year);
-        if (day > DaysInMonth(month, year)) {
-            day = 1;
-            ++column;
-            continue;
-        }
         visit(day, column);
-        ++day;
+        StepOneDay(day, column);
     }
 }
 }  // namespace
@@ -44,14 +30,11 @@ Int16 BuildCycleLengths() {
         return CycleLengthsPlausible;
     }
     int starts = 0;
-    for (Int16 column = 1; column <= WindowColumns; ++column) {
-        for (Int16 day = 1; day <= GridDays; ++day) {
-            if (Data.CycleStart(day, column) != 1) continue;
-            CalendarDay& start = startList[starts++];
-            start.Day = day;
-            MonthOf(column, start.Month, start.Year);
-        }
-    }
+    ForEachTaggedStart([&](Int16 day, Int16 column) {
+        CalendarDay& start = startList[starts++];
+        start.Day = day;
+        MonthOf(column, start.Month, start.Year);
+    });
     Data.CycleCount = static_cast<Int16>(starts > 0 ? starts - 1 : 0);
     Int16 result = CycleLengthsPlausible;
     for (Int16 k = 1; k <= Data.CycleCount; ++k) {
@@ -75,10 +58,6 @@ void CopyTemperatures() {
 }
 
 void PrepareTemperatureDays() {
-    for (int row = 21; row <= 22; ++row) {
-        MoveCursor(3, row);
-        ClearToLineEnd();
-    }
     for (Int16 column = 1; column <= WindowColumns; ++column)
         for (Int16 day = 1; day <= GridDays; ++day)
             if (Data.Temperature(day, column) != StartDayMark) Data.Temperature(day, column) = 0.0;

@@ -1,0 +1,14 @@
+#include "core/walks.h"
+
+bool FirstTaggedStart(Int16& day, Int16& column) {
+    for (column = 1; column <= WindowColumns; ++column)
+        for (day = 1; day <= GridDays; ++day)
+            if (Data.CycleStart(day, column) == 1) return true;
+    return false;
+}
+
+int CountTaggedStarts() {
+    int starts = 0;
+    ForEachTaggedStart([&](Int16, Int16) { ++starts; });
+    return starts;
+}

@@ -1,0 +1,459 @@
+#include "records/record_text.h"
+
+#include <charconv>
+
+#include "core/month_window.h"
+#include "core/store.h"
+#include "core/walks.h"
+
+namespace {
+// The file's fixed lines, in the order they appear.
+constexpr std::string_view StartHeading = "Cycle beginning dates. Num of cycles followed by list.";
+constexpr std::string_view TemperatureHeading = "Temperatures for days between cycles.";
+constexpr std::string_view DescriptionHeading = "The five different day types.";
+constexpr std::string_view DayTypeHeading = "The days that have been categorized";
+constexpr std::string_view SectionEnd = "0";
+constexpr std::string_view LineEnd = "\r\n";
+constexpr std::string_view DateSeparator = " / ";
+constexpr std::string_view ValueSeparator = " = ";
+// The first word of the temperature heading, met where the only start line would
+// stand when a store without any start was saved.
+constexpr std::string_view TemperatureHeadingWord = "Temperatures";
+
+// A reading is stored only when it lies strictly between these.
+constexpr double LowestReading = 1.0;
+constexpr double HighestReading = 1000.0;
+
+constexpr long MostSkippedShown = 99999;  // keeps the count readable on one row
+constexpr int EndOfFile = -1;
+
+// A reading in fixed-point notation with two decimals ("36.50"); returns its length.
+int ReadingText(double value, char (&text)[32]) {
+    auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+    if (error != std::errc()) return 0;
+    return static_cast<int>(end - text);
+}
+
+// A reading the file can carry: inside the range, and still inside it once written
+// with two decimals, so that whatever is loaded is saved and loaded again unchanged.
+bool CarriedReading(double value) {
+    if (!(value > LowestReading && value < HighestReading)) return false;
+    char text[32];
+    int length = ReadingText(value, text);
+    double written = 0.0;
+    auto [end, error] = std::from_chars(text, text + length, written, std::chars_format::fixed);
+    return error == std::errc() && end == text + length && written > LowestReading && written < HighestReading;
+}
+
+// Builds the text in memory.
+class RecordWriter {
+public:
+    explicit RecordWriter(std::string& text) : text_(text) {}
+
+    void Text(std::string_view text) { text_.append(text); }
+    void Line(std::string_view text) {
+        Text(text);
+        Text(LineEnd);
+    }
+    // Right-aligned in width characters, blanks in front.
+    void Number(long value, int width) {
+        char digits[24];
+        auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+        (void)error;  // 24 characters hold every long
+        Padded(std::string_view(digits, static_cast<size_t>(end - digits)), width);
+    }
+    void Reading(double value) {
+        char text[32];
+        int length = ReadingText(value, text);
+        Padded(std::string_view(text, static_cast<size_t>(length)), 6);
+    }
+    void Date(Int16 day, Int16 column) {
+        Int16 month, year;
+        MonthOf(column, month, year);
+        Number(month, 2);
+        Text(DateSeparator);
+        Number(day, 2);
+        Text(DateSeparator);
+        Number(year, 4);
+    }
+
+private:
+    void Padded(std::string_view text, int width) {
+        for (int blanks = width - static_cast<int>(text.size()); blanks > 0; --blanks) Text(" ");
+        Text(text);
+    }
+
+    std::string& text_;
+};
+
+// ---------------------------------------------------------------- reading
+
+// Reads the source character by character through a buffer of its own.
+class FileReader {
+public:
+    explicit FileReader(ByteSource& source) : source_(source) {}
+
+    int Peek() {
+        if (next_ == end_ && !Fill()) return EndOfFile;
+        return static_cast<unsigned char>(buffer_[next_]);
+    }
+    int Get() {
+        int c = Peek();
+        if (c != EndOfFile) ++next_;
+        return c;
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    bool Fill() {
+        if (ended_) return false;
+        long got = source_.Read(buffer_, sizeof buffer_);
+        if (got <= 0) {
+            ended_ = true;
+            failed_ = got < 0;
+            return false;
+        }
+        next_ = 0;
+        end_ = static_cast<size_t>(got);
+        return true;
+    }
+
+    ByteSource& source_;
+    char buffer_[8192];
+    size_t next_ = 0;
+    size_t end_ = 0;
+    bool ended_ = false;
+    bool failed_ = false;
+};
+
+// Blanks, line ends and every other code of 32 or below end a number.
+bool IsSeparator(int c) { return c != EndOfFile && c <= 32; }
+
+// The text of one number as the file holds it. Only the first characters are kept: a
+// longer text is no number the file can mean.
+struct Token {
+    static constexpr int Capacity = 32;
+    char text[Capacity];
+    int length = 0;
+    bool tooLong = false;
+    bool missing = false;  // the file (or, within a line, the line) ended first
+    std::string_view View() const { return {text, static_cast<size_t>(length)}; }
+};
+
+// Skips separators, then takes the characters up to the next separator, which stays
+// unread. Within a line, reaching the line end means the number is missing.
+Token ReadToken(FileReader& in, bool withinLine) {
+    Token token;
+    int c = in.Peek();
+    while (IsSeparator(c)) {
+        if (withinLine && c == '\n') {
+            token.missing = true;
+            return token;
+        }
+        in.Get();
+        c = in.Peek();
+    }
+    if (c == EndOfFile) {
+        token.missing = true;
+        return token;
+    }
+    while (c != EndOfFile && !IsSeparator(c)) {
+        if (token.length < Token::Capacity)
+            token.text[token.length++] = static_cast<char>(c);
+        else
+            token.tooLong = true;
+        in.Get();
+        c = in.Peek();
+    }
+    return token;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// An optional sign and digits. Values far beyond any the file can mean are held at a
+// million, where every range check still refuses them.
+bool WholeNumber(const Token& token, long& value) {
+    if (token.missing || token.tooLong || token.length == 0) return false;
+    int i = 0;
+    bool negative = token.text[0] == '-';
+    if (token.text[0] == '-' || token.text[0] == '+') i = 1;
+    if (i == token.length) return false;
+    long number = 0;
+    for (; i < token.length; ++i) {
+        if (!IsDigit(token.text[i])) return false;
+        if (number < 1000000) number = number * 10 + (token.text[i] - '0');
+    }
+    value = negative ? -number : number;
+    return true;
+}
+
+// Digits with an optional point and more digits, as the file writes readings; an
+// optional sign in front. No exponents, no "nan" or "inf".
+bool DecimalNumber(const Token& token, double& value) {
+    if (token.missing || token.tooLong || token.length == 0) return false;
+    const char* first = token.text;
+    const char* last = token.text + token.length;
+    if (*first == '+') ++first;
+    const char* p = first;
+    if (p < last && *p == '-') ++p;
+    const char* digits = p;
+    while (p < last && IsDigit(*p)) ++p;
+    if (p == digits) return false;
+    if (p < last && *p == '.') {
+        const char* fraction = ++p;
+        while (p < last && IsDigit(*p)) ++p;
+        if (p == fraction) return false;
+    }
+    if (p != last) return false;
+    auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+    return error == std::errc() && end == last;
+}
+
+// Consumes exactly two characters, whatever they are, as long as the line goes on.
+bool SkipTwo(FileReader& in) {
+    for (int i = 0; i < 2; ++i) {
+        int c = in.Get();
+        if (c == EndOfFile || c == '\n' || c == '\r') return false;
+    }
+    return true;
+}
+
+void SkipLine(FileReader& in) {
+    for (int c = in.Get(); c != EndOfFile && c != '\n'; c = in.Get()) {
+    }
+}
+
+// Consumes the rest of the line; true when nothing but blanks stood there.
+bool RestOfLineBlank(FileReader& in) {
+    bool blank = true;
+    for (int c = in.Get(); c != EndOfFile && c != '\n'; c = in.Get())
+        if (!IsSeparator(c)) blank = false;
+    return blank;
+}
+
+bool IsControl(int c) { return c < 32 || c == 127; }
+
+// A whole line as text, without its line end; the part beyond the capacity is dropped.
+// False when the line holds control characters, which no description can have.
+template <typename Text>
+bool ReadTextLine(FileReader& in, Text& into) {
+    char text[Text::capacity];
+    int kept = 0;
+    bool clean = true;
+    for (int c = in.Get(); c != EndOfFile && c != '\n'; c = in.Get()) {
+        if (c == '\r' && (in.Peek() == '\n' || in.Peek() == EndOfFile)) continue;
+        if (IsControl(c)) clean = false;
+        if (kept < Text::capacity) text[kept++] = static_cast<char>(c);
+    }
+    if (clean) into.Assign(std::string_view(text, static_cast<size_t>(kept)));
+    return clean;
+}
+
+// The rest of a date line after its month: two characters, the day, two characters,
+// the year, all on the same line.
+bool ReadDateRest(FileReader& in, long& day, long& year) {
+    return SkipTwo(in) && WholeNumber(ReadToken(in, true), day) && SkipTwo(in) &&
+           WholeNumber(ReadToken(in, true), year);
+}
+
+enum class Placement { InWindow, BeforeWindow, Unusable };
+
+// Where a date of the file belongs: a cell of the window, before it (dropped without a
+// word, as dates that have left the window always are), or nowhere (not a real date, or
+// after the current month).
+Placement PlaceDate(long month, long day, long year, Int16& cellDay, Int16& column) {
+    if (month < 1 || month > 12 || year < 1 || year > 9999) return Placement::Unusable;
+    if (day < 1 || day > DaysInMonth(static_cast<Int16>(month), static_cast<Int16>(year))) return Placement::Unusable;
+    Int16 todayDay, todayMonth, todayYear;
+    GetToday(todayDay, todayMonth, todayYear);
+    // ColumnOf counts in 16 bits; years this far off are placed without it.
+    if (year < todayYear - 2) return Placement::BeforeWindow;
+    if (year > todayYear) return Placement::Unusable;
+    column = ColumnOf(static_cast<Int16>(month), static_cast<Int16>(year));
+    if (column < 1) return Placement::BeforeWindow;
+    if (column > WindowColumns) return Placement::Unusable;
+    cellDay = static_cast<Int16>(day);
+    return Placement::InWindow;
+}
+
+class RecordReader {
+public:
+    explicit RecordReader(FileReader& in) : in_(in) {}
+
+    long Skipped() const { return skipped_; }
+
+    LoadOutcome Read() {
+        SkipLine(in_);  // the first heading, whatever it says
+        long count;
+        if (!WholeNumber(ReadToken(in_, false), count) || count < 0 || count >= MaxCycleStarts ||
+            !RestOfLineBlank(in_))
+            return LoadOutcome::NotDataFile;
+        Data.CycleCount = static_cast<Int16>(count);
+        if (!ReadStarts(count)) return LoadOutcome::NotDataFile;
+        if (!ReadDatedSection(&RecordReader::StoreReading)) return LoadOutcome::NotDataFile;
+        SkipLine(in_);  // the description heading
+        for (Int16 i = 1; i <= DayTypeCount; ++i)
+            if (!ReadTextLine(in_, Data.Description[i])) Skip();
+        SkipLine(in_);  // the day-type heading
+        if (!ReadDatedSection(&RecordReader::StoreDayType)) return LoadOutcome::NotDataFile;
+        return skipped_ > 0 ? LoadOutcome::LinesSkipped : LoadOutcome::Clean;
+    }
+
+private:
+    // Each stores one dated value; false when the value is no number at all.
+    using StoreValue = bool (RecordReader::*)(long month, long day, long year, const Token& value);
+
+    // Counts a line that could not be used; the line itself was well formed.
+    bool Skip() {
+        if (skipped_ < MostSkippedShown) ++skipped_;
+        return true;
+    }
+
+    // count + 1 start lines, then the temperature heading.
+    bool ReadStarts(long count) {
+        for (long i = 0; i <= count; ++i) {
+            Token month = ReadToken(in_, false);
+            // A store without any start is saved with the count 0 and no start line.
+            if (count == 0 && month.View() == TemperatureHeadingWord) break;
+            long monthNumber, day, year;
+            if (!WholeNumber(month, monthNumber) || !ReadDateRest(in_, day, year) || !RestOfLineBlank(in_))
+                return false;
+            StoreStart(monthNumber, day, year);
+        }
+        SkipLine(in_);
+        return true;
+    }
+
+    // Date lines with a value, up to the line whose first number is 0. A file that ends
+    // first simply ends the section.
+    bool ReadDatedSection(StoreValue store) {
+        for (;;) {
+            Token first = ReadToken(in_, false);
+            if (first.missing) return true;
+            long month;
+            if (!WholeNumber(first, month)) return false;
+            if (month == 0) return RestOfLineBlank(in_);
+            long day, year;
+            if (!ReadDateRest(in_, day, year) || !SkipTwo(in_)) return false;
+            Token value = ReadToken(in_, true);
+            if (!RestOfLineBlank(in_) || !(this->*store)(month, day, year, value)) return false;
+        }
+    }
+
+    void StoreStart(long month, long day, long year) {
+        Int16 cellDay = 0, column = 0;
+        Placement place = PlaceDate(month, day, year, cellDay, column);
+        if (place == Placement::Unusable) Skip();
+        if (place != Placement::InWindow) return;
+        Data.CycleStart(cellDay, column) = 1;
+        Data.Temperature(cellDay, column) = StartDayMark;
+        Data.HaveCycleData = true;
+    }
+
+    bool StoreReading(long month, long day, long year, const Token& value) {
+        double reading;
+        if (!DecimalNumber(value, reading)) return false;
+        Int16 cellDay = 0, column = 0;
+        Placement place = PlaceDate(month, day, year, cellDay, column);
+        if (place == Placement::Unusable || !CarriedReading(reading)) return Skip();
+        if (place == Placement::BeforeWindow) return true;
+        // A start day takes no reading, and a day's first reading is not overwritten.
+        double& cell = Data.Temperature(cellDay, column);
+        if (cell != 0.0) return Skip();
+        cell = reading;
+        Data.HaveTemperatures = true;
+        return true;
+    }
+
+    bool StoreDayType(long month, long day, long year, const Token& value) {
+        long type;
+        if (!WholeNumber(value, type)) return false;
+        Int16 cellDay = 0, column = 0;
+        Placement place = PlaceDate(month, day, year, cellDay, column);
+        if (place == Placement::Unusable || type < 1 || type > DayTypeCount) return Skip();
+        if (place == Placement::BeforeWindow) return true;
+        Int16& cell = Data.DayType(cellDay, column);
+        if (cell != 0) return Skip();
+        cell = static_cast<Int16>(type);
+        Data.HaveDayTypes = true;
+        return true;
+    }
+
+    FileReader& in_;
+    long skipped_ = 0;
+};
+
+// Hands out a text held in memory.
+class TextSource : public ByteSource {
+public:
+    explicit TextSource(std::string_view text) : text_(text) {}
+    long Read(char* into, size_t size) override {
+        size_t piece = text_.size() < size ? text_.size() : size;
+        text_.copy(into, piece);
+        text_.remove_prefix(piece);
+        return static_cast<long>(piece);
+    }
+
+private:
+    std::string_view text_;
+};
+}  // namespace
+
+std::string RecordsText() {
+    std::string text;
+    RecordWriter out(text);
+    out.Line(StartHeading);
+    // The count the reader relies on, taken from the tags themselves; after
+    // BuildCycleLengths it is CycleCount.
+    int starts = CountTaggedStarts();
+    out.Number(starts > 1 ? starts - 1 : 0, 0);
+    out.Text(LineEnd);
+    ForEachTaggedStart([&](Int16 day, Int16 column) {
+        out.Date(day, column);
+        out.Text(LineEnd);
+    });
+
+    out.Line(TemperatureHeading);
+    ForEachCell([&](Int16 day, Int16 column) {
+        double value = Data.Temperature(day, column);
+        if (!(value > LowestReading && value < HighestReading)) return;
+        out.Date(day, column);
+        out.Text(ValueSeparator);
+        out.Reading(value);
+        out.Text(LineEnd);
+    });
+    out.Line(SectionEnd);
+
+    out.Line(DescriptionHeading);
+    for (Int16 i = 1; i <= DayTypeCount; ++i) out.Line(Data.Description[i].View());
+
+    out.Line(DayTypeHeading);
+    ForEachCell([&](Int16 day, Int16 column) {
+        Int16 type = Data.DayType(day, column);
+        if (type < 1 || type > DayTypeCount) return;
+        out.Date(day, column);
+        out.Text(ValueSeparator);
+        out.Number(type, 2);
+        out.Text(LineEnd);
+    });
+    out.Line(SectionEnd);
+    return text;
+}
+
+ReadReport ReadRecords(ByteSource& source) {
+    ClearData();
+    FileReader in(source);
+    RecordReader reader(in);
+    ReadReport report;
+    report.outcome = reader.Read();
+    report.skipped = reader.Skipped();
+    if (in.Failed()) report.outcome = LoadOutcome::ReadFailed;
+    // Half a file is worse than none: nothing of it stays.
+    if (report.outcome == LoadOutcome::NotDataFile || report.outcome == LoadOutcome::ReadFailed) ClearData();
+    return report;
+}
+
+ReadReport ReadRecordsText(std::string_view text) {
+    TextSource source(text);
+    return ReadRecords(source);
+}

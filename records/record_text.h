@@ -1,0 +1,31 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The data file's text and the store, both ways. Nothing here touches a file or the
+// screen: the caller brings the bytes and takes the text.
+
+// Where the bytes of a data file come from. Read returns the number of bytes it put
+// into `into` (at most size), 0 at the end, and a negative number when reading failed.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual long Read(char* into, size_t size) = 0;
+};
+
+enum class LoadOutcome { Clean, LinesSkipped, NotDataFile, ReadFailed };
+
+struct ReadReport {
+    LoadOutcome outcome = LoadOutcome::Clean;
+    long skipped = 0;  // lines whose date or value could not be stored
+};
+
+// Empties the store and fills it from a data file's bytes. Lines whose date or value
+// cannot be stored are skipped and counted; a text that is not a data file at all, or
+// a source that fails, leaves the store empty.
+ReadReport ReadRecords(ByteSource& source);
+ReadReport ReadRecordsText(std::string_view text);
+
+// The data file's text for the records in memory, CRLF line ends.
+std::string RecordsText();
