@@ -540,6 +540,33 @@ TEST_F(DataFileTest, ASaveReplacesTheOldFileAndKeepsItsPermissions) {
     EXPECT_EQ(Entries("."), std::vector<std::string>{"CYCLES.DAT"});
 }
 
+TEST_F(DataFileTest, ANewFileIsForItsOwnerOnlyWhateverTheUmask) {
+    Tag({1, 3, 2024});
+    for (mode_t mask : {mode_t{0}, mode_t{022}}) {
+        SCOPED_TRACE(mask);
+        std::filesystem::remove("CYCLES.DAT");
+        mode_t previous = umask(mask);
+        bool saved = SaveDataFile("CYCLES");
+        umask(previous);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(std::filesystem::status("CYCLES.DAT").permissions(), std::filesystem::perms(0600));
+    }
+}
+
+TEST_F(DataFileTest, ASaveForANewFileOnlyLeavesAnExistingOneAlone) {
+    WriteBytes("CYCLES.DAT", "OLD RECORDS\r\n");
+    Tag({1, 3, 2024});
+    SaveResult result = SaveRecordsFile("CYCLES", SaveMode::NewFileOnly);
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.error, EEXIST);
+    EXPECT_EQ(ReadBytes("CYCLES.DAT"), "OLD RECORDS\r\n");
+    EXPECT_EQ(Entries("."), std::vector<std::string>{"CYCLES.DAT"});
+
+    ASSERT_TRUE(SaveRecordsFile("FRESH", SaveMode::NewFileOnly).saved);
+    EXPECT_EQ(ReadBytes("FRESH.DAT").substr(0, 56), "Cycle beginning dates. Num of cycles followed by list.\r\n");
+    EXPECT_EQ((Entries(".")), (std::vector<std::string>{"CYCLES.DAT", "FRESH.DAT"}));
+}
+
 // Tests run as root in CI, where a folder without write permission still takes new
 // files; the save then runs in a child process as an ordinary user.
 bool SaveAsOrdinaryUser(const char* name) {
