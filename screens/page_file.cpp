@@ -1,12 +1,40 @@
 #include "screens/page_file.h"
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+#ifndef LUNAVUE_PAGES_FROM_BIN
+#define LUNAVUE_PAGES_FROM_BIN "../share/lunavue"
+#endif
+
 namespace {
 constexpr int CtrlZ = 26;
+
+// The installed pages folder, found from where the program itself lies, so that an
+// installed tree still works after it is moved. False where the program's place is
+// unknown.
+bool InstalledPagePath(const char* name, char (&path)[PATH_MAX]) {
+    char program[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length <= 0) return false;
+    program[length] = '\0';
+    char* slash = std::strrchr(program, '/');
+    if (slash == nullptr) return false;
+    *slash = '\0';
+    int written = std::snprintf(path, sizeof path, "%s/%s/%s", program, LUNAVUE_PAGES_FROM_BIN, name);
+    return written > 0 && written < static_cast<int>(sizeof path);
 }
+}  // namespace
 
 bool PageFile::Open(const char* name) {
     Close();
+    // The current folder first: a page placed there wins over the installed one.
     file_ = std::fopen(name, "rb");
+    char installed[PATH_MAX];
+    if (file_ == nullptr && std::strchr(name, '/') == nullptr && InstalledPagePath(name, installed))
+        file_ = std::fopen(installed, "rb");
     return file_ != nullptr;
 }
 

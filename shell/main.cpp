@@ -1,11 +1,31 @@
+#include <cstdio>
+
+#include "cli/command_line.h"
 #include "console/console.h"
 #include "console/graphics/graphics_terminal.h"
 #include "console/terminal_device.h"
 #include "shell/program.h"
 
-int main() {
+int main(int argc, char** argv) {
+    // The options are answered before the terminal is touched.
+    CommandLine line = ParseCommandLine(argc, argv);
+    switch (line.command) {
+        case Command::Help:
+            return PrintUsage(stdout) ? 0 : 1;
+        case Command::Version:
+            return PrintVersion(stdout) ? 0 : 1;
+        case Command::UsageError:
+            std::fprintf(stderr, "lunavue: %.*s%s%.*s\n\n", static_cast<int>(line.problem.size()), line.problem.data(),
+                         line.name.empty() ? "" : " ", static_cast<int>(line.name.size()), line.name.data());
+            PrintUsage(stderr);
+            return 2;
+        case Command::Sample:
+            return RunSampleCommand(line.name);
+        case Command::Run:
+            break;
+    }
     static TerminalDevice terminal;
     InstallConsoleDevice(&terminal);
     InstallGraphicsTerminal(&terminal);
-    EndProgram(RunLunavue());
+    EndProgram(RunLunavue(line.name));
 }

@@ -47,15 +47,35 @@ void EnterNewData() {
     EnterData();
 }
 
+void AskFileName() {
+    MoveCursor(4, 22);
+    ClearToLineEnd();
+    WriteAt(4, 22, "Filename: ");
+}
+
+void LoadAndCount(std::string_view name) {
+    LoadDataFile(name);
+    BuildCycleLengths();  // a load gives no warning about implausible lengths
+}
+
 void GetDataFromDisk() {
     do {
-        MoveCursor(4, 22);
-        ClearToLineEnd();
-        WriteAt(4, 22, "Filename: ");
+        AskFileName();
         ReadLineInto(Data.FileName);
     } while (Data.FileName.Empty());
-    LoadDataFile(Data.FileName.View());
-    BuildCycleLengths();  // a load gives no warning about implausible lengths
+    LoadAndCount(Data.FileName.View());
+}
+
+// As if the name had been typed after G: the menu, the name at the prompt, the load
+// and its message. The name is loaded whole; a path may be longer than the field.
+void GetNamedFile(std::string_view name) {
+    ShowTitle();
+    DrawMenu();
+    AskFileName();
+    WriteText(name.substr(0, static_cast<size_t>(ScreenColumns - CursorColumn())));
+    WriteLineEnd();
+    Data.FileName.Assign(name);
+    LoadAndCount(name);
 }
 
 void ShowNotEnoughDayTypes() {
@@ -88,7 +108,7 @@ void CarryOut(char choice) {
 }
 }  // namespace
 
-char ShowMenu() {
+void DrawMenu() {
     MoveCursor(3, 5);
     WriteText("<H>elp");
     int row = 7;
@@ -100,6 +120,10 @@ char ShowMenu() {
     MoveCursor(1, 22);
     WriteText("   > ");
     for (int i = 1; i <= 8; ++i) WriteAt(4, 2 * i + 3, std::string_view(&MenuLetters[i - 1], 1));
+}
+
+char ShowMenu() {
+    DrawMenu();
     MoveCursor(4, 22);
     char choice;
     do choice = UpperCase(ReadKey());
@@ -108,7 +132,7 @@ char ShowMenu() {
     return choice;
 }
 
-int RunLunavue() {
+int RunLunavue(std::string_view initialFile) {
     RegisterDrivers();
     RegisterFonts();
     Data.StartTextOk = true;
@@ -117,6 +141,7 @@ int RunLunavue() {
     ShowTextPage("start2.txt", 0);
     ShowTextPage("page2.txt", 1);
     if (!Data.StartTextOk) return 0;
+    if (!initialFile.empty()) GetNamedFile(initialFile);
     RunMainLoop();
     return 0;
 }

@@ -81,7 +81,7 @@ std::string CellsNotIn(const PtySession& session, int colour) {
             if (background == colour) continue;
             if (++count <= 5)
                 wrong +=
-                    "(" + std::to_string(column) + "," + std::to_string(row) + ")=" + std::to_string(background) + " ";
+                    '(' + std::to_string(column) + "," + std::to_string(row) + ")=" + std::to_string(background) + " ";
         }
     return count == 0 ? "" : std::to_string(count) + " cells, e.g. " + wrong;
 }
@@ -119,7 +119,7 @@ std::string DimCharacters(const PtySession& session, int lastRow) {
     for (int row = 1; row <= lastRow; ++row)
         for (int column = 1; column <= Columns; ++column)
             if (session.CharAt(column, row) != " " && !session.Bright(column, row))
-                dim += "(" + std::to_string(column) + "," + std::to_string(row) + ") ";
+                dim += '(' + std::to_string(column) + "," + std::to_string(row) + ") ";
     return dim;
 }
 

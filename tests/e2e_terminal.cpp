@@ -79,7 +79,7 @@ std::string FindOnPath(const std::string& name) {
     std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
     std::string folder;
     while (std::getline(folders, folder, ':')) {
-        if (folder.empty()) folder = ".";
+        if (folder.empty()) folder.push_back('.');  // not = ".": g++ 12 at -O3 reports a false overlap
         std::string candidate = folder + "/" + name;
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
     }
@@ -409,6 +409,9 @@ int PtySession::WaitForExit(Milliseconds timeout) {
         int status = 0;
         // The session's process group: the wrapper and, once orphaned, the program.
         pid_t pid = waitpid(-pid_, &status, WNOHANG);
+        // Right after the fork the child may not lead its session yet, so the group
+        // does not exist: ask for the child itself then.
+        if (pid < 0 && errno == ECHILD) pid = waitpid(pid_, &status, WNOHANG);
         if (pid == pid_) exitCode_ = ExitCodeOf(status);
         if (pid < 0 && errno == ECHILD) {
             reaped_ = true;

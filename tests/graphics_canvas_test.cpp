@@ -204,11 +204,11 @@ TEST(StrokeFontTest, EveryCharacterOfEveryFontLooksDifferentAtSizeFour) {
     for (int font = 0; font < StrokeFontCount; ++font) {
         SCOPED_TRACE(StrokeFontName(font));
         GlyphMetrics m = FontMetrics(font, 4);
-        std::map<std::vector<std::uint8_t>, char> seen;
+        std::map<std::string, char> seen;
         for (char ch = '!'; ch <= '~'; ++ch) {
             Canvas canvas(m.advance, m.cellHeight, 0);
             DrawStrokeText(canvas, font, 4, 0, 0, std::string(1, ch), 15);
-            auto [at, fresh] = seen.emplace(canvas.Pixels(), ch);
+            auto [at, fresh] = seen.emplace(std::string(canvas.Pixels().begin(), canvas.Pixels().end()), ch);
             EXPECT_TRUE(fresh) << "'" << ch << "' looks like '" << at->second << "'";
         }
     }
@@ -226,11 +226,11 @@ TEST(StrokeFontTest, FontsAreKnownByTheirRegisteredNames) {
         EXPECT_EQ(StrokeFontByName(c.name), c.font);
     }
     // The four fonts draw the same text differently.
-    std::set<std::vector<std::uint8_t>> looks;
+    std::set<std::string> looks;
     for (int font = 0; font < StrokeFontCount; ++font) {
         Canvas canvas(200, 40, 0);
         DrawStrokeText(canvas, font, 4, 0, 0, "Lunavue", 15);
-        looks.insert(canvas.Pixels());
+        looks.insert(std::string(canvas.Pixels().begin(), canvas.Pixels().end()));
     }
     EXPECT_EQ(looks.size(), 4u);
 }

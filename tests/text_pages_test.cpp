@@ -31,7 +31,7 @@ TEST_F(StartTextTest, ShippedStartTextPassesAndChangesOfLengthFail) {
     std::string replaced = shipped;
     replaced[letter] = replaced[letter] == 'x' ? 'y' : 'x';
     std::string added = shipped;
-    added.insert(letter, "x");
+    added.insert(letter, 1, 'x');
     std::string removed = shipped;
     removed.erase(letter, 1);
     std::string joined = shipped;

@@ -20,9 +20,17 @@ for i in "${!floors[@]}"; do
   for folder in ${floors[$i]}; do floor[$folder]=$i; done
 done
 status=0
+# Tests, benchmarks, fuzz targets and build tools stand beside the program, not in it.
+for folder in */; do
+  folder=${folder%/}
+  case $folder in tests | bench | fuzz | tools | build) continue ;; esac
+  if [ -z "${floor[$folder]+set}" ] && [ -n "$(find "$folder" -name '*.cpp' -o -name '*.h' | head -n 1)" ]; then
+    echo "$folder holds program code but has no floor here"
+    status=1
+  fi
+done
 while IFS= read -r file; do
   from=${file%%/*}
-  [ -n "${floor[$from]+set}" ] || { echo "$file: folder $from has no floor"; status=1; continue; }
   while IFS= read -r header; do
     to=${header%%/*}
     [ "$to" = "$from" ] && continue
@@ -32,6 +40,6 @@ while IFS= read -r file; do
       status=1
     fi
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
-done < <(git ls-files -- '*.cpp' '*.h' | grep -E "^($(echo "${floors[@]}" | tr ' ' '|'))/")
+done < <(for folder in "${!floor[@]}"; do [ -d "$folder" ] && find "$folder" -name '*.cpp' -o -name '*.h'; done | sort)
 [ $status -eq 0 ] && echo "Every include runs downward."
 exit $status

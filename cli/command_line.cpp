@@ -1,0 +1,92 @@
+#include "cli/command_line.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "records/record_file.h"
+#include "records/sample_records.h"
+
+namespace {
+constexpr const char* Usage =
+    "Usage: lunavue [NAME]\n"
+    "       lunavue --sample NAME\n"
+    "       lunavue --help | --version\n"
+    "\n"
+    "Lunavue records menstrual cycles on a calendar in the terminal: the first\n"
+    "day of each cycle, the morning's temperature and five day types of your\n"
+    "own. It estimates the coming cycle by the calendar method and by the\n"
+    "temperature method. The estimates are not a method of contraception and\n"
+    "not medical advice.\n"
+    "\n"
+    "  NAME           start as usual, then load the data file NAME (.dat is\n"
+    "                 added to a name without a full stop), as G does\n"
+    "  --sample NAME  write NAME.DAT, two years of sample records ending today\n"
+    "                 (never over an existing file); then: lunavue NAME\n"
+    "  --help         show this help\n"
+    "  --version      show the version\n"
+    "\n"
+    "Data files are plain text in the current folder or the folder a name\n"
+    "gives, readable by their owner only. The text pages are read from the\n"
+    "current folder, else from " LUNAVUE_PAGES_FROM_BIN " beside the program.\n"
+    "The manual: man lunavue\n";
+
+bool IsOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+CommandLine Problem(std::string_view problem, std::string_view argument = {}) {
+    return {Command::UsageError, argument, problem};
+}
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    bool named = false;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && IsOption(argument)) {
+            if (line.command != Command::Run || named) return Problem("one option at a time:", argument);
+            if (argument == "--help" || argument == "-h") {
+                line.command = Command::Help;
+            } else if (argument == "--version") {
+                line.command = Command::Version;
+            } else if (argument == "--sample") {
+                if (i + 1 >= argc) return Problem("--sample needs the name of the file to write");
+                line.command = Command::Sample;
+                line.name = argv[++i];
+                named = true;
+            } else {
+                return Problem("unknown option", argument);
+            }
+        } else {
+            if (named || line.command != Command::Run) return Problem("one name at most; this is one more:", argument);
+            line.name = argument;
+            named = true;
+        }
+    }
+    if ((line.command == Command::Sample || named) && line.name.empty()) return Problem("an empty name");
+    return line;
+}
+
+bool PrintUsage(std::FILE* to) { return std::fputs(Usage, to) >= 0 && std::fflush(to) == 0 && !std::ferror(to); }
+
+bool PrintVersion(std::FILE* to) {
+    return std::fprintf(to, "lunavue %s\n", LUNAVUE_VERSION) > 0 && std::fflush(to) == 0 && !std::ferror(to);
+}
+
+int RunSampleCommand(std::string_view name) {
+    FillSampleRecords();
+    // Static: the result carries a whole path.
+    static SaveResult result;
+    result = SaveRecordsFile(name, SaveMode::NewFileOnly);
+    if (!result.saved) {
+        std::fprintf(stderr, "lunavue: the sample could not be written to %s: %s%s\n", result.path,
+                     std::strerror(result.error), result.error == EEXIST ? " (it is never overwritten)" : "");
+        return 1;
+    }
+    std::printf("Wrote %s: two years of sample records ending today.\n", result.path);
+    std::printf("Try every screen with: lunavue %.*s\n", static_cast<int>(name.size()), name.data());
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}

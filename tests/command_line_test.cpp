@@ -1,0 +1,109 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/cycle_lengths.h"
+#include "analysis/processing.h"
+#include "core/clock.h"
+#include "core/month_window.h"
+#include "core/store.h"
+#include "core/store_invariants.h"
+#include "core/walks.h"
+#include "records/record_text.h"
+#include "records/sample_records.h"
+
+namespace {
+TEST(CommandLineParse, EachFormIsTakenAndEveryOtherRefused) {
+    struct Case {
+        std::vector<const char*> arguments;
+        Command command;
+        std::string name;
+    } cases[] = {
+        {{}, Command::Run, ""},
+        {{"cycles"}, Command::Run, "cycles"},
+        {{"records/märz.dat"}, Command::Run, "records/märz.dat"},
+        {{"--", "-odd"}, Command::Run, "-odd"},
+        {{"--help"}, Command::Help, ""},
+        {{"-h"}, Command::Help, ""},
+        {{"--version"}, Command::Version, ""},
+        {{"--sample", "try"}, Command::Sample, "try"},
+        {{"--sample"}, Command::UsageError, ""},
+        {{"--sample", ""}, Command::UsageError, ""},
+        {{"--bogus"}, Command::UsageError, "--bogus"},
+        {{"-"}, Command::Run, "-"},
+        {{"one", "two"}, Command::UsageError, "two"},
+        {{"--help", "--version"}, Command::UsageError, "--version"},
+        {{"cycles", "--help"}, Command::UsageError, "--help"},
+        {{"--sample", "a", "b"}, Command::UsageError, "b"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"lunavue"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.command, c.command);
+        EXPECT_EQ(std::string(line.name), c.name);
+        EXPECT_EQ(line.problem.empty(), c.command != Command::UsageError);
+    }
+}
+
+class SampleRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Data = Store(); }
+    void TearDown() override { ReleaseClock(); }
+};
+
+// Whatever the date, the sample is plausible records that every screen can show: the
+// calendar editor would accept its lengths, a data file carries it unchanged, and both
+// methods have something to say.
+TEST_F(SampleRecordsTest, AnyDateGivesPlausibleRecordsUpToThatDay) {
+    struct Date {
+        Int16 day, month, year;
+    } dates[] = {{24, 12, 2026}, {1, 1, 2027}, {29, 2, 2028}, {31, 7, 2031}, {5, 3, 2026}};
+    for (const Date& today : dates) {
+        SCOPED_TRACE(std::to_string(today.day) + "." + std::to_string(today.month) + "." + std::to_string(today.year));
+        FixClock(today.day, today.month, today.year);
+        FillSampleRecords();
+        EXPECT_EQ(StoreInvariantViolation(), nullptr);
+        EXPECT_TRUE(Data.HaveCycleData && Data.HaveTemperatures && Data.HaveDayTypes);
+        EXPECT_EQ(BuildCycleLengths(), CycleLengthsPlausible);
+        EXPECT_GE(Data.CycleCount, 20);
+        for (Int16 i = 1; i <= DayTypeCount; ++i) EXPECT_FALSE(Data.Description[i].Empty());
+
+        // Nothing after today, and the last reading is recent.
+        Int16 lastDay = 0, lastColumn = 0;
+        ForEachCell([&](Int16 day, Int16 column) {
+            double reading = Data.Temperature(day, column);
+            if (reading > ReadingDue && reading != StartDayMark) lastDay = day, lastColumn = column;
+        });
+        EXPECT_EQ(lastColumn, WindowColumns);
+        EXPECT_LE(lastDay, today.day);
+
+        // A data file carries the sample unchanged.
+        const std::string text = RecordsText();
+        ReadReport report = ReadRecordsText(text);
+        EXPECT_EQ(report.outcome, LoadOutcome::Clean);
+        EXPECT_EQ(RecordsText(), text);
+
+        BuildCycleLengths();
+        static PredictionResults results;
+        ASSERT_TRUE(RunPrediction(results));
+        EXPECT_GT(results.MeanCycleLength, 26.0);
+        EXPECT_LT(results.MeanCycleLength, 31.0);
+        // Most cycles show the rise after ovulation.
+        EXPECT_GE(results.ShiftCount * 4, Data.CycleCount * 3);
+    }
+}
+
+TEST_F(SampleRecordsTest, TheSameDateGivesTheSameRecords) {
+    FixClock(24, 12, 2026);
+    FillSampleRecords();
+    const std::string first = RecordsText();
+    Data = Store();
+    FillSampleRecords();
+    EXPECT_EQ(RecordsText(), first);
+}
+}  // namespace
