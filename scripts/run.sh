@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds Lunavue and starts it in the folder that holds its pages.
+# Builds Lunavue and starts it in the folder that holds its pages, with two years of
+# sample records loaded (made anew for today on every run), so that every screen has
+# something to show. With a name, starts with that data file loaded instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,4 +14,9 @@ if ! { cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
   exit 1
 fi
 cd build/release
-exec ./lunavue
+if [ $# -gt 0 ]; then exec ./lunavue "$@"; fi
+# The sample has a folder of its own, so that no file of the user's is ever replaced.
+mkdir -p ../sample
+rm -f ../sample/TRY.DAT
+./lunavue --sample ../sample/TRY >/dev/null
+exec ./lunavue ../sample/TRY

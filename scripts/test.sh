@@ -1,25 +1,35 @@
 #!/usr/bin/env bash
-# Builds Lunavue and runs every test: a normal build, then one under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then a short run of each fuzzer.
+# Builds Lunavue and runs every test: a normal build, one under AddressSanitizer and
+# UndefinedBehaviorSanitizer, Release builds with g++ and with clang++, a short run of
+# each fuzzer, and the Debian package installed and started from an empty folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUNAVUE_WERROR=ON >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUNAVUE_SANITIZE=ON -DLUNAVUE_BENCH=OFF >/dev/null
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUNAVUE_SANITIZE=ON -DLUNAVUE_BENCH=OFF \
+  -DLUNAVUE_WERROR=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 # The end-to-end tests run the program under faketime, whose preload comes before the
 # sanitizer runtime.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
+# What a packager builds: Release, with each compiler, tests included.
+for compiler in g++ clang++; do
+  CXX=$compiler cmake -S . -B "build/release-$compiler" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DLUNAVUE_WERROR=ON >/dev/null
+  cmake --build "build/release-$compiler" -j "$jobs"
+  ctest --test-dir "build/release-$compiler" --output-on-failure -j "$jobs"
+done
+
 if ls fuzz/*.cpp >/dev/null 2>&1; then
   CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUNAVUE_FUZZ=ON \
-    -DLUNAVUE_TESTS=OFF -DLUNAVUE_BENCH=OFF >/dev/null
+    -DLUNAVUE_TESTS=OFF -DLUNAVUE_BENCH=OFF -DLUNAVUE_WERROR=ON >/dev/null
   cmake --build build/fuzz -j "$jobs"
   for source in fuzz/*.cpp; do
     name=$(basename "$source" .cpp)
@@ -31,4 +41,6 @@ if ls fuzz/*.cpp >/dev/null 2>&1; then
     rm -rf "$work"
   done
 fi
+
+bash scripts/package_test.sh
 echo "All tests passed."
