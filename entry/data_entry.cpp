@@ -179,3 +179,21 @@ void EnterData() {
     if (!Data.HaveCycleData) return;  // every tag was removed: nothing to save
     OfferToSave();
 }
+
+void EnterNewData() {
+    bool proceed = true;
+    if (Data.HaveCycleData) {
+        MoveCursor(3, 22);
+        ClearToLineEnd();
+        WriteAt(3, 22, "You have already entered data.");
+        WriteAt(3, 23, "If you have not already saved this data it will be lost.!");
+        WriteAt(3, 24, "Are you sure you want to do this ? (Y/N)");
+        MoveCursor(44, 24);
+        NormalIntensity();
+        Data.Answer = ReadYesNo();
+        proceed = Data.Answer == 'Y';
+    }
+    if (!proceed) return;
+    ClearData();
+    EnterData();
+}

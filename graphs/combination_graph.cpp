@@ -2,10 +2,11 @@
 
 #include <string>
 
+#include "analysis/day_type_tally.h"
 #include "console/console.h"
 #include "console/graphics/graphics.h"
-#include "core/month_window.h"
 #include "core/store.h"
+#include "screens/screen_routines.h"
 
 namespace {
 constexpr Int16 CombinationPanel = 6;
@@ -113,4 +114,22 @@ void DrawCombinationGraph() {
         PresentGraphics();
     }
     CloseGraphicsScreen();
+}
+
+namespace {
+void ShowNotEnoughDayTypes() {
+    do {
+        WriteAt(4, 22, "Not enough day types have been entered!");
+        WriteAt(4, 23, "Press any key to continue");
+    } while (!KeyWaiting());
+}
+}  // namespace
+
+void ViewGraphs() {
+    if (Data.HaveDayTypes && Data.CycleCount > 0) {
+        TallyDayTypes();
+        DrawCombinationGraph();
+    } else {
+        ShowNotEnoughDayTypes();
+    }
 }

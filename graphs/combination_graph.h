@@ -3,6 +3,9 @@
 
 // Shows the six-panel graph until a key is waiting; the key is left for the menu.
 void DrawCombinationGraph();
+// V: tallies the day types and shows the graph, or says that there are not enough day
+// types; returns once a key is waiting, which is left for the menu.
+void ViewGraphs();
 
 // A panel in pixels: Left is the x of its y axis, Bottom the y of its x axis.
 struct GraphPanel {

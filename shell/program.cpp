@@ -2,12 +2,10 @@
 
 #include <cstring>
 
-#include "analysis/cycle_lengths.h"
-#include "analysis/day_type_tally.h"
 #include "console/console.h"
 #include "core/store.h"
 #include "entry/data_entry.h"
-#include "entry/data_file.h"
+#include "entry/get_data.h"
 #include "graphs/combination_graph.h"
 #include "results/results_screen.h"
 #include "screens/screen_routines.h"
@@ -28,71 +26,6 @@ const char* const MenuLines[] = {
 };
 
 bool IsMenuLetter(char key) { return key != 0 && std::strchr(MenuLetters, key) != nullptr; }
-
-void EnterNewData() {
-    bool proceed = true;
-    if (Data.HaveCycleData) {
-        MoveCursor(3, 22);
-        ClearToLineEnd();
-        WriteAt(3, 22, "You have already entered data.");
-        WriteAt(3, 23, "If you have not already saved this data it will be lost.!");
-        WriteAt(3, 24, "Are you sure you want to do this ? (Y/N)");
-        MoveCursor(44, 24);
-        NormalIntensity();
-        Data.Answer = ReadYesNo();
-        proceed = Data.Answer == 'Y';
-    }
-    if (!proceed) return;
-    ClearData();
-    EnterData();
-}
-
-void AskFileName() {
-    MoveCursor(4, 22);
-    ClearToLineEnd();
-    WriteAt(4, 22, "Filename: ");
-}
-
-void LoadAndCount(std::string_view name) {
-    LoadDataFile(name);
-    BuildCycleLengths();  // a load gives no warning about implausible lengths
-}
-
-void GetDataFromDisk() {
-    do {
-        AskFileName();
-        ReadLineInto(Data.FileName);
-    } while (Data.FileName.Empty());
-    LoadAndCount(Data.FileName.View());
-}
-
-// As if the name had been typed after G: the menu, the name at the prompt, the load
-// and its message. The name is loaded whole; a path may be longer than the field.
-void GetNamedFile(std::string_view name) {
-    ShowTitle();
-    DrawMenu();
-    AskFileName();
-    WriteText(name.substr(0, static_cast<size_t>(ScreenColumns - CursorColumn())));
-    WriteLineEnd();
-    Data.FileName.Assign(name);
-    LoadAndCount(name);
-}
-
-void ShowNotEnoughDayTypes() {
-    do {
-        WriteAt(4, 22, "Not enough day types have been entered!");
-        WriteAt(4, 23, "Press any key to continue");
-    } while (!KeyWaiting());
-}
-
-void ViewGraphs() {
-    if (Data.HaveDayTypes && Data.CycleCount > 0) {
-        TallyDayTypes();
-        DrawCombinationGraph();
-    } else {
-        ShowNotEnoughDayTypes();
-    }
-}
 
 void CarryOut(char choice) {
     switch (choice) {
@@ -141,7 +74,12 @@ int RunLunavue(std::string_view initialFile) {
     ShowTextPage("start2.txt", 0);
     ShowTextPage("page2.txt", 1);
     if (!Data.StartTextOk) return 0;
-    if (!initialFile.empty()) GetNamedFile(initialFile);
+    if (!initialFile.empty()) {
+        // As if the name had been typed after G at the menu.
+        ShowTitle();
+        DrawMenu();
+        GetNamedFile(initialFile);
+    }
     RunMainLoop();
     return 0;
 }
