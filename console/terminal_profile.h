@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// What the user's terminal and locale take, read once from the environment: the colour
+// depth, the character set, and whether a multiplexer stands between us and the
+// terminal. The text screen and the graphics displays both go by it.
+
+enum class ColourDepth { Ansi16, Indexed256, TrueColour };
+
+struct TerminalProfile {
+    ColourDepth colours = ColourDepth::Ansi16;
+    bool utf8 = true;            // the locale's character set is UTF-8
+    std::string charset;         // the locale's character set as nl_langinfo names it
+    bool multiplexer = false;    // tmux or GNU screen: escape strings may be taken as titles
+    bool linuxConsole = false;   // TERM=linux: the console font fills only some block glyphs
+};
+
+// From COLORTERM, TERM, TMUX, STY and the LC_ALL / LC_CTYPE / LANG locale.
+TerminalProfile ProfileFromEnvironment();
+// The same from given values, for tests: any of them may be null.
+TerminalProfile ProfileFrom(const char* colorterm, const char* term, const char* tmux, const char* sty,
+                            const char* charset);
+
+// The profile the program runs with: the environment's, unless a test set another.
+const TerminalProfile& ActiveProfile();
+void SetActiveProfile(const TerminalProfile& profile);
