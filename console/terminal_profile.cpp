@@ -16,6 +16,35 @@ bool IsUtf8(const std::string& charset) {
     return folded == "UTF8";
 }
 
+// The level of the 256-colour cube nearest to a channel, and its value.
+int CubeLevel(int value) {
+    constexpr int Levels[6] = {0, 95, 135, 175, 215, 255};
+    int best = 0;
+    for (int i = 1; i < 6; ++i)
+        if (std::abs(Levels[i] - value) < std::abs(Levels[best] - value)) best = i;
+    return best;
+}
+
+int Distance(const Rgb& a, int r, int g, int b) {
+    return (a.r - r) * (a.r - r) + (a.g - g) * (a.g - g) + (a.b - b) * (a.b - b);
+}
+
+int Nearest256(const Rgb& colour) {
+    constexpr int Levels[6] = {0, 95, 135, 175, 215, 255};
+    int r = CubeLevel(colour.r), g = CubeLevel(colour.g), b = CubeLevel(colour.b);
+    int best = 16 + 36 * r + 6 * g + b;
+    int bestDistance = Distance(colour, Levels[r], Levels[g], Levels[b]);
+    for (int i = 0; i < 24; ++i) {
+        int grey = 8 + 10 * i;
+        int distance = Distance(colour, grey, grey, grey);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = 232 + i;
+        }
+    }
+    return best;
+}
+
 TerminalProfile& Active() {
     static TerminalProfile profile = ProfileFromEnvironment();
     return profile;
@@ -43,6 +72,21 @@ TerminalProfile ProfileFromEnvironment() {
     std::setlocale(LC_CTYPE, "");
     return ProfileFrom(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"),
                        nl_langinfo(CODESET));
+}
+
+std::string SgrColour(int pcColour, bool background, ColourDepth depth) {
+    const Rgb& colour = Palette[pcColour & 15];
+    switch (depth) {
+        case ColourDepth::TrueColour:
+            return std::string(background ? "48;2;" : "38;2;") + std::to_string(colour.r) + ";" +
+                   std::to_string(colour.g) + ";" + std::to_string(colour.b);
+        case ColourDepth::Indexed256:
+            return std::string(background ? "48;5;" : "38;5;") + std::to_string(Nearest256(colour));
+        case ColourDepth::Ansi16:
+            break;
+    }
+    int base = (pcColour & 8) != 0 ? (background ? 100 : 90) : (background ? 40 : 30);
+    return std::to_string(base + AnsiOrder[pcColour & 7]);
 }
 
 const TerminalProfile& ActiveProfile() { return Active(); }

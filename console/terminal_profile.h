@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/graphics/palette.h"
+
 // What the user's terminal and locale take, read once from the environment: the colour
 // depth, the character set, and whether a multiplexer stands between us and the
 // terminal. The text screen and the graphics displays both go by it.
@@ -21,6 +23,12 @@ TerminalProfile ProfileFromEnvironment();
 // The same from given values, for tests: any of them may be null.
 TerminalProfile ProfileFrom(const char* colorterm, const char* term, const char* tmux, const char* sty,
                             const char* charset);
+
+// The SGR parameters (without CSI and the final m) that select PC colour 0..15 of the
+// palette as the foreground or the background at this depth: the exact colour in 24
+// bits, the nearest of the fixed 256 (never 0..15, which themes change), or the ANSI
+// colour of the sixteen.
+std::string SgrColour(int pcColour, bool background, ColourDepth depth);
 
 // The profile the program runs with: the environment's, unless a test set another.
 const TerminalProfile& ActiveProfile();

@@ -1,0 +1,59 @@
+#include "console/terminal_profile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+TEST(TerminalProfile, TheEnvironmentDecidesDepthCharsetAndMultiplexer) {
+    struct Case {
+        const char* colorterm;
+        const char* term;
+        const char* tmux;
+        const char* sty;
+        const char* charset;
+        ColourDepth colours;
+        bool utf8;
+        bool multiplexer;
+    } cases[] = {
+        {"truecolor", "xterm-256color", nullptr, nullptr, "UTF-8", ColourDepth::TrueColour, true, false},
+        {"24bit", "xterm", nullptr, nullptr, "utf8", ColourDepth::TrueColour, true, false},
+        {nullptr, "xterm-256color", nullptr, nullptr, "ANSI_X3.4-1968", ColourDepth::Indexed256, false, false},
+        {nullptr, "xterm", nullptr, nullptr, "ISO-8859-1", ColourDepth::Ansi16, false, false},
+        {nullptr, "tmux-256color", "/tmp/tmux-0/default,1,0", nullptr, "UTF-8", ColourDepth::Indexed256, true, true},
+        {nullptr, "screen", nullptr, nullptr, "UTF-8", ColourDepth::Ansi16, true, true},
+        {nullptr, "xterm", nullptr, "1234.pts-0.host", "UTF-8", ColourDepth::Ansi16, true, true},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, ColourDepth::Ansi16, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term ? c.term : "(no TERM)") + " " + (c.charset ? c.charset : "(no charset)"));
+        TerminalProfile profile = ProfileFrom(c.colorterm, c.term, c.tmux, c.sty, c.charset);
+        EXPECT_EQ(profile.colours, c.colours);
+        EXPECT_EQ(profile.utf8, c.utf8);
+        EXPECT_EQ(profile.multiplexer, c.multiplexer);
+    }
+}
+
+TEST(TerminalProfile, ColoursAsThePcShowsThemAtEachDepth) {
+    struct Case {
+        int colour;
+        bool background;
+        ColourDepth depth;
+        const char* sgr;
+    } cases[] = {
+        {6, true, ColourDepth::TrueColour, "48;2;170;85;0"},  // brown, not yellow
+        {15, false, ColourDepth::TrueColour, "38;2;255;255;255"},
+        {7, false, ColourDepth::TrueColour, "38;2;170;170;170"},
+        {6, true, ColourDepth::Indexed256, "48;5;130"},
+        {0, true, ColourDepth::Indexed256, "48;5;16"},
+        {7, false, ColourDepth::Indexed256, "38;5;248"},  // grey 168 is nearer than the cube's 175
+        {1, true, ColourDepth::Indexed256, "48;5;19"},
+        {6, true, ColourDepth::Ansi16, "43"},
+        {4, true, ColourDepth::Ansi16, "41"},
+        {15, false, ColourDepth::Ansi16, "97"},
+        {7, false, ColourDepth::Ansi16, "37"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sgr);
+        EXPECT_EQ(SgrColour(c.colour, c.background, c.depth), c.sgr);
+    }
+}
+}  // namespace
