@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "cli/commands.h"
 #include "records/record_file.h"
 #include "records/sample_records.h"
 
@@ -24,7 +25,10 @@ constexpr const char* Usage =
     "  --sample NAME  write NAME.DAT, two years of sample records ending today\n"
     "                 (never over an existing file); then: lunavue NAME\n"
     "  --help         show this help\n"
-    "  --version      show the version\n"
+    "  --version      show the version\n";
+
+// After the commands, when there are any.
+constexpr const char* UsageEnd =
     "\n"
     "Data files are plain text in the current folder or the folder a name\n"
     "gives, readable by their owner only. The text pages are read from the\n"
@@ -40,6 +44,14 @@ CommandLine Problem(std::string_view problem, std::string_view argument = {}) {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
+    // A command's name first: the rest belongs to the command. A data file of the same
+    // name is still reached as ./NAME or NAME.dat.
+    if (argc >= 2 && FindCommand(argv[1]) != nullptr) {
+        line.command = Command::Subcommand;
+        line.name = argv[1];
+        line.firstArgument = 2;
+        return line;
+    }
     bool named = false;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -70,7 +82,25 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     return line;
 }
 
-bool PrintUsage(std::FILE* to) { return std::fputs(Usage, to) >= 0 && std::fflush(to) == 0 && !std::ferror(to); }
+bool PrintUsage(std::FILE* to) {
+    std::fputs(Usage, to);
+    bool any = false;
+    ForEachCommand([](const CommandEntry&, void* context) { *static_cast<bool*>(context) = true; }, &any);
+    if (any) std::fputs("\nCommands (lunavue COMMAND --help for more):\n", to);
+    ForEachCommand(
+        [](const CommandEntry& entry, void* context) {
+            std::fprintf(static_cast<std::FILE*>(context), "  lunavue %s\n", entry.synopsis);
+        },
+        to);
+    std::fputs(UsageEnd, to);
+    return std::fflush(to) == 0 && !std::ferror(to);
+}
+
+int RunSubcommand(const CommandLine& line, int argc, const char* const* argv) {
+    const CommandEntry* command = FindCommand(line.name);
+    if (command == nullptr) return 2;
+    return command->run(argc - line.firstArgument, argv + line.firstArgument);
+}
 
 bool PrintVersion(std::FILE* to) {
     return std::fprintf(to, "lunavue %s\n", LUNAVUE_VERSION) > 0 && std::fflush(to) == 0 && !std::ferror(to);

@@ -3,13 +3,14 @@
 #include <string_view>
 
 // What the command line asks for. Nothing here touches the terminal.
-enum class Command { Run, Help, Version, Sample, UsageError };
+enum class Command { Run, Help, Version, Sample, UsageError, Subcommand };
 
 struct CommandLine {
     Command command = Command::Run;
     std::string_view name;     // the data file to load (Run) or to write (Sample); for
                                // UsageError the argument that was wrong, if one was
     std::string_view problem;  // what was wrong, for UsageError
+    int firstArgument = 0;     // for Subcommand: where the command's own arguments begin
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
@@ -17,6 +18,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 // The short usage; false when it could not be written.
 bool PrintUsage(std::FILE* to);
 bool PrintVersion(std::FILE* to);
+
+// Runs a Subcommand; returns its exit code.
+int RunSubcommand(const CommandLine& line, int argc, const char* const* argv);
 
 // Writes the sample records to NAME (.DAT added without a full stop), never over an
 // existing file; tells the outcome on standard output or standard error and returns the

@@ -54,19 +54,20 @@ bool SaveDataFile(std::string_view name) {
     return result.saved;
 }
 
-void LoadDataFile(std::string_view name) {
-    LoadResult result = LoadRecordsFile(name);
+std::string LoadOutcomeText(const LoadResult& result) {
     switch (result.outcome) {
-        case LoadStatus::NotFound: ShowLoadMessage(NotFoundMessage); break;
-        case LoadStatus::ReadFailed: ShowLoadMessage(ReadFailedMessage); break;
-        case LoadStatus::NotDataFile: ShowLoadMessage(NotDataFileMessage); break;
+        case LoadStatus::NotFound: return std::string(NotFoundMessage);
+        case LoadStatus::ReadFailed: return std::string(ReadFailedMessage);
+        case LoadStatus::NotDataFile: return std::string(NotDataFileMessage);
         case LoadStatus::LinesSkipped: {
             char text[ScreenColumns - MessageColumn];
             long skipped = result.skipped;
             std::snprintf(text, sizeof text, SkippedMessage, skipped, skipped == 1 ? "line was" : "lines were");
-            ShowLoadMessage(text);
-            break;
+            return text;
         }
-        case LoadStatus::Loaded: ShowLoadMessage(RetrievedMessage); break;
+        case LoadStatus::Loaded: break;
     }
+    return std::string(RetrievedMessage);
 }
+
+void LoadDataFile(std::string_view name) { ShowLoadMessage(LoadOutcomeText(LoadRecordsFile(name))); }

@@ -1,5 +1,8 @@
 #pragma once
+#include <string>
 #include <string_view>
+
+#include "records/record_file.h"
 
 // The data file as the screens use it: the load and the save of records/record_file,
 // with their outcome told on rows 24 and 25.
@@ -12,3 +15,6 @@ bool SaveDataFile(std::string_view name);
 // Empties the store and reads the named file; the outcome stands on row 24 for five
 // seconds.
 void LoadDataFile(std::string_view name);
+
+// The words the load's outcome is told in, on the screen and by the commands.
+std::string LoadOutcomeText(const LoadResult& result);

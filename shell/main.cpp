@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
             return 2;
         case Command::Sample:
             return RunSampleCommand(line.name);
+        case Command::Subcommand:
+            return RunSubcommand(line, argc, argv);
         case Command::Run:
             break;
     }

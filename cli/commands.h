@@ -1,0 +1,25 @@
+#pragma once
+#include <string_view>
+
+// The commands of `lunavue COMMAND ...`. Each runs without the screen: it reads and
+// writes files and standard output, tells what went wrong on standard error, and
+// returns the exit code (0 done, 1 failed, 2 a usage error).
+struct CommandEntry {
+    const char* name;
+    const char* synopsis;  // one line for the usage text, after "lunavue "
+    int (*run)(int argc, const char* const* argv);  // the arguments after the command's name
+};
+
+// The known commands; nullptr for any other name.
+const CommandEntry* FindCommand(std::string_view name);
+// Calls visit(entry) for each command, in the order of the usage text.
+void ForEachCommand(void (*visit)(const CommandEntry& entry, void* context), void* context);
+
+// Shared by the commands.
+
+// Loads the named data file as the G entry does and derives the cycle lengths. A file
+// that was not loaded, or lines that were skipped, are told on standard error in the
+// screen's words; false (the command fails) when nothing was loaded.
+bool LoadForCommand(std::string_view name);
+// "lunavue COMMAND: problem" and the command's synopsis on standard error; returns 2.
+int CommandUsageError(const CommandEntry& command, std::string_view problem);

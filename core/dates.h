@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "core/store.h"
+
+// Dates outside the month window, for the commands that write and read other formats.
+// They count months as the rest of the program does (every fourth year a leap year), so
+// a date a command prints is the date the screens show.
+
+// Days since 1 January of year 1 in that count; the difference of two is the days
+// between them.
+long DayNumber(const CalendarDay& date);
+CalendarDay DateOfDayNumber(long number);
+CalendarDay AddDays(const CalendarDay& date, long days);
+int WeekdayOfDate(const CalendarDay& date);  // 0 = Sunday
+
+// "2027-01-13"
+std::string IsoDate(const CalendarDay& date);
+// "Wednesday 13 January 2027"
+std::string FullDate(const CalendarDay& date);
+// A date written YYYY-MM-DD that exists; false for anything else.
+bool ParseIsoDate(std::string_view text, CalendarDay& date);
