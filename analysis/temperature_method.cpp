@@ -15,27 +15,34 @@ constexpr int LastBaselineDay = 10;
 constexpr int OvulationBeforeShift = 3;
 
 // Walks forward one day at a time from a cycle's start. Days after the month window
-// read as no reading, so a walk can never leave the grid.
+// read as no reading, so a walk can never leave the grid. With celsius set, a reading
+// still in Fahrenheit reads as Celsius, for a store that has not been converted.
 struct DayCursor {
     Int16 Day;
     Int16 Column;
+    bool celsius = false;
 
     void Advance() { StepOneDay(Day, Column); }
-    double Reading() const { return Column > WindowColumns ? 0.0 : Data.Temperature(Day, Column); }
+    double Reading() const {
+        if (Column > WindowColumns) return 0.0;
+        double value = Data.Temperature(Day, Column);
+        return celsius ? InCelsius(value) : value;
+    }
 };
 
 void ConvertFahrenheitReadings() {
     for (Int16 column = 1; column <= WindowColumns; ++column) {
         for (Int16 day = 1; day <= GridDays; ++day) {
             double& value = Data.Temperature(day, column);
-            if (value > FahrenheitAbove && value != StartDayMark) value = (value - 32) * 5 / 9;
+            value = InCelsius(value);
         }
     }
 }
 
 // Searches one cycle of the given length; returns the day of the estimated ovulation
-// counted from the start, or 0 when the cycle shows no shift.
-Int16 ShiftOfCycle(DayCursor start, Int16 length) {
+// counted from the start, or 0 when the cycle shows no shift. What it decided and why
+// goes into detail when one is given.
+Int16 ShiftOfCycle(DayCursor start, Int16 length, TemperatureCycleDetail* detail) {
     DayCursor cursor = start;
     for (int n = 0; n < FirstBaselineDay; ++n) cursor.Advance();
     const DayCursor firstSearchDay = cursor;
@@ -43,31 +50,80 @@ Int16 ShiftOfCycle(DayCursor start, Int16 length) {
     double sum = 0.0;
     for (int n = FirstBaselineDay; n <= LastBaselineDay; ++n) {
         double reading = cursor.Reading();
-        if (reading <= ReadingDue) return 0;  // each cycle's window is judged by itself
+        if (reading <= ReadingDue) {  // each cycle's window is judged by itself
+            if (detail != nullptr) detail->Verdict = ShiftVerdict::TooFewReadings;
+            return 0;
+        }
         sum += reading;
         cursor.Advance();
     }
     const double baseline = sum / (LastBaselineDay - FirstBaselineDay + 1) + BaselineMargin;
+    if (detail != nullptr) {
+        detail->BaselineMean = baseline - BaselineMargin;
+        detail->ReferenceLevel = baseline;
+        detail->Verdict = ShiftVerdict::NoRise;
+    }
 
     double excess = 0.0;
     int highRun = 0;
+    int runStart = 0;
     cursor = firstSearchDay;
     // The next cycle's start day (n = length) is never searched.
     for (int n = FirstBaselineDay; n <= length - 1; ++n, cursor.Advance()) {
         double reading = cursor.Reading();
         excess += reading - baseline;
-        if (excess < 0.0)
+        if (excess < 0.0) {
             excess = 0.0;  // a low day that empties the excess leaves the run as it was
-        else if (reading < baseline)
+        } else if (reading < baseline) {
             highRun = 0;
-        else
+        } else {
+            if (highRun == 0) runStart = n;
             ++highRun;
-        if (excess >= ExcessNeeded && highRun == HighDaysNeeded)
+        }
+        if (excess >= ExcessNeeded && highRun == HighDaysNeeded) {
+            if (detail != nullptr) {
+                detail->Verdict = ShiftVerdict::Shift;
+                detail->RiseDay = static_cast<Int16>(runStart);
+                detail->RecognisedDay = static_cast<Int16>(n);
+                detail->OvulationDay = static_cast<Int16>(n - OvulationBeforeShift);
+            }
             return static_cast<Int16>(n - OvulationBeforeShift);
+        }
     }
     return 0;
 }
+
+// The k-th StartDayMark begins cycle k; false when there is no such mark.
+bool StartOfCycle(Int16 cycle, Int16& day, Int16& column) {
+    Int16 seen = 0;
+    for (column = 1; column <= WindowColumns; ++column)
+        for (day = 1; day <= GridDays; ++day)
+            if (Data.Temperature(day, column) == StartDayMark && ++seen == cycle) return true;
+    return false;
+}
 }  // namespace
+
+double InCelsius(double reading) {
+    return reading > FahrenheitAbove && reading != StartDayMark ? (reading - 32) * 5 / 9 : reading;
+}
+
+bool DescribeTemperatureCycle(Int16 cycle, TemperatureCycleDetail& detail) {
+    detail = TemperatureCycleDetail();
+    if (cycle < 1 || cycle > Data.CycleCount) return false;
+    Int16 day, column;
+    if (!StartOfCycle(cycle, day, column)) return false;
+    detail.Cycle = cycle;
+    detail.Length = Data.CycleLength[cycle];
+    detail.Start.Day = day;
+    MonthOf(column, detail.Start.Month, detail.Start.Year);
+    DayCursor cursor{day, column, true};
+    for (int n = 0; n <= detail.Length && n < TemperatureCycleDetail::MostDays; ++n, cursor.Advance()) {
+        double reading = cursor.Reading();
+        detail.Reading[n] = reading > ReadingDue && reading != StartDayMark ? reading : 0.0;
+    }
+    ShiftOfCycle({day, column, true}, detail.Length, &detail);
+    return true;
+}
 
 void DetectTemperatureShifts(PredictionResults& results) {
     ConvertFahrenheitReadings();
@@ -77,7 +133,7 @@ void DetectTemperatureShifts(PredictionResults& results) {
         for (Int16 day = 1; day <= GridDays; ++day) {
             if (Data.Temperature(day, column) != StartDayMark) continue;
             if (++cycle > Data.CycleCount) return;
-            Int16 shift = ShiftOfCycle({day, column}, Data.CycleLength[cycle]);
+            Int16 shift = ShiftOfCycle({day, column}, Data.CycleLength[cycle], nullptr);
             if (shift > 0) {
                 results.ShiftDay[cycle] = shift;
                 ++results.ShiftCount;

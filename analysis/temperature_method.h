@@ -12,3 +12,28 @@ void TemperatureOvulation(PredictionResults& results);
 
 // The fertile phase: 3 days before to 1 day after the window, with the spread rounded.
 void TemperatureFertilePhase(PredictionResults& results);
+
+// What the method decided for one complete cycle, and why. The readings are in Celsius
+// (a Fahrenheit reading converted as the method converts it) and 0 for a day without
+// one; day n is n days after the start, day Length the next cycle's start.
+enum class ShiftVerdict { Shift, TooFewReadings, NoRise };
+struct TemperatureCycleDetail {
+    static constexpr int MostDays = 400;  // longer cycles show their first days only
+    Int16 Cycle = 0;
+    CalendarDate Start;
+    Int16 Length = 0;
+    double Reading[MostDays] = {};
+    ShiftVerdict Verdict = ShiftVerdict::TooFewReadings;  // too few: a reading of days 3 to 10 is missing
+    double BaselineMean = 0.0;    // of days 3 to 10, when all of them have a reading
+    double ReferenceLevel = 0.0;  // the mean plus the margin: what the rise is measured against
+    Int16 RiseDay = 0;            // first day of the high run that made the shift
+    Int16 RecognisedDay = 0;      // the day on which the shift was recognised
+    Int16 OvulationDay = 0;       // ShiftDay: three days before RecognisedDay
+};
+
+// Describes cycle 1..CycleCount of the store (after BuildCycleLengths) without changing
+// it; false for a cycle that does not exist. Computes exactly what
+// DetectTemperatureShifts computes for that cycle.
+bool DescribeTemperatureCycle(Int16 cycle, TemperatureCycleDetail& detail);
+// A reading in Celsius: above 40 it can only be Fahrenheit.
+double InCelsius(double reading);

@@ -150,6 +150,60 @@ TEST_F(TemperatureMethodTest, EachCycleIsJudgedByItself) {
     EXPECT_EQ(results.ShiftCount, 2);
 }
 
+// The description of a cycle agrees with the method and tells why it decided so, in
+// Celsius, without changing the store.
+TEST_F(TemperatureMethodTest, EachCycleIsDescribedAsTheMethodJudgedIt) {
+    std::vector<Date> starts = TagCycles({1, 1, 2024}, {28, 28, 28, 28});
+    PutReadings(starts[0], ShiftOnDay16());
+    PutReadings(starts[1], ShiftOnDay16());
+    Cell(DaysAfter(starts[1], 7)) = ReadingDue;  // a baseline day without a reading
+    PutReadings(starts[2], std::vector<double>(25, 36.4));  // flat: no rise
+    // In Fahrenheit, the rise after a low day that empties the excess: the run goes on.
+    std::vector<double> fahrenheit(11, 97.5);
+    for (double f : {98.1, 97.0, 98.1, 98.1}) fahrenheit.push_back(f);
+    PutReadings(starts[3], fahrenheit);
+    const Store before = Data;
+
+    struct Expected {
+        ShiftVerdict verdict;
+        Int16 rise, recognised;
+        double reference;
+    } expected[] = {
+        {ShiftVerdict::Shift, 14, 16, 36.5},
+        {ShiftVerdict::TooFewReadings, 0, 0, 0.0},
+        {ShiftVerdict::NoRise, 0, 0, 36.5},
+        {ShiftVerdict::Shift, 14, 17, (97.5 - 32) * 5 / 9 + 0.1},
+    };
+    for (Int16 cycle = 1; cycle <= 4; ++cycle) {
+        SCOPED_TRACE(cycle);
+        TemperatureCycleDetail detail;
+        ASSERT_TRUE(DescribeTemperatureCycle(cycle, detail));
+        const Expected& e = expected[cycle - 1];
+        EXPECT_EQ(detail.Verdict, e.verdict);
+        EXPECT_EQ(detail.RiseDay, e.rise);
+        EXPECT_EQ(detail.RecognisedDay, e.recognised);
+        EXPECT_NEAR(detail.ReferenceLevel, e.reference, 1e-9);
+        EXPECT_EQ(detail.Length, 28);
+        EXPECT_EQ(detail.Start.Day, starts[cycle - 1].day);
+        EXPECT_EQ(detail.Reading[0], 0.0);  // the start day takes no reading
+    }
+    TemperatureCycleDetail fourth;
+    DescribeTemperatureCycle(4, fourth);
+    EXPECT_NEAR(fourth.Reading[3], (97.5 - 32) * 5 / 9, 1e-9);
+    EXPECT_FALSE(DescribeTemperatureCycle(5, fourth));  // the cycle in progress
+    EXPECT_FALSE(DescribeTemperatureCycle(0, fourth));
+    for (Int16 column = 1; column <= WindowColumns; ++column)
+        for (Int16 day = 1; day <= GridDays; ++day) ASSERT_EQ(Data.Temperature(day, column), before.Temperature(day, column));
+
+    PredictionResults results;
+    DetectTemperatureShifts(results);
+    for (Int16 cycle = 1; cycle <= 4; ++cycle) {
+        TemperatureCycleDetail detail;
+        DescribeTemperatureCycle(cycle, detail);
+        EXPECT_EQ(detail.OvulationDay, results.ShiftDay[cycle]) << cycle;
+    }
+}
+
 // Days past the end of the window read as no reading, and a cycle length that a loaded
 // file left far longer than the window walks out of it without touching anything.
 TEST_F(TemperatureMethodTest, SearchesStayInsideTheWindow) {
