@@ -15,6 +15,7 @@
 
 #include "console/cp437.h"
 #include "console/graphics/terminal_replies.h"
+#include "console/terminal_profile.h"
 
 namespace {
 
@@ -45,6 +46,15 @@ struct SignalShared {
     volatile sig_atomic_t continued = 0;
     volatile sig_atomic_t leaveRow = 0;  // row below the last used one; 0 before any present
     volatile sig_atomic_t terminalRows = 25;
+    volatile sig_atomic_t terminalColumns = 80;
+    // Set when our request changed the window's size: the bytes that give the old size back,
+    // and the size the window got, which it must still have (else the user resized it).
+    volatile sig_atomic_t giveBackWanted = 0;
+    volatile sig_atomic_t givenBack = 0;  // given back on a stop: asked for again on continue
+    int grantedColumns = 0;
+    int grantedRows = 0;
+    char giveBack[32] = {};
+    int giveBackLength = 0;
     int ttyFd = -1;
     int outputFd = -1;
     bool outputIsTerminal = false;
@@ -103,9 +113,20 @@ void WriteLeaveSequence() {
     WriteQuietly(shared.outputFd, buffer, static_cast<size_t>(length));
 }
 
+// After the leave sequence, whose row is meant for the window as it is now.
+// Async-signal-safe.
+void GiveSizeBack() {
+    if (!shared.giveBackWanted) return;
+    shared.giveBackWanted = 0;
+    if (shared.terminalColumns != shared.grantedColumns || shared.terminalRows != shared.grantedRows) return;
+    WriteQuietly(shared.outputFd, shared.giveBack, static_cast<size_t>(shared.giveBackLength));
+    shared.givenBack = 1;
+}
+
 void RestoreTerminalForSignal() {
     if (shared.rawWanted) tcsetattr(shared.ttyFd, TCSANOW, &shared.saved);
     WriteLeaveSequence();
+    GiveSizeBack();
 }
 
 void Wake() {
@@ -158,10 +179,12 @@ void OnResize(int) {
 }
 
 void RestoreAtExit() {
-    if (!shared.rawWanted) return;
-    shared.rawWanted = 0;
-    tcsetattr(shared.ttyFd, TCSADRAIN, &shared.saved);
-    WriteLeaveSequence();
+    if (shared.rawWanted) {
+        shared.rawWanted = 0;
+        tcsetattr(shared.ttyFd, TCSADRAIN, &shared.saved);
+        WriteLeaveSequence();
+    }
+    GiveSizeBack();
 }
 
 void Install(int signalNumber, void (*handler)(int), int flags, struct sigaction* previous) {
@@ -179,6 +202,15 @@ int LastUsedRow(const ScreenModel& model) {
             if ((cell.ch != ' ' && cell.ch != 0) || cell.background != 0) return row;
         }
     return 0;
+}
+
+// Any cell but a blank on black in normal intensity.
+bool RowHoldsAnything(const ScreenModel& model, int row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+        const Cell& cell = model.At(column, row);
+        if ((cell.ch != ' ' && cell.ch != 0) || cell.background != 0 || cell.bright) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -221,8 +253,8 @@ void RawModeGuard::Restore() {
 // ---------------------------------------------------------------------------------------
 TerminalDevice::TerminalDevice() : TerminalDevice(STDIN_FILENO, STDOUT_FILENO, true) {}
 
-TerminalDevice::TerminalDevice(int inputFd, int outputFd, bool manageTerminal)
-    : inputFd_(inputFd), outputFd_(outputFd), manage_(manageTerminal) {
+TerminalDevice::TerminalDevice(int inputFd, int outputFd, bool manageTerminal, int resizeWaitMs)
+    : inputFd_(inputFd), outputFd_(outputFd), manage_(manageTerminal), resizeWaitMs_(resizeWaitMs) {
     // Without the pipe a signal still ends the wait, by interrupting poll.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -247,6 +279,7 @@ TerminalDevice::TerminalDevice(int inputFd, int outputFd, bool manageTerminal)
     stopHandlerInstalled_ = raw_.Active();
     if (stopHandlerInstalled_) Install(SIGTSTP, OnStop, SA_RESTART, &previousStop);
     signalsInstalled_ = true;
+    AskForWholeScreen();
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -257,6 +290,7 @@ TerminalDevice::~TerminalDevice() {
         if (stopHandlerInstalled_) sigaction(SIGTSTP, &previousStop, nullptr);
         shared.wakeFd = -1;
     }
+    if (manage_) GiveSizeBack();
     raw_.Restore();
     if (wakeRead_ >= 0) close(wakeRead_);
     if (wakeWrite_ >= 0) close(wakeWrite_);
@@ -271,15 +305,70 @@ void TerminalDevice::QuerySize() {
         columns_ = ScreenColumns;
         rows_ = ScreenRows;
     }
-    if (manage_) shared.terminalRows = rows_;
+    if (manage_) {
+        shared.terminalRows = rows_;
+        shared.terminalColumns = columns_;
+    }
+}
+
+// Most terminals open at 80 x 24, one row short, and many grow when asked (CSI 8 t). A
+// multiplexer's pane cannot: the request would only resize its outer window, if anything.
+// The columns are never asked to shrink.
+void TerminalDevice::AskForWholeScreen() {
+    if (!shared.outputIsTerminal || ActiveProfile().multiplexer) return;
+    if (columns_ >= ScreenColumns && rows_ >= ScreenRows) return;
+    const int oldColumns = columns_;
+    const int oldRows = rows_;
+    Append("\x1b[8;");
+    AppendNumber(rows_ > ScreenRows ? rows_ : ScreenRows);
+    Append(";");
+    AppendNumber(columns_ > ScreenColumns ? columns_ : ScreenColumns);
+    Append("t");
+    Flush();
+    // The terminal answers with a resize, if at all; SIGWINCH wakes the wait.
+    const std::int64_t end = NowMs() + resizeWaitMs_;
+    for (std::int64_t left = resizeWaitMs_; left > 0; left = end - NowMs()) {
+        pollfd wake{wakeRead_, POLLIN, 0};
+        if (poll(&wake, wakeRead_ >= 0 ? 1 : 0, static_cast<int>(left)) > 0) {
+            char drain[64];
+            while (read(wakeRead_, drain, sizeof drain) > 0) {
+            }
+        }
+        if (shared.resized == 0) continue;
+        shared.resized = 0;
+        QuerySize();
+        if (columns_ >= ScreenColumns && rows_ >= ScreenRows) break;
+    }
+    QuerySize();  // also a resize whose signal has not come yet
+    if (columns_ == oldColumns && rows_ == oldRows) return;
+    char* out = shared.giveBack;
+    int length = 0;
+    auto add = [&](const char* text) {
+        while (*text != '\0') out[length++] = *text++;
+    };
+    add("\x1b[8;");
+    length += FormatNumber(out + length, oldRows);
+    add(";");
+    length += FormatNumber(out + length, oldColumns);
+    add("t");
+    shared.giveBackLength = length;
+    shared.grantedColumns = columns_;
+    shared.grantedRows = rows_;
+    shared.givenBack = 0;
+    shared.giveBackWanted = 1;
 }
 
 // A resize or a return from the background: the terminal's picture is unknown now.
 bool TerminalDevice::TakeSignalFlags() {
     if (!manage_ || (shared.resized == 0 && shared.continued == 0)) return false;
+    const bool askAgain = shared.continued != 0 && shared.givenBack != 0;  // the stop gave the size back
     shared.resized = 0;
     shared.continued = 0;
     QuerySize();
+    if (askAgain) {
+        shared.givenBack = 0;
+        AskForWholeScreen();
+    }
     frontValid_ = false;
     noticeColumns_ = -1;
     screenChanged_ = true;
@@ -366,7 +455,7 @@ bool TerminalDevice::GapFits(const ScreenModel& model, int row, int column, int 
                              bool bright, int maxCost) const {
     int cost = 0;
     for (int c = column; c < end; ++c) {
-        const Cell& cell = model.At(c, row);
+        const Cell& cell = model.At(c, row + viewTop_);
         if (cell.background != background || cell.bright != bright) return false;
         cost += static_cast<int>(Cp437ToUtf8(cell.ch).size());
         if (cost > maxCost) return false;
@@ -392,7 +481,7 @@ void TerminalDevice::AppendMoveTo(int column, int row, const ScreenModel& model,
         }
         if (bridge) {
             for (int c = cursorColumn_; c < column; ++c) {
-                std::string_view glyph = Cp437ToUtf8(model.At(c, row).ch);
+                std::string_view glyph = Cp437ToUtf8(model.At(c, row + viewTop_).ch);
                 Append(glyph.data(), static_cast<int>(glyph.size()));
             }
         } else {
@@ -435,19 +524,31 @@ void TerminalDevice::Present(const ScreenModel& model) {
         cursorRow_ = 1;
         cursorColumn_ = 1;
     }
-    for (int row = 1; row <= ScreenRows; ++row)
+    // The view is chosen afresh each time; the front grid holds the terminal's rows, so a
+    // change of view sends just the cells that then differ.
+    const int viewRows = rows_ < ScreenRows ? rows_ : ScreenRows;
+    viewTop_ = viewRows < ScreenRows && RowHoldsAnything(model, ScreenRows) ? ScreenRows - viewRows : 0;
+    for (int row = 1; row <= viewRows; ++row)
         for (int column = 1; column <= ScreenColumns; ++column) {
-            const Cell& cell = model.At(column, row);
+            const Cell& cell = model.At(column, row + viewTop_);
             Cell& shown = front_[row - 1][column - 1];
             if (!full && cell == shown) continue;
             AppendMoveTo(column, row, model, &cell);
             AppendCell(cell);
             shown = cell;
         }
-    AppendMoveTo(model.CursorColumn(), model.CursorRow(), model, nullptr);
+    int cursorRow = model.CursorRow() - viewTop_;  // outside the view: its nearest row
+    cursorRow = cursorRow < 1 ? 1 : cursorRow > viewRows ? viewRows : cursorRow;
+    AppendMoveTo(model.CursorColumn(), cursorRow, model, nullptr);
     Flush();
     frontValid_ = true;
-    if (manage_) shared.leaveRow = LastUsedRow(model) + 1;
+    if (manage_) shared.leaveRow = LeaveRow(model);
+}
+
+// Below the last used row of the model, in the terminal's rows.
+int TerminalDevice::LeaveRow(const ScreenModel& model) const {
+    int row = LastUsedRow(model) + 1 - viewTop_;
+    return row < 1 ? 1 : row;
 }
 
 void TerminalDevice::ShowSizeNotice() {
@@ -457,17 +558,24 @@ void TerminalDevice::ShowSizeNotice() {
     frontValid_ = false;
     attributesKnown_ = false;
     cursorKnown_ = false;
-    char text[200];
+    // Once the program has had a key, records may be in memory: no key may end it here.
+    const char* leave = keysHanded_ ? "Lunavue carries on when the window is large enough; nothing is lost, and "
+                                      "keys typed meanwhile are ignored."
+                                    : "Press Q or Escape to leave Lunavue.";
+    // \n ends a paragraph; \x01 is a blank that does not break a size apart.
+    char text[400];
     int length = std::snprintf(text, sizeof text,
-                               "Lunavue needs a terminal of at least %d x %d characters; this one is %dx%d. "
-                               "Please make the window larger.",
-                               MinimumColumns, MinimumRows, columns_, rows_);
+                               "Lunavue needs a window of at least %d\x01x\x01%d characters (%d\x01x\x01%d also "
+                               "works); this one is %d\x01x\x01%d.\nPlease make the window larger. In tmux or GNU "
+                               "screen, make the pane larger or zoom it (tmux: the prefix key, then z).\n%s",
+                               ScreenColumns, ScreenRows, MinimumColumns, MinimumRows, columns_, rows_, leave);
+    if (length >= static_cast<int>(sizeof text)) length = static_cast<int>(sizeof text) - 1;
     Append(ClearTerminal);
     // Broken at blanks to the terminal's width, so no word is split by the wrap.
     int column = 0;
     int wordStart = 0;
     for (int i = 0; i <= length; ++i) {
-        if (i < length && text[i] != ' ') continue;
+        if (i < length && text[i] != ' ' && text[i] != '\n') continue;
         int word = i - wordStart;
         if (column > 0 && column + 1 + word > columns_) {
             Append("\r\n");
@@ -476,8 +584,12 @@ void TerminalDevice::ShowSizeNotice() {
             Append(" ");
             ++column;
         }
-        Append(text + wordStart, word);
+        for (int k = wordStart; k < i; ++k) Append(text[k] == '\x01' ? " " : text + k, 1);
         column += word;
+        if (i < length && text[i] == '\n') {
+            Append("\r\n");
+            column = 0;
+        }
         wordStart = i + 1;
     }
     Flush();
@@ -526,12 +638,28 @@ void TerminalDevice::PollOnce(int waitMs) {
     RepaintAfterSignal();
     if (ready > 0 && inputSlot >= 0 && fds[inputSlot].revents != 0) ReadInput();
     decoder_.Expire(NowMs(), pending_);
+    if (TooSmall() && !graphicsScreen_) TakeNoticeKeys();
+}
+
+// Keys typed at the size notice were meant for a screen the user could not see: they are
+// dropped, never replayed when the window grows. Before the program has had any key, Q
+// or Escape leaves (nothing can be lost yet).
+void TerminalDevice::TakeNoticeKeys() {
+    while (!pending_.Empty()) {
+        unsigned char code = pending_.Pop();
+        if (code == 0) {  // an extended key: its scan code is no letter
+            if (!pending_.Empty()) pending_.Pop();
+            continue;
+        }
+        if (!keysHanded_ && (code == 'Q' || code == 'q' || code == 27)) EndProgram(0);
+    }
 }
 
 // Hands decoded keys to the console, unless the terminal is too small to show what they
-// would act on: then they wait here until it is large enough.
+// would act on.
 bool TerminalDevice::DeliverPending(KeyQueue& keys) {
     if (pending_.Empty() || (TooSmall() && !graphicsScreen_)) return false;
+    keysHanded_ = true;
     while (!pending_.Empty()) {
         unsigned char code = pending_.Pop();
         if (code == 0 && !pending_.Empty())
@@ -573,7 +701,7 @@ void TerminalDevice::EndProgram(int exitCode) {
     if (TooSmall()) {
         Append("\r\n");
     } else {
-        int row = haveModel_ ? LastUsedRow(lastModel_) + 1 : 1;
+        int row = haveModel_ ? LeaveRow(lastModel_) : 1;
         Append("\x1b[");
         AppendNumber(row <= rows_ ? row : rows_);
         Append(";1H");
@@ -581,6 +709,7 @@ void TerminalDevice::EndProgram(int exitCode) {
     }
     Append(ShowCursor);
     Flush();
+    if (manage_) GiveSizeBack();
     raw_.Restore();
     if (endHook_ != nullptr) endHook_(exitCode);
     std::exit(exitCode);

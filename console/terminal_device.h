@@ -28,14 +28,21 @@ private:
 // The real terminal behind the console. The model sits at the top-left of the terminal;
 // what the terminal shows is kept in a front grid so that each present sends only the
 // cells that changed. No alternate screen: the last screen stays when the program ends.
+// A window smaller than the model is first asked to grow to it (and given its size back at
+// the end). One row short, the window shows 24 rows of the model: the bottom 24 when the
+// last row holds anything, else the top 24.
 class TerminalDevice : public ConsoleDevice, public GraphicsTerminal {
 public:
+    // How long start-up waits for the window to grow after asking it to.
+    static constexpr int ResizeWaitMs = 300;
+
     // The program's own terminal: standard input and output, with raw mode and signal
     // handling when they are terminals.
     TerminalDevice();
     // Any pair of descriptors. With manageTerminal false the device leaves the terminal
-    // settings and the signals alone, so a benchmark or a test drives it through pipes.
-    TerminalDevice(int inputFd, int outputFd, bool manageTerminal);
+    // settings, the window's size and the signals alone, so a benchmark or a test drives it
+    // through pipes. resizeWaitMs bounds the wait for a window asked to grow.
+    TerminalDevice(int inputFd, int outputFd, bool manageTerminal, int resizeWaitMs = ResizeWaitMs);
     TerminalDevice(const TerminalDevice&) = delete;
     TerminalDevice& operator=(const TerminalDevice&) = delete;
     ~TerminalDevice() override;
@@ -64,7 +71,7 @@ public:
     bool TakeScreenChange() override;
 
     static constexpr int MinimumColumns = ScreenColumns;
-    static constexpr int MinimumRows = ScreenRows;
+    static constexpr int MinimumRows = ScreenRows - 1;
 
 private:
     static constexpr int OutputCapacity = 1 << 16;
@@ -74,6 +81,9 @@ private:
     bool TakeSignalFlags();
     void RepaintAfterSignal();
     void ShowSizeNotice();
+    void AskForWholeScreen();
+    void TakeNoticeKeys();
+    int LeaveRow(const ScreenModel& model) const;
 
     // Waits up to waitMs (negative: without limit, but never past a held Escape) for
     // input or a signal, and takes in what came.
@@ -94,6 +104,7 @@ private:
     int inputFd_;
     int outputFd_;
     bool manage_;
+    int resizeWaitMs_;
     RawModeGuard raw_;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
@@ -104,10 +115,12 @@ private:
     int rows_ = ScreenRows;
     int noticeColumns_ = -1;  // the size the notice was last drawn for
     int noticeRows_ = -1;
+    int viewTop_ = 0;          // model rows above the terminal's first row
+    bool keysHanded_ = false;  // the program has had a key: a key at the notice may not end it
 
     ScreenModel lastModel_;
     bool haveModel_ = false;
-    Cell front_[ScreenRows][ScreenColumns];
+    Cell front_[ScreenRows][ScreenColumns];  // by the terminal's rows, which the view may shift
     bool frontValid_ = false;
     // Where the terminal's cursor and attributes stand after what was sent.
     bool cursorKnown_ = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ struct PageScreen {
     std::vector<PageRow> rows;
     int background = PcBlue;
     std::string promptRow = PressReturn;
+    int hidden = 0;  // rows above the window's top: a window one row short shows rows 2 to 25
 };
 
 PageScreen PageOf(const std::string& file, std::string promptRow = PressReturn) {
@@ -75,7 +77,7 @@ PageScreen PageOf(const std::string& file, std::string promptRow = PressReturn) 
 std::string CellsNotIn(const PtySession& session, int colour) {
     std::string wrong;
     int count = 0;
-    for (int row = 1; row <= Rows; ++row)
+    for (int row = 1; row <= session.Rows(); ++row)
         for (int column = 1; column <= Columns; ++column) {
             int background = session.Background(column, row);
             if (background == colour) continue;
@@ -91,24 +93,24 @@ PageRow ExpectedPageRow(const PageScreen& page, int row) {
 }
 
 bool Shows(const PtySession& session, const PageScreen& page) {
-    for (int row = 1; row <= PageRows; ++row) {
-        PageRow expected = ExpectedPageRow(page, row);
+    for (int row = 1; row <= PageRows - page.hidden; ++row) {
+        PageRow expected = ExpectedPageRow(page, row + page.hidden);
         if (expected.known && session.RowText(row) != expected.text) return false;
     }
     // The colour too: a page that differs from the one before only in it is not there yet.
-    return session.RowText(Rows) == page.promptRow && CellsNotIn(session, page.background).empty();
+    return session.RowText(Rows - page.hidden) == page.promptRow && CellsNotIn(session, page.background).empty();
 }
 
 // Waits for the page; on a timeout fails with the rows that differ.
 void ExpectPage(PtySession& session, const PageScreen& page, Milliseconds timeout = DefaultTimeout) {
     if (session.WaitUntil([&] { return Shows(session, page); }, timeout)) return;
-    for (int row = 1; row <= PageRows; ++row) {
-        PageRow expected = ExpectedPageRow(page, row);
+    for (int row = 1; row <= PageRows - page.hidden; ++row) {
+        PageRow expected = ExpectedPageRow(page, row + page.hidden);
         if (!expected.known) continue;
         SCOPED_TRACE("row " + std::to_string(row));
         EXPECT_EQ(session.RowText(row), expected.text);
     }
-    EXPECT_EQ(session.RowText(Rows), page.promptRow);
+    EXPECT_EQ(session.RowText(Rows - page.hidden), page.promptRow);
     EXPECT_EQ(CellsNotIn(session, page.background), "") << "the page's colour fills the whole screen";
     ADD_FAILURE() << session.ScreenText();
 }
@@ -326,33 +328,186 @@ TEST(Ending, CtrlCEndsTheProgramAndGivesTheTerminalBack) {
     }
 }
 
-TEST(WindowSize, ASmallWindowHoldsThePagesBackUntilItGrows) {
+// The size notice as the rows of a small window show it.
+const std::vector<std::string>& StartUpNoticeAt60x20() {
+    static const std::vector<std::string> rows = {
+        "",
+        "Lunavue needs a window of at least 80 x 25 characters",
+        "(80 x 24 also works); this one is 60 x 20.",
+        "Please make the window larger. In tmux or GNU screen, make",
+        "the pane larger or zoom it (tmux: the prefix key, then z).",
+        "Press Q or Escape to leave Lunavue.",
+        "",
+    };
+    return rows;
+}
+const std::vector<std::string>& LaterNoticeAt70x25() {
+    static const std::vector<std::string> rows = {
+        "",
+        "Lunavue needs a window of at least 80 x 25 characters (80 x 24 also",
+        "works); this one is 70 x 25.",
+        "Please make the window larger. In tmux or GNU screen, make the pane",
+        "larger or zoom it (tmux: the prefix key, then z).",
+        "Lunavue carries on when the window is large enough; nothing is lost,",
+        "and keys typed meanwhile are ignored.",
+        "",
+    };
+    return rows;
+}
+bool ShowsAll(const PtySession& session, const std::vector<std::string>& rows) {
+    return RowsAre(session, rows, static_cast<int>(rows.size()) - 1);
+}
+
+constexpr std::string_view GrowRequest = "\x1b[8;25;80t";
+
+size_t Occurrences(const std::string& text, std::string_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST(WindowSize, ASmallWindowShowsANoticeAndDropsTheKeysTypedAtIt) {
     SessionOptions options;
     options.columns = 60;
     options.rows = 20;
     PtySession session(options);
     ASSERT_TRUE(session.Start());
 
-    ASSERT_TRUE(session.WaitForText("80")) << "a notice that names the size needed\n" << session.ScreenText();
+    ASSERT_TRUE(session.WaitUntil([&] { return ShowsAll(session, StartUpNoticeAt60x20()); })) << session.ScreenText();
+    // Enter and a letter at the notice: replayed later, they would skip the first page unseen.
+    session.Send(std::string(EnterKey) + "x");
     session.Pump(300ms);
-    EXPECT_FALSE(session.WaitForText("Press Return", 0ms)) << session.ScreenText();
+    ExpectRows(session, StartUpNoticeAt60x20(), static_cast<int>(StartUpNoticeAt60x20().size()) - 1);
 
     session.Resize(Columns, Rows);
     ExpectPage(session, PageOf("start2.txt"));
+    session.Pump(300ms);
+    EXPECT_TRUE(Shows(session, PageOf("start2.txt"))) << "no key typed at the notice reached the page\n"
+                                                      << session.ScreenText();
     session.Send(EnterKey);
     ExpectPage(session, PageOf("page2.txt"));
     session.Send(EnterKey);
     ASSERT_TRUE(session.WaitUntil([&] { return RowsAre(session, MenuRows(), Rows); })) << session.ScreenText();
 
-    // Shrinking and growing again repaints the whole menu.
+    // Later, with records perhaps in memory, no key at the notice ends the session.
     session.Resize(70, Rows);
-    ASSERT_TRUE(session.WaitUntil([&] { return !RowsAre(session, MenuRows(), Rows); })) << session.ScreenText();
+    ASSERT_TRUE(session.WaitUntil([&] { return ShowsAll(session, LaterNoticeAt70x25()); })) << session.ScreenText();
+    session.Send("Q\x1b");
+    session.Pump(300ms);
+    EXPECT_TRUE(session.Running());
+    // Growing again repaints the whole menu, and the keys typed at the notice stay dropped.
     session.Resize(Columns, Rows);
     EXPECT_TRUE(session.WaitUntil([&] {
         return RowsAre(session, MenuRows(), Rows) && session.Cursor() == ScreenPosition{4, 22};
     })) << session.ScreenText();
+    session.Pump(300ms);
+    EXPECT_TRUE(session.Running());
     session.Send("Q");
     EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(Occurrences(session.Transcript(), "\x1b[8;"), 1u) << "one request at start-up, nothing to give back";
+}
+
+TEST(WindowSize, QOrEscapeAtTheStartUpNoticeLeavesCleanly) {
+    for (const char* key : {"Q", "q", "\x1b"}) {
+        SCOPED_TRACE(key[0] == '\x1b' ? "Escape" : key);
+        SessionOptions options;
+        options.columns = 60;
+        options.rows = 20;
+        PtySession session(options);
+        ASSERT_TRUE(session.Start());
+        ASSERT_TRUE(session.WaitUntil([&] { return ShowsAll(session, StartUpNoticeAt60x20()); }))
+            << session.ScreenText();
+        session.Send(key);
+        EXPECT_EQ(session.WaitForExit(), 0);
+        EXPECT_EQ(DescribeSettings(session.TerminalSettings()), DescribeSettings(session.InitialSettings()));
+    }
+}
+
+// Most terminals open at 80 x 24; tmux splits an 80 x 25 window into such panes.
+TEST(WindowSize, OneRowShortTheStartPagesAndTheMenuWork) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> environment;
+        size_t requests;
+    } cases[] = {
+        {"a terminal that does not grow when asked", {}, 1},
+        {"a tmux pane: not asked", {"TMUX=/tmp/tmux-1000/default,4242,0"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionOptions options;
+        options.rows = PageRows;
+        options.environment = c.environment;
+        PtySession session(options);
+        ASSERT_TRUE(session.Start());
+
+        // The pages' prompt is on row 25: the window shows rows 2 to 25.
+        PageScreen first = PageOf("start2.txt");
+        first.hidden = 1;
+        ExpectPage(session, first);
+        session.Send(EnterKey);
+        PageScreen second = PageOf("page2.txt");
+        second.hidden = 1;
+        ExpectPage(session, second);
+        session.Send(EnterKey);
+        // The menu leaves row 25 empty: rows 1 to 24.
+        ASSERT_TRUE(session.WaitUntil([&] {
+            return RowsAre(session, MenuRows(), PageRows) && session.Cursor() == ScreenPosition{4, 22};
+        })) << session.ScreenText();
+        EXPECT_EQ(CellsNotIn(session, PcBlack), "");
+        session.Send("Q");
+        EXPECT_EQ(session.WaitForExit(), 0);
+        ExpectRows(session, MenuRows(), 19);
+        EXPECT_EQ(Occurrences(session.Transcript(), GrowRequest), c.requests);
+        EXPECT_EQ(Occurrences(session.Transcript(), "\x1b[8;"), c.requests) << "no size given back";
+    }
+}
+
+// A terminal that honours the request: the program runs at 80 x 25 and hands the old
+// size back on the way out, unless the user has resized the window since.
+TEST(WindowSize, AWindowThatGrowsWhenAskedGetsItsSizeBackAtTheEnd) {
+    struct Case {
+        const char* what;
+        int columns;
+        int rows;
+        std::string ending;
+        int exitCode;
+        int userColumns;  // 0: the user leaves the size alone
+        int userRows;
+        std::string givenBack;
+    } cases[] = {
+        {"80 x 24, Q at the menu", 80, 24, "Q", 0, 0, 0, "\x1b[8;24;80t"},
+        {"80 x 24, Ctrl-C", 80, 24, "\x03", 128 + SIGINT, 0, 0, "\x1b[8;24;80t"},
+        {"kitty's 71 x 20, Q at the menu", 71, 20, "Q", 0, 0, 0, "\x1b[8;20;71t"},
+        {"resized by the user meanwhile: left alone", 80, 24, "Q", 0, 100, 30, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionOptions options;
+        options.columns = c.columns;
+        options.rows = c.rows;
+        options.resizesWhenAsked = true;
+        PtySession session(options);
+        ASSERT_NO_FATAL_FAILURE(ReachMenu(session));
+        EXPECT_EQ(Occurrences(session.Transcript(), GrowRequest), 1u);
+        if (c.userColumns > 0) {
+            session.Resize(c.userColumns, c.userRows);
+            ASSERT_TRUE(session.WaitUntil([&] { return RowsAre(session, MenuRows(), Rows); })) << session.ScreenText();
+        }
+        const size_t before = session.Transcript().size();
+        session.Send(c.ending);
+        EXPECT_EQ(session.WaitForExit(), c.exitCode);
+        const std::string ending = session.Transcript().substr(before);
+        if (c.givenBack.empty()) {
+            EXPECT_EQ(ending.find("\x1b[8;"), std::string::npos);
+        } else {
+            EXPECT_EQ(Occurrences(ending, "\x1b[8;"), 1u);
+            EXPECT_EQ(ending.substr(ending.size() - std::min(ending.size(), c.givenBack.size())), c.givenBack)
+                << "the last thing sent";
+            EXPECT_EQ(session.Columns(), c.columns);
+            EXPECT_EQ(session.Rows(), c.rows);
+        }
+    }
 }
 
 }  // namespace

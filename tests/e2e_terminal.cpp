@@ -199,6 +199,7 @@ void RemoveStaleFaketimeFiles() {
         if (!Dropped(*variable)) envp.push_back(*variable);
     static char term[] = "TERM=xterm-256color";
     envp.push_back(term);
+    for (std::string& variable : options_.environment) envp.push_back(variable.data());
     // faketime preloads its library ahead of a sanitizer's runtime; the sanitizer copes.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     std::string asanOptions = std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "");
@@ -272,12 +273,54 @@ bool PtySession::PumpOnce(int waitMs) {
     char buffer[8192];
     ssize_t count = read(master_, buffer, sizeof buffer);
     if (count > 0) {
-        vterm_input_write(vterm_, buffer, static_cast<size_t>(count));
+        TakeOutput(buffer, static_cast<size_t>(count));
         return true;
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     outputEnded_ = true;  // EIO: every holder of the terminal's other side has closed it
     return false;
+}
+
+// Feeds the emulator; a window request it answers takes effect where it stands in the
+// output, so what follows is drawn at the new size.
+void PtySession::TakeOutput(const char* bytes, size_t length) {
+    size_t fed = transcript_.size();
+    transcript_.append(bytes, length);
+    // Only up to here: an answer the emulator sends back may take in more output meanwhile.
+    const size_t end = transcript_.size();
+    constexpr std::string_view Request = "\x1b[8;";
+    while (options_.resizesWhenAsked) {
+        size_t at = transcript_.find(Request, requestsScanned_);
+        if (at == std::string::npos || at >= end) {
+            size_t keep = std::min(end, Request.size() - 1);  // a request cut by the read
+            requestsScanned_ = std::max(requestsScanned_, end - keep);
+            break;
+        }
+        int numbers[2] = {0, 0};
+        int which = 0;
+        size_t i = at + Request.size();
+        for (; i < end; ++i) {
+            char c = transcript_[i];
+            if (c >= '0' && c <= '9' && numbers[which] < 10000)
+                numbers[which] = numbers[which] * 10 + (c - '0');
+            else if (c == ';' && which == 0)
+                which = 1;
+            else
+                break;
+        }
+        if (i == end) {  // the rest is still on its way
+            requestsScanned_ = at;
+            break;
+        }
+        requestsScanned_ = i + 1;
+        if (transcript_[i] != 't' || which != 1 || numbers[0] == 0 || numbers[1] == 0) continue;
+        if (i + 1 > fed) {
+            vterm_input_write(vterm_, transcript_.data() + fed, i + 1 - fed);
+            fed = i + 1;
+        }
+        Resize(numbers[1], numbers[0]);
+    }
+    if (end > fed) vterm_input_write(vterm_, transcript_.data() + fed, end - fed);
 }
 
 void PtySession::Pump(Milliseconds duration) {

@@ -27,6 +27,10 @@ struct SessionOptions {
     std::vector<std::pair<std::string, std::string>> extraFiles;  // name, bytes: added or replacing a page
     // What runs under faketime; empty: the program. Lets the harness be tried on a shell.
     std::vector<std::string> command;
+    std::vector<std::string> environment;  // NAME=value for the program, e.g. TMUX (dropped otherwise)
+    // Answer the window-size request (CSI 8 ; rows ; columns t) by resizing, as VTE-based
+    // terminals do; otherwise it is ignored, as most terminals do.
+    bool resizesWhenAsked = false;
 };
 
 struct ScreenPosition {
@@ -70,6 +74,10 @@ public:
 
     // Resizes the window; the kernel tells the program by SIGWINCH.
     void Resize(int columns, int rows);
+    int Columns() const { return options_.columns; }
+    int Rows() const { return options_.rows; }
+    // Every byte the program wrote so far, for what the screen does not show (window requests).
+    const std::string& Transcript() const { return transcript_; }
     // Closes the terminal's side: the program's input ends.
     void CloseTerminal();
     // The settings of the program's terminal now, and as they were before it started.
@@ -86,6 +94,7 @@ public:
 private:
     void PrepareDirectory();
     bool PumpOnce(int waitMs);
+    void TakeOutput(const char* bytes, size_t length);
     void KillAll();
     static void OnTerminalReply(const char* bytes, size_t length, void* user);
 
@@ -100,6 +109,8 @@ private:
     bool reaped_ = false;
     int exitCode_ = -1;
     termios initialSettings_{};
+    std::string transcript_;
+    size_t requestsScanned_ = 0;  // where the transcript's next window request may start
 };
 
 // Readable form of terminal settings (the flags a program in raw mode changes), so two of

@@ -7,11 +7,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "console/key_decoder.h"
 #include "console/screen_model.h"
 #include "console/terminal_device.h"
+#include "console/terminal_profile.h"
 
 namespace {
 
@@ -126,14 +133,83 @@ TEST_F(PipedKeysTest, EndProgramLeavesTheCursorBelowTheScreen) {
     }
 }
 
-// A pseudo-terminal: raw mode, the size, and a resize that the device is told of by SIGWINCH.
-TEST(TerminalDeviceOnPtyTest, RawModeSizeNoticeAndResize) {
+// The profile the device goes by, for one test: the environment the tests run in (inside
+// tmux, say) must not decide whether the window is asked to grow.
+class ProfileFor {
+public:
+    explicit ProfileFor(bool multiplexer) : saved_(ActiveProfile()) {
+        TerminalProfile profile = saved_;
+        profile.multiplexer = multiplexer;
+        SetActiveProfile(profile);
+    }
+    ~ProfileFor() { SetActiveProfile(saved_); }
+
+private:
+    TerminalProfile saved_;
+};
+
+// A pseudo-terminal standing for the user's window. It is not this process's controlling
+// terminal, so a resize is signalled by hand, as the kernel would.
+struct Window {
+    Window(int columns, int rows) {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    }
+    ~Window() {
+        close(master);
+        close(slave);
+    }
+    void Resize(int columns, int rows) const {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        EXPECT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+        raise(SIGWINCH);
+    }
+    // Runs `during` (a device starting up) while this side plays the terminal: reads what
+    // comes and, when it grows when asked, takes the size of a request (CSI 8 ; rows ;
+    // columns t) as VTE does. Returns what was sent meanwhile.
+    std::string PlayTerminal(bool growsWhenAsked, const std::function<void()>& during) const {
+        std::atomic<bool> done{false};
+        std::string seen;
+        std::thread terminal([&] {
+            bool answered = false;
+            while (!done) {
+                pollfd ready{master, POLLIN, 0};
+                if (poll(&ready, 1, 10) <= 0) continue;
+                char buffer[256];
+                ssize_t count = read(master, buffer, sizeof buffer);
+                if (count <= 0) continue;
+                seen.append(buffer, static_cast<size_t>(count));
+                size_t at = seen.find("\x1b[8;");
+                int rows = 0;
+                int columns = 0;
+                char final = 0;
+                if (!growsWhenAsked || answered || at == std::string::npos ||
+                    std::sscanf(seen.c_str() + at + 4, "%d;%d%c", &rows, &columns, &final) != 3 || final != 't')
+                    continue;
+                answered = true;
+                Resize(columns, rows);
+            }
+        });
+        during();
+        done = true;
+        terminal.join();
+        return seen + ReadAvailable(master);
+    }
+
     int master = -1;
     int slave = -1;
-    winsize small{};
-    small.ws_col = 60;
-    small.ws_row = 20;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &small), 0);
+};
+
+// A pseudo-terminal: raw mode, the size notice, and a resize that the device is told of by SIGWINCH.
+TEST(TerminalDeviceOnPtyTest, RawModeSizeNoticeAndResize) {
+    ProfileFor profile(false);
+    Window window(60, 20);
+    const int master = window.master;
+    const int slave = window.slave;
     termios before;
     ASSERT_EQ(tcgetattr(slave, &before), 0);
     {
@@ -147,20 +223,16 @@ TEST(TerminalDeviceOnPtyTest, RawModeSizeNoticeAndResize) {
         ScreenModel model;
         model.WriteText("Hello");
         device.Present(model);
-        EXPECT_NE(ReadAvailable(master).find("this one is 60x20"), std::string::npos);
+        EXPECT_NE(ReadAvailable(master).find("this one is 60 x 20."), std::string::npos);
 
         KeyQueue keys;
         Send(master, "k");
         device.WaitForKeys(50, keys);
-        EXPECT_TRUE(keys.Empty()) << "keys wait while the terminal is too small";
+        EXPECT_TRUE(keys.Empty()) << "no key reaches the program while the terminal is too small";
 
-        winsize large{};
-        large.ws_col = 80;
-        large.ws_row = 25;
-        ASSERT_EQ(ioctl(master, TIOCSWINSZ, &large), 0);
-        raise(SIGWINCH);
-        device.WaitForKeys(1000, keys);
-        EXPECT_EQ(Drain(keys), std::vector<int>{'k'});
+        window.Resize(80, 25);
+        device.WaitForKeys(100, keys);
+        EXPECT_TRUE(keys.Empty()) << "a key typed at the notice is dropped, not replayed";
         std::string repaint = ReadAvailable(master);
         EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
         EXPECT_NE(repaint.find("Hello"), std::string::npos);
@@ -169,8 +241,165 @@ TEST(TerminalDeviceOnPtyTest, RawModeSizeNoticeAndResize) {
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
-    close(master);
-    close(slave);
+}
+
+// Long enough for the test's terminal thread to answer on a loaded machine; the wait ends
+// as soon as the window fits.
+constexpr int GenerousResizeWaitMs = 10000;
+
+TEST(TerminalDeviceOnPtyTest, ASmallWindowIsAskedToGrowAndGetsItsSizeBack) {
+    struct Case {
+        const char* what;
+        int columns;
+        int rows;
+        bool multiplexer;
+        bool grows;
+        std::string request;
+        int columnsAfter;
+        int rowsAfter;
+        std::string givenBack;  // when the device hands the terminal back
+    } cases[] = {
+        {"80 x 24 that grows", 80, 24, false, true, "\x1b[8;25;80t", 80, 25, "\x1b[8;24;80t"},
+        {"kitty's 71 x 20 that grows", 71, 20, false, true, "\x1b[8;25;80t", 80, 25, "\x1b[8;20;71t"},
+        {"100 x 24: its columns are kept", 100, 24, false, true, "\x1b[8;25;100t", 100, 25, "\x1b[8;24;100t"},
+        {"80 x 24 that does not grow", 80, 24, false, false, "\x1b[8;25;80t", 80, 24, ""},
+        {"a tmux pane of 80 x 24: not asked", 80, 24, true, true, "", 80, 24, ""},
+        {"80 x 25 already", 80, 25, false, true, "", 80, 25, ""},
+        {"larger already", 132, 43, false, true, "", 132, 43, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileFor profile(c.multiplexer);
+        Window window(c.columns, c.rows);
+        std::unique_ptr<TerminalDevice> device;
+        const int wait = c.grows ? GenerousResizeWaitMs : TerminalDevice::ResizeWaitMs;
+        std::string sent = window.PlayTerminal(
+            c.grows, [&] { device = std::make_unique<TerminalDevice>(window.slave, window.slave, true, wait); });
+        EXPECT_EQ(sent, c.request);
+        EXPECT_EQ(device->TerminalColumns(), c.columnsAfter);
+        EXPECT_EQ(device->TerminalRows(), c.rowsAfter);
+        device.reset();
+        EXPECT_EQ(ReadAvailable(window.master), c.givenBack);
+    }
+}
+
+// Every way out that hands the terminal back also hands back the size, after the cursor is
+// placed for the window as it is; a window the user has resized since is left alone.
+TEST(TerminalDeviceOnPtyTest, TheSizeIsGivenBackOnEveryWayOut) {
+    struct Case {
+        const char* what;
+        void (*end)(TerminalDevice&);
+        int signalNumber;  // 0: exits with code 0
+        bool userResizes;
+        std::string ending;
+    } cases[] = {
+        {"EndProgram", [](TerminalDevice& d) { d.EndProgram(0); }, 0, false, "\x1b[0m\x1b[4;1H\x1b[?25h\x1b[8;24;80t"},
+        {"SIGTERM", [](TerminalDevice&) { raise(SIGTERM); }, SIGTERM, false, "\x1b[0m\x1b[?25h\x1b[4;1H\x1b[8;24;80t"},
+        {"Ctrl-C", [](TerminalDevice&) { raise(SIGINT); }, SIGINT, false, "\x1b[0m\x1b[?25h\x1b[4;1H\x1b[8;24;80t"},
+        {"EndProgram after the user resized the window", [](TerminalDevice& d) { d.EndProgram(0); }, 0, true,
+         "\x1b[0m\x1b[4;1H\x1b[?25h"},
+        {"SIGTERM after the user resized the window", [](TerminalDevice&) { raise(SIGTERM); }, SIGTERM, true,
+         "\x1b[0m\x1b[?25h\x1b[4;1H"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileFor profile(false);
+        Window window(80, 24);
+        std::unique_ptr<TerminalDevice> device;
+        window.PlayTerminal(true, [&] {
+            device = std::make_unique<TerminalDevice>(window.slave, window.slave, true, GenerousResizeWaitMs);
+        });
+        ASSERT_EQ(device->TerminalRows(), 25);
+        ScreenModel model;
+        for (int row = 1; row <= 3; ++row) {
+            model.MoveCursor(1, row);
+            model.WriteText("x");
+        }
+        device->Present(model);
+        if (c.userResizes) {
+            window.Resize(100, 30);
+            KeyQueue keys;
+            device->WaitForKeys(0, keys);
+            ASSERT_EQ(device->TerminalColumns(), 100);
+        }
+        ReadAvailable(window.master);
+        if (c.signalNumber == 0)
+            EXPECT_EXIT(c.end(*device), ::testing::ExitedWithCode(0), "");
+        else
+            EXPECT_EXIT(c.end(*device), ::testing::KilledBySignal(c.signalNumber), "");
+        EXPECT_EQ(ReadAvailable(window.master), c.ending);
+    }
+}
+
+struct Ended {
+    int exitCode;
+};
+
+// Keys typed at the notice are meant for a screen the user cannot see. At start-up Q or
+// Escape leaves; once the program has had keys (records may be in memory) nothing does.
+TEST(TerminalDeviceOnPtyTest, KeysAtTheSizeNoticeAreDroppedAndLeaveOnlyAtStartUp) {
+    struct Case {
+        const char* what;
+        bool keysBefore;  // the program had a key before the window shrank
+        std::string key;
+        bool leaves;
+    } cases[] = {
+        {"Q at start-up", false, "Q", true},
+        {"q at start-up", false, "q", true},
+        {"Escape at start-up", false, "\x1b", true},
+        {"Enter at start-up", false, "\r", false},
+        {"PgDn at start-up, whose scan code is Q's letter", false, "\x1b[6~", false},
+        {"Q later", true, "Q", false},
+        {"Escape later", true, "\x1b", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileFor profile(true);  // no size request: this terminal would not answer it
+        Window window(c.keysBefore ? 80 : 60, c.keysBefore ? 25 : 20);
+        termios before;
+        ASSERT_EQ(tcgetattr(window.slave, &before), 0);
+        TerminalDevice device(window.slave, window.slave, true);
+        device.SetEndHook([](int exitCode) { throw Ended{exitCode}; });
+        ScreenModel model;
+        model.WriteText("Menu");
+        device.Present(model);
+        KeyQueue keys;
+        if (c.keysBefore) {
+            Send(window.master, "a");
+            device.WaitForKeys(1000, keys);
+            ASSERT_EQ(Drain(keys), std::vector<int>{'a'});
+            window.Resize(60, 20);
+            device.WaitForKeys(0, keys);
+        }
+        const std::string notice = ReadAvailable(window.master);
+        EXPECT_NE(
+            notice.find(c.keysBefore ? "keys typed meanwhile are ignored." : "Press Q or Escape to leave Lunavue."),
+            std::string::npos)
+            << notice;
+
+        Send(window.master, c.key);
+        bool ended = false;
+        try {
+            device.WaitForKeys(10 * KeyDecoder::EscapeDelayMs, keys);
+        } catch (const Ended& end) {
+            ended = true;
+            EXPECT_EQ(end.exitCode, 0);
+        }
+        EXPECT_EQ(ended, c.leaves);
+        if (ended) {
+            termios after;
+            ASSERT_EQ(tcgetattr(window.slave, &after), 0);
+            EXPECT_EQ(after.c_lflag, before.c_lflag) << "the terminal is handed back";
+            continue;
+        }
+        EXPECT_TRUE(keys.Empty());
+        window.Resize(80, 25);
+        device.WaitForKeys(0, keys);
+        EXPECT_TRUE(keys.Empty()) << "not replayed when the window grows";
+        Send(window.master, "k");
+        device.WaitForKeys(1000, keys);
+        EXPECT_EQ(Drain(keys), std::vector<int>{'k'});
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,6 +18,7 @@ namespace {
 // column. Replaying the bytes through it shows what a user would see.
 class ReplayTerminal {
 public:
+    explicit ReplayTerminal(int rows = ScreenRows) : rows_(rows) {}
     struct Shown {
         char32_t glyph = U' ';
         int background = -1;  // -1: the terminal's default
@@ -29,11 +33,12 @@ public:
     int CursorRow() const { return row_; }
     int UnknownSequences() const { return unknown_; }
 
-    // Row of the model against the terminal, as text of mismatch marks ("." matches).
-    std::string Differences(const ScreenModel& model, int row) const {
+    // Row of the terminal against a row of the model (the same one unless told), as text of
+    // mismatch marks ("." matches).
+    std::string Differences(const ScreenModel& model, int row, int modelRow = 0) const {
         std::string marks;
         for (int column = 1; column <= ScreenColumns; ++column) {
-            const Cell& cell = model.At(column, row);
+            const Cell& cell = model.At(column, modelRow > 0 ? modelRow : row);
             const Shown& shown = At(column, row);
             bool same = shown.glyph == Cp437ToUnicode(cell.ch) && shown.background == cell.background &&
                         shown.bright == cell.bright;
@@ -52,7 +57,7 @@ private:
             return i + 1;
         }
         if (byte == '\n') {
-            if (row_ < ScreenRows) ++row_;
+            if (row_ < rows_) ++row_;
             wrapPending_ = false;
             return i + 1;
         }
@@ -66,7 +71,7 @@ private:
     void Put(char32_t glyph) {
         if (wrapPending_) {
             column_ = 1;
-            if (row_ < ScreenRows) ++row_;
+            if (row_ < rows_) ++row_;
             wrapPending_ = false;
         }
         cells_[row_ - 1][column_ - 1] = Shown{glyph, background_, bright_};
@@ -127,6 +132,7 @@ private:
         }
     }
 
+    int rows_;
     Shown cells_[ScreenRows][ScreenColumns];
     int column_ = 1;
     int row_ = 1;
@@ -323,6 +329,264 @@ TEST_F(TerminalOutputTest, ReplayedOutputAlwaysShowsTheModel) {
         edit.apply(model_);
         terminal.Replay(Present());
         ExpectShown(terminal);
+    }
+}
+
+// A window one row short of the model, as most terminals open: a pseudo-terminal tells the
+// device the size, and the test reads what it sends from the other side.
+class ShortWindow {
+public:
+    static constexpr int Rows = ScreenRows - 1;
+
+    ShortWindow() {
+        termios raw{};
+        cfmakeraw(&raw);  // the bytes arrive as sent
+        winsize size{};
+        size.ws_col = ScreenColumns;
+        size.ws_row = Rows;
+        EXPECT_EQ(openpty(&master_, &slave_, nullptr, &raw, &size), 0);
+        EXPECT_EQ(pipe(input_), 0);
+        device = new TerminalDevice(input_[0], slave_, false);
+    }
+    ~ShortWindow() {
+        delete device;
+        for (int fd : {master_, slave_, input_[0], input_[1]}) close(fd);
+    }
+    std::string Present(const ScreenModel& model) {
+        device->Present(model);
+        return TakeOutput();
+    }
+    // What the device sent since the last call: a marker written behind it shows its end.
+    std::string TakeOutput() {
+        const std::string marker = "\x1b_end of output\x1b\\";
+        EXPECT_EQ(write(slave_, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
+        std::string got;
+        char buffer[4096];
+        pollfd ready{master_, POLLIN, 0};
+        while (got.size() < marker.size() || got.compare(got.size() - marker.size(), marker.size(), marker) != 0) {
+            if (poll(&ready, 1, 5000) <= 0) {
+                ADD_FAILURE() << "the marker never came back";
+                return got;
+            }
+            ssize_t count = read(master_, buffer, sizeof buffer);
+            if (count <= 0) break;
+            got.append(buffer, static_cast<size_t>(count));
+        }
+        return got.substr(0, got.size() - marker.size());
+    }
+
+    TerminalDevice* device = nullptr;
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    int input_[2] = {-1, -1};
+};
+
+// Rows 1..24 of the terminal against the model from firstRow on.
+void ExpectView(const ReplayTerminal& terminal, const ScreenModel& model, int firstRow, int cursorRow) {
+    const std::string same(ScreenColumns, '.');
+    for (int row = 1; row <= ShortWindow::Rows; ++row) {
+        const int modelRow = firstRow + row - 1;
+        SCOPED_TRACE("terminal row " + std::to_string(row) + ", model row " + std::to_string(modelRow) + ": " +
+                     model.RowText(modelRow));
+        EXPECT_EQ(terminal.Differences(model, row, modelRow), same);
+    }
+    EXPECT_EQ(terminal.CursorColumn(), model.CursorColumn());
+    EXPECT_EQ(terminal.CursorRow(), cursorRow);
+    EXPECT_EQ(terminal.UnknownSequences(), 0);
+}
+
+// Each row different from its neighbours, so a view one row off shows on every row.
+void FillRows(ScreenModel& model, int lastRow) {
+    for (int row = 1; row <= lastRow; ++row) {
+        model.MoveCursor(row, row);
+        model.SetBackground(row % 3 == 0 ? 1 : 0);
+        model.HighIntensity();
+        model.WriteText("row " + std::to_string(row));
+        model.NormalIntensity();
+        model.SetBackground(0);
+    }
+}
+
+TEST(OneRowShort, TheWindowShowsRows1To24OrRows2To25) {
+    struct Case {
+        const char* what;
+        void (*lastRow)(ScreenModel&);
+        int cursorColumn;
+        int cursorRow;
+        int firstRow;        // of the model, shown on the terminal's first row
+        int shownCursorRow;  // on the terminal
+    } cases[] = {
+        {"row 25 blank", [](ScreenModel&) {}, 5, 10, 1, 10},
+        {"row 25 blank, the cursor on it: the nearest row shown", [](ScreenModel&) {}, 1, 25, 1, 24},
+        {"text on row 25",
+         [](ScreenModel& m) {
+             m.MoveCursor(30, 25);
+             m.WriteText("Press Return");
+         },
+         42, 25, 2, 24},
+        {"text on row 25, the cursor on row 1: the nearest row shown",
+         [](ScreenModel& m) {
+             m.MoveCursor(30, 25);
+             m.WriteText("Press Return");
+         },
+         7, 1, 2, 1},
+        {"a blank on blue on row 25",
+         [](ScreenModel& m) {
+             m.MoveCursor(79, 25);
+             m.SetBackground(1);
+             m.WriteChar(' ');
+         },
+         3, 3, 2, 2},
+        {"a bright blank on row 25",
+         [](ScreenModel& m) {
+             m.MoveCursor(1, 25);
+             m.HighIntensity();
+             m.WriteChar(' ');
+         },
+         3, 3, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShortWindow window;
+        ScreenModel model;
+        FillRows(model, 24);
+        c.lastRow(model);
+        model.MoveCursor(c.cursorColumn, c.cursorRow);
+        ReplayTerminal terminal(ShortWindow::Rows);
+        terminal.Replay(window.Present(model));
+        ExpectView(terminal, model, c.firstRow, c.shownCursorRow);
+    }
+}
+
+// The view follows row 25 from present to present; the front grid must keep up, or a
+// later present leaves wrong cells behind.
+TEST(OneRowShort, TheViewSwitchesAndTheTerminalKeepsUp) {
+    ShortWindow window;
+    ScreenModel model;
+    ReplayTerminal terminal(ShortWindow::Rows);
+    struct Step {
+        const char* what;
+        void (*apply)(ScreenModel&);
+        int firstRow;
+        int shownCursorRow;
+    };
+    const Step steps[] = {
+        {"a page with its prompt on row 25",
+         [](ScreenModel& m) {
+             m.SetBackground(1);
+             m.ClearScreen();
+             FillRows(m, 24);
+             m.SetBackground(1);
+             m.MoveCursor(30, 25);
+             m.WriteText("Press Return");
+         },
+         2, 24},
+        {"the prompt cleared to black: rows 1 to 24",
+         [](ScreenModel& m) {
+             m.SetBackground(0);
+             m.MoveCursor(1, 25);
+             m.ClearToLineEnd();
+         },
+         1, 24},
+        {"row 1 changed while the prompt hides it",
+         [](ScreenModel& m) {
+             m.MoveCursor(1, 1);
+             m.WriteText("changed unseen");
+             m.MoveCursor(30, 25);
+             m.WriteText("Press Return");
+         },
+         2, 24},
+        {"the prompt gone again: row 1 as changed",
+         [](ScreenModel& m) {
+             m.MoveCursor(1, 25);
+             m.ClearToLineEnd();
+             m.MoveCursor(60, 12);
+         },
+         1, 12},
+        {"a line end on row 25 scrolls the screen, row 25 blank after it",
+         [](ScreenModel& m) {
+             m.MoveCursor(1, 25);
+             m.WriteText("last line");
+             m.WriteLineEnd();
+         },
+         1, 24},
+        {"cleared in green: every row coloured",
+         [](ScreenModel& m) {
+             m.SetBackground(2);
+             m.ClearScreen();
+             m.MoveCursor(40, 13);
+             m.WriteText("green");
+         },
+         2, 12},
+        {"a blue patch on row 15, letters on row 12",
+         [](ScreenModel& m) {
+             m.SetBackground(1);
+             m.MoveCursor(21, 15);
+             m.WriteText("   ");
+             m.SetBackground(2);
+             m.MoveCursor(21, 12);
+             m.WriteText("xyz");
+         },
+         2, 11},
+        // Unchanged cells between two changes may be sent again: they must be those of the
+        // row shown, in its colours, not those of the row of the same number.
+        {"close changes around the unchanged cells under the letters and of the patch",
+         [](ScreenModel& m) {
+             m.SetBackground(2);
+             m.MoveCursor(20, 13);
+             m.WriteChar('<');
+             m.MoveCursor(24, 13);
+             m.WriteChar('>');
+             m.MoveCursor(20, 15);
+             m.WriteChar('[');
+             m.MoveCursor(24, 15);
+             m.WriteChar(']');
+         },
+         2, 14},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.apply(model);
+        terminal.Replay(window.Present(model));
+        ExpectView(terminal, model, step.firstRow, step.shownCursorRow);
+        EXPECT_EQ(window.Present(model), "") << "the front grid holds what the terminal shows";
+    }
+}
+
+TEST(OneRowShort, EndProgramLeavesTheCursorBelowTheLastUsedRowShown) {
+    struct Case {
+        const char* what;
+        void (*lastRow)(ScreenModel&);
+        std::string ending;
+    } cases[] = {
+        {"rows 1 to 20 used", [](ScreenModel&) {}, "\x1b[0m\x1b[21;1H\x1b[?25h"},
+        {"row 25 used: the line end scrolls",
+         [](ScreenModel& m) {
+             m.MoveCursor(30, 25);
+             m.WriteText("Press Return");
+         },
+         "\x1b[0m\x1b[24;1H\r\n\x1b[?25h"},
+        // The bright blank shifts the view but is no text to stay clear of.
+        {"rows 1 to 20 used, a bright blank on row 25: row 21 shows on row 20",
+         [](ScreenModel& m) {
+             m.MoveCursor(1, 25);
+             m.HighIntensity();
+             m.WriteChar(' ');
+         },
+         "\x1b[0m\x1b[20;1H\x1b[?25h"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShortWindow window;
+        ScreenModel model;
+        FillRows(model, 20);
+        c.lastRow(model);
+        model.MoveCursor(5, 1);
+        window.Present(model);
+        EXPECT_EXIT(window.device->EndProgram(0), ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(window.TakeOutput(), c.ending);
     }
 }
 
