@@ -22,6 +22,28 @@ void WalkFromFirstStartToToday(Visit visit) {
         StepOneDay(day, column);
     }
 }
+
+// The same walk with the days since the latest start (0 on a start) and whether the day
+// is the first start itself.
+template <typename Visit>
+void WalkCycleDays(Visit visit) {
+    int daysSinceStart = 0;
+    bool first = true;
+    WalkFromFirstStartToToday([&](Int16 day, Int16 column) {
+        daysSinceStart = Data.CycleStart(day, column) == 1 ? 0 : daysSinceStart + 1;
+        visit(day, column, daysSinceStart, first);
+        first = false;
+    });
+}
+
+// The start day and the two days after it take no reading; the walk begins on the first
+// start, so the days before it are never temperature days.
+bool TakesReading(Int16 day, Int16 column, int daysSinceStart) {
+    return daysSinceStart >= 3 && Data.Temperature(day, column) != StartDayMark;
+}
+
+// The first start itself is not a day-type day; later starts are.
+bool TakesDayType(bool firstStart) { return !firstStart; }
 }  // namespace
 
 Int16 BuildCycleLengths() {
@@ -62,19 +84,10 @@ void PrepareTemperatureDays() {
         for (Int16 day = 1; day <= GridDays; ++day)
             if (Data.Temperature(day, column) != StartDayMark) Data.Temperature(day, column) = 0.0;
 
-    // The start day and the two days after it take no reading; the walk begins on the
-    // first start, so the days before it are never temperature days.
-    int daysSinceStart = 0;
-    WalkFromFirstStartToToday([&](Int16 day, Int16 column) {
-        if (Data.CycleStart(day, column) == 1) {
-            daysSinceStart = 0;
-            return;
-        }
-        ++daysSinceStart;
-        double& cell = Data.Temperature(day, column);
-        if (daysSinceStart < 3 || cell == StartDayMark) return;
+    WalkCycleDays([&](Int16 day, Int16 column, int daysSinceStart, bool) {
+        if (!TakesReading(day, column, daysSinceStart)) return;
         double kept = Data.TemperatureWork(day, column);
-        cell = kept > 0.0 ? kept : ReadingDue;
+        Data.Temperature(day, column) = kept > 0.0 ? kept : ReadingDue;
     });
 }
 
@@ -89,13 +102,18 @@ void CopyDayTypes() {
 
 void PrepareDayTypeDays() {
     Data.DayType.Fill(0);
-    bool first = true;  // the first start itself is not a day-type day; later starts are
-    WalkFromFirstStartToToday([&](Int16 day, Int16 column) {
-        if (first) {
-            first = false;
-            return;
-        }
+    WalkCycleDays([&](Int16 day, Int16 column, int, bool firstStart) {
+        if (!TakesDayType(firstStart)) return;
         Int16 kept = Data.DayTypeWork(day, column);
         Data.DayType(day, column) = kept > 0 ? kept : TypeDue;
+    });
+}
+
+void FindRecordableDays(RecordableDays& days) {
+    days.reading.Fill(false);
+    days.dayType.Fill(false);
+    WalkCycleDays([&](Int16 day, Int16 column, int daysSinceStart, bool firstStart) {
+        days.reading(day, column) = TakesReading(day, column, daysSinceStart);
+        days.dayType(day, column) = TakesDayType(firstStart);
     });
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/store.h"
 #include "core/types.h"
 
 // What BuildCycleLengths says about the lengths it derived.
@@ -20,3 +21,14 @@ void PrepareTemperatureDays();
 // The same for the day types: every day-type day gets its earlier type or TypeDue.
 void CopyDayTypes();
 void PrepareDayTypeDays();
+
+// The days the two passes ask about, chosen as PrepareTemperatureDays and
+// PrepareDayTypeDays choose them, from the tags and markers now in the store: a reading
+// on every day from the first start up to today but each start and the two days after
+// it; a day type on every day after the first start up to today. Nothing when no start
+// is tagged.
+struct RecordableDays {
+    DayGrid<bool> reading;
+    DayGrid<bool> dayType;
+};
+void FindRecordableDays(RecordableDays& days);

@@ -4,8 +4,8 @@
 #include "calendar/day_entry.h"
 #include "calendar/month_grid.h"
 #include "console/console.h"
+#include "core/day_values.h"
 #include "core/month_window.h"
-#include "core/walks.h"
 #include "screens/screen_routines.h"
 #include "screens/text_pages.h"
 
@@ -232,11 +232,6 @@ struct Editor {
         return false;
     }
 };
-
-bool AnyDayTagged() {
-    Int16 day, column;
-    return FirstTaggedStart(day, column);
-}
 }  // namespace
 
 CalendarCursor MoveCursorByKey(CalendarCursor cursor, int code) {
@@ -273,16 +268,12 @@ void ShowKeyHelp(const char* action) {
 void ToggleCycleStart(Int16 day, Int16 month, Int16 year) {
     Int16 column = ColumnOf(month, year);
     if (Data.CycleStart(day, column) == 0) {
-        Data.HaveCycleData = true;
-        Data.CycleStart(day, column) = 1;
-        Data.Temperature(day, column) = StartDayMark;  // a start day takes no reading
+        TagCycleStart(day, column);
         PaintDay(day, month, year, Red);
     } else {
-        Data.CycleStart(day, column) = 0;
-        if (Data.Temperature(day, column) == StartDayMark) Data.Temperature(day, column) = 0.0;
+        UntagCycleStart(day, column);
         PaintDay(day, month, year, Black);
     }
-    if (!AnyDayTagged()) Data.HaveCycleData = false;
 }
 
 void EditCalendar(EditMode mode) {

@@ -1,11 +1,11 @@
 #include "calendar/day_entry.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string_view>
 
 #include "calendar/month_grid.h"
 #include "console/console.h"
+#include "core/day_values.h"
 #include "core/month_window.h"
 #include "core/store.h"
 #include "screens/screen_routines.h"
@@ -34,17 +34,15 @@ bool IsDayTypeKey(char key) { return key >= '1' && key <= '5'; }
 
 // What one kind of day field takes, and what it leaves in the store's cell.
 struct FieldRule {
-    const char* format;       // how a kept value is offered for editing
-    bool (*accepts)(char);    // the keys that go into the field
-    double lowest[2];         // accepted ranges, judged by the nearest whole number
-    double highest[2];
-    double emptyValue;        // what an empty field leaves: the day is still due
-    double refusedValue;      // what the cell holds while a refused value is asked again
+    const char* format;                  // how a kept value is offered for editing
+    bool (*accepts)(char);               // the keys that go into the field
+    bool (*acceptsValue)(double value);  // the values kept, shared with the commands
+    double emptyValue;                   // what an empty field leaves: the day is still due
+    double refusedValue;                 // what the cell holds while a refused value is asked again
 };
 
-// Celsius or Fahrenheit body temperatures.
-constexpr FieldRule TemperatureRule = {"%3.1f", IsTemperatureKey, {35, 95}, {40, 104}, ReadingDue, ReadingDue};
-constexpr FieldRule DayTypeRule = {"%2.0f", IsDayTypeKey, {1, 1}, {DayTypeCount, DayTypeCount}, TypeDue, 0};
+constexpr FieldRule TemperatureRule = {"%3.1f", IsTemperatureKey, AcceptedTemperature, ReadingDue, ReadingDue};
+constexpr FieldRule DayTypeRule = {"%2.0f", IsDayTypeKey, AcceptedDayType, TypeDue, 0};
 
 // Lets the user edit text at (column, row) until Enter. Only Backspace and the keys the
 // field accepts count; everything else, Escape and the zero of an extended key
@@ -73,34 +71,9 @@ size_t SkipBlanks(std::string_view text) {
     return at;
 }
 
-// Digits, then optionally a point and more digits, after any leading blanks; nothing
-// else. The value is the typed number itself: both parts are exact integers, so the
-// one division rounds it as the compiler rounds the same literal.
+// A number after any leading blanks: a kept day type is offered as " 3".
 bool ParseDecimal(std::string_view text, double& value) {
-    size_t at = SkipBlanks(text);
-    long long digits = 0;
-    long long scale = 1;
-    size_t wholeStart = at;
-    while (at < text.size() && IsDigit(text[at])) digits = digits * 10 + (text[at++] - '0');
-    if (at == wholeStart) return false;
-    if (at < text.size() && text[at] == '.') {
-        size_t fractionStart = ++at;
-        while (at < text.size() && IsDigit(text[at])) {
-            digits = digits * 10 + (text[at++] - '0');
-            scale *= 10;
-        }
-        if (at == fractionStart) return false;
-    }
-    if (at != text.size()) return false;
-    value = static_cast<double>(digits) / static_cast<double>(scale);
-    return true;
-}
-
-bool Acceptable(const FieldRule& rule, double value) {
-    long whole = std::lround(value);
-    for (int i = 0; i < 2; ++i)
-        if (whole >= rule.lowest[i] && whole <= rule.highest[i]) return true;
-    return false;
+    return ParseFieldNumber(text.substr(SkipBlanks(text)), value);
 }
 
 // Keeps asking until the field is empty or holds an acceptable value. A cell already
@@ -118,7 +91,7 @@ void ReadField(const FieldRule& rule, Value& value, int column, int row, int max
         if (text.length == 0) {
             value = static_cast<Value>(rule.emptyValue);
             retry = false;
-        } else if (ParseDecimal(text.View(), number) && Acceptable(rule, number)) {
+        } else if (ParseDecimal(text.View(), number) && rule.acceptsValue(number)) {
             value = static_cast<Value>(number);
             retry = false;
         } else {
@@ -174,7 +147,7 @@ void ShowTemperature(Int16 day, Int16 month, Int16 year) {
         WriteChar(' ');
         WriteChar(DegreeSign);
         // Readings stay in the unit they were typed in; above 40 they can only be Fahrenheit.
-        WriteChar(value > 40.0 ? 'F' : 'C');
+        WriteChar(value > FahrenheitAbove ? 'F' : 'C');
     }
 }
 
@@ -186,7 +159,7 @@ void EnterTemperature(Int16 day, Int16 month, Int16 year) {
     WriteMonthDay(month, day);
     WriteText(" : ");
     double& value = Data.Temperature(day, column);
-    ReadTemperature(value, CursorColumn(), CursorRow(), 6);
+    ReadTemperature(value, CursorColumn(), CursorRow(), LongestReadingText);
     if (value > 1.0) {
         PaintDay(day, month, year, Black);
         RewriteDayBright(day, month, year);

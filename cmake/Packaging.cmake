@@ -75,3 +75,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)
+
+# The bash completion, where bash-completion looks for it by the command's name.
+install(FILES ${CMAKE_SOURCE_DIR}/completion/lunavue DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

@@ -126,8 +126,8 @@ int OpenRegularFile(const char* path) {
 }
 
 // Where upper and lower case differ, the name is looked up in its folder regardless of
-// case, the way it would have been found where they do not.
-int OpenIgnoringCase(const char* path) {
+// case, the way it would have been found where they do not. found names the file opened.
+int OpenIgnoringCase(const char* path, char (&found)[PathCapacity]) {
     char folder[PathCapacity];
     const char* slash = std::strrchr(path, '/');
     const char* leaf = slash == nullptr ? path : slash + 1;
@@ -143,23 +143,21 @@ int OpenIgnoringCase(const char* path) {
     }
     closedir(entries);
     if (match[0] == '\0') return -1;
-    char found[PathCapacity];
     int length = slash == nullptr ? std::snprintf(found, sizeof found, "%s", match)
                                   : std::snprintf(found, sizeof found, "%s/%s", folder, match);
     if (length < 0 || length >= PathCapacity) return -1;
     return OpenRegularFile(found);
 }
 
-int OpenDataFile(std::string_view name) {
-    char path[PathCapacity];
-    if (!MakePath(name, LoadExtension, path)) return -1;
-    int fd = OpenRegularFile(path);
+// found names the file opened.
+int OpenDataFile(std::string_view name, char (&found)[PathCapacity]) {
+    if (!MakePath(name, LoadExtension, found)) return -1;
+    int fd = OpenRegularFile(found);
     if (fd >= 0) return fd;
-    if (!HasFullStop(name)) {
-        char saved[PathCapacity];
-        if (MakePath(name, SaveExtension, saved) && (fd = OpenRegularFile(saved)) >= 0) return fd;
-    }
-    return OpenIgnoringCase(path);
+    char path[PathCapacity];
+    std::memcpy(path, found, sizeof path);
+    if (!HasFullStop(name) && MakePath(name, SaveExtension, found) && (fd = OpenRegularFile(found)) >= 0) return fd;
+    return OpenIgnoringCase(path, found);
 }
 
 
@@ -219,7 +217,8 @@ SaveResult SaveRecordsFile(std::string_view name, SaveMode mode) {
 LoadResult LoadRecordsFile(std::string_view name) {
     ClearData();
     LoadResult result;
-    int fd = OpenDataFile(name);
+    char path[PathCapacity];
+    int fd = OpenDataFile(name, path);
     if (fd < 0) {
         result.outcome = LoadStatus::NotFound;
         return result;
@@ -242,4 +241,11 @@ bool DataFileExists(std::string_view name) {
     if (!MakePath(name, SaveExtension, path)) return false;
     struct stat status {};
     return lstat(path, &status) == 0;
+}
+
+bool FindDataFile(std::string_view name, char (&path)[PathCapacity]) {
+    int fd = OpenDataFile(name, path);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
 }

@@ -40,3 +40,8 @@ bool DataFileExists(std::string_view name);
 // The file's text for the records in memory, written to an open file. False when a
 // write fails, with errno telling why.
 bool WriteRecords(int fd);
+
+// The file a load of this name reads; false when there is none. The path found always
+// holds a full stop, so no extension is added to it: a load or a save of that path reads
+// or writes that very file, whichever spelling of the name led to it.
+bool FindDataFile(std::string_view name, char (&path)[PathCapacity]);

@@ -130,8 +130,9 @@ TEST_F(CycleListTest, EveryStartTheWindowCanHoldIsCounted) {
     }
 }
 
-// The preparations are checked on every cell of the window, the days a month does not
-// have included, against the days the rules name.
+// The preparations, and the days the commands are told take a record, are checked on
+// every cell of the window, the days a month does not have included, against the days
+// the rules name.
 TEST_F(CycleListTest, PreparationsMarkTheTemperatureAndDayTypeDays) {
     struct Range {
         Date from, to;
@@ -187,6 +188,9 @@ TEST_F(CycleListTest, PreparationsMarkTheTemperatureAndDayTypeDays) {
         for (const Value& v : c.readings) Data.Temperature(v.date.day, ColumnOf(v.date.month, v.date.year)) = v.reading;
         for (const Type& t : c.types) Data.DayType(t.date.day, ColumnOf(t.date.month, t.date.year)) = t.type;
         const Store before = Data;
+        // The commands ask the same of the records as they are, before any preparation.
+        static RecordableDays recordable;
+        FindRecordableDays(recordable);
 
         CopyTemperatures();
         PrepareTemperatureDays();
@@ -226,6 +230,8 @@ TEST_F(CycleListTest, PreparationsMarkTheTemperatureAndDayTypeDays) {
                 Int16 expectedType = dayTypeDays.count({column, day}) ? (type > 0 ? type : TypeDue) : 0;
                 ASSERT_EQ(Data.Temperature(day, column), expectedTemperature);
                 ASSERT_EQ(Data.DayType(day, column), expectedType);
+                ASSERT_EQ(recordable.reading(day, column), temperatureDays.count({column, day}) == 1);
+                ASSERT_EQ(recordable.dayType(day, column), dayTypeDays.count({column, day}) == 1);
             }
         }
         EXPECT_EQ(StoreInvariantViolation(), nullptr);

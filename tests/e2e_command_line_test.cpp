@@ -47,6 +47,9 @@ TEST(CommandLine, OptionsAnswerWithoutTouchingTheTerminal) {
     };
     SessionOptions options;
     options.date = Today;
+    // Room for the whole usage and the line before it: the table of commands makes the
+    // usage longer than a screen of 25 rows.
+    options.rows = 60;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
         Ended run = RunToEnd(c.arguments, options);

@@ -1,0 +1,519 @@
+#include "cli/add_command.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/cycle_lengths.h"
+#include "analysis/processing.h"
+#include "cli/commands.h"
+#include "core/dates.h"
+#include "core/day_values.h"
+#include "core/month_window.h"
+#include "core/store.h"
+#include "core/walks.h"
+#include "entry/data_file.h"
+#include "records/record_file.h"
+
+namespace {
+constexpr const char* Help =
+    "Usage: lunavue add NAME [--date YYYY-MM-DD] [--create] CHANGE\n"
+    "\n"
+    "Records one change on one day in the data file NAME, by the rules of the\n"
+    "calendar, saves the file and tells the next start the calendar method now\n"
+    "expects. CHANGE is exactly one of:\n"
+    "\n"
+    "  --temp VALUE   the morning's temperature, as the calendar's entry takes it:\n"
+    "                 digits and at most one point, 34.5 to 40.4 in degrees\n"
+    "                 Celsius or 94.5 to 104.4 in Fahrenheit (above 40 is\n"
+    "                 Fahrenheit); not on a start or the two days after it\n"
+    "  --start        tag the day as the first day of a cycle; a reading on it,\n"
+    "                 and on the two days after it, is dropped\n"
+    "  --no-start     untag it\n"
+    "  --type N       give the day the day type N, 1 to 5 (days after the first\n"
+    "                 cycle start)\n"
+    "  --no-type      take its day type away\n"
+    "\n"
+    "  --date YYYY-MM-DD  the day (default: today), within the 24 months kept and\n"
+    "                 not after today\n"
+    "  --create       start the data file NAME.DAT when there is none yet\n"
+    "  --help         show this help\n"
+    "\n"
+    "A second change of the same kind on the same day replaces the first. A start\n"
+    "that would leave a cycle shorter than 15 or longer than 40 days is refused,\n"
+    "as the calendar refuses it. Bad input changes nothing and exits with 1.\n";
+
+const CommandEntry AddEntry = {"add", AddSynopsis, RunAddCommand};
+
+enum class Change { None, Temperature, Start, NoStart, Type, NoType };
+
+struct ChangeOption {
+    std::string_view option;
+    Change change;
+    bool takesValue;
+};
+constexpr ChangeOption ChangeOptions[] = {
+    {"--temp", Change::Temperature, true}, {"--start", Change::Start, false},    {"--no-start", Change::NoStart, false},
+    {"--type", Change::Type, true},        {"--no-type", Change::NoType, false},
+};
+
+struct Request {
+    std::string_view name;
+    bool named = false;
+    std::string_view dateText;
+    bool dated = false;
+    bool create = false;
+    bool help = false;
+    Change change = Change::None;
+    std::string_view changeOption;
+    std::string_view value;
+    std::string_view secondChange;  // a change beyond the first: refused as bad input
+};
+
+const ChangeOption* FindChangeOption(std::string_view argument) {
+    for (const ChangeOption& option : ChangeOptions)
+        if (option.option == argument) return &option;
+    return nullptr;
+}
+
+// The arguments as given; a usage problem is returned in problem.
+bool ParseRequest(int argc, const char* const* argv, Request& request, std::string& problem) {
+    bool optionsEnded = false;
+    for (int i = 0; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        bool option = !optionsEnded && argument.size() > 1 && argument[0] == '-';
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (option && (argument == "--help" || argument == "-h")) {
+            request.help = true;
+        } else if (option && argument == "--create") {
+            request.create = true;
+        } else if (option && argument == "--date") {
+            if (request.dated) {
+                problem = "--date is given twice";
+                return false;
+            }
+            if (i + 1 >= argc) {
+                problem = "--date needs a date, as 2027-01-14";
+                return false;
+            }
+            request.dated = true;
+            request.dateText = argv[++i];
+        } else if (const ChangeOption* change = option ? FindChangeOption(argument) : nullptr) {
+            std::string_view value;
+            if (change->takesValue) {
+                if (i + 1 >= argc) {
+                    problem = std::string(argument) + (change->change == Change::Type ? " needs a day type, 1 to 5"
+                                                                                      : " needs a reading, as 36.55");
+                    return false;
+                }
+                value = argv[++i];
+            }
+            if (request.change != Change::None) {
+                if (request.secondChange.empty()) request.secondChange = argument;
+                continue;
+            }
+            request.change = change->change;
+            request.changeOption = argument;
+            request.value = value;
+        } else if (option) {
+            problem = "unknown option " + std::string(argument);
+            return false;
+        } else {
+            if (request.named) {
+                problem = "one name only; this is one more: " + std::string(argument);
+                return false;
+            }
+            if (argument.empty()) {
+                problem = "an empty name";
+                return false;
+            }
+            request.name = argument;
+            request.named = true;
+        }
+    }
+    if (request.help) return true;
+    if (!request.named) {
+        problem = "the name of the data file is missing";
+        return false;
+    }
+    if (request.change == Change::None) {
+        problem = "no change is given: --temp, --start, --no-start, --type or --no-type";
+        return false;
+    }
+    return true;
+}
+
+// Bad input: one line on standard error, and nothing is written.
+int Refuse(const std::string& problem) {
+    std::fprintf(stderr, "lunavue add: %s\n", problem.c_str());
+    return 1;
+}
+
+// The day of the records the command works on.
+struct Day {
+    CalendarDay date;
+    Int16 column = 0;
+    std::string Full() const { return FullDate(date); }
+};
+
+CalendarDay DateOfCell(Int16 day, Int16 column) {
+    CalendarDay date;
+    date.Day = day;
+    MonthOf(column, date.Month, date.Year);
+    return date;
+}
+
+CalendarDay Today() {
+    CalendarDay today;
+    GetToday(today.Day, today.Month, today.Year);
+    return today;
+}
+
+bool IsReading(double value) { return value > ReadingDue && value != StartDayMark; }
+bool IsDayType(Int16 type) { return type >= 1 && type <= DayTypeCount; }
+
+// "36.55 °C": two decimals, as the data file keeps the reading, and its unit as the
+// calendar's status line tells it.
+std::string ReadingText(double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2f \u00b0%c", value, value > FahrenheitAbove ? 'F' : 'C');
+    return text;
+}
+
+std::string DayTypeText(Int16 type) {
+    std::string text = "day type " + std::to_string(type);
+    std::string_view description = Data.Description[type].View();
+    if (!description.empty()) text += " (" + std::string(description) + ")";
+    return text;
+}
+
+// What the typed value says, judged as the calendar's fields judge it.
+bool CheckValue(const Request& request, double& value, std::string& problem) {
+    std::string given = std::string(request.changeOption) + " " + std::string(request.value);
+    if (request.change == Change::Temperature) {
+        if (request.value.size() > static_cast<size_t>(LongestReadingText)) {
+            problem = given + ": a reading has at most " + std::to_string(LongestReadingText) +
+                      " characters, as the temperature entry takes it";
+            return false;
+        }
+        if (!ParseFieldNumber(request.value, value)) {
+            problem = given + ": not a reading; write digits and at most one point, as 36.55";
+            return false;
+        }
+        if (!AcceptedTemperature(value)) {
+            problem = given +
+                      ": not a body temperature; readings of 34.5 to 40.4 (\u00b0C) or 94.5 to 104.4 (\u00b0F) are "
+                      "taken";
+            return false;
+        }
+    }
+    if (request.change == Change::Type) {
+        // The field takes the digits 1 to 5 and no point.
+        bool digits = !request.value.empty() && request.value.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || request.value.size() > 2 || !ParseFieldNumber(request.value, value) || !AcceptedDayType(value)) {
+            problem = given + ": day types are 1 to 5";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The day given, or today; in the window and not after today.
+bool FindDay(const Request& request, Day& day, std::string& problem) {
+    CalendarDay today = Today();
+    if (!request.dated) {
+        day.date = today;
+    } else if (!ParseIsoDate(request.dateText, day.date)) {
+        problem = "--date " + std::string(request.dateText) + ": no such date; write it YYYY-MM-DD, as 2027-01-14";
+        return false;
+    }
+    CalendarDay firstKept = DateOfCell(1, 1);
+    if (DayNumber(day.date) > DayNumber(today)) {
+        problem = day.Full() + " is after today, " + FullDate(today);
+        return false;
+    }
+    if (DayNumber(day.date) < DayNumber(firstKept)) {
+        problem = day.Full() + " lies before the 24 months the records keep, which begin on " + FullDate(firstKept);
+        return false;
+    }
+    day.column = ColumnOf(day.date.Month, day.date.Year);
+    return true;
+}
+
+// The latest start on or before the day; false when there is none.
+bool StartOfCycle(const Day& day, CalendarDay& start) {
+    bool found = false;
+    long target = DayNumber(day.date);
+    ForEachTaggedStart([&](Int16 startDay, Int16 column) {
+        CalendarDay date = DateOfCell(startDay, column);
+        if (DayNumber(date) <= target) {
+            start = date;
+            found = true;
+        }
+    });
+    return found;
+}
+
+// What a change did, for the line that tells it.
+struct Outcome {
+    bool changed = false;
+    std::string text;     // what changed, or why nothing did
+    std::string problem;  // set when the change is refused
+};
+
+// Readings and day types on days the change took out of the passes: the calendar's
+// passes drop them, and so does the command. Only what the change itself made
+// unrecordable goes; records the passes would have dropped before stay as they were.
+struct Dropped {
+    std::vector<std::string> items;
+    int readings = 0;
+    int types = 0;
+
+    void Reading(double value, const CalendarDay& date) {
+        items.push_back("reading " + ReadingText(value) + " on " + IsoDate(date));
+        ++readings;
+    }
+    void Type(Int16 type, const CalendarDay& date) {
+        items.push_back("day type " + std::to_string(type) + " on " + IsoDate(date));
+        ++types;
+    }
+    std::string Text() const {
+        if (items.empty()) return "";
+        constexpr size_t MostListed = 4;
+        std::string text = " (dropped: ";
+        if (items.size() <= MostListed) {
+            for (size_t i = 0; i < items.size(); ++i) text += (i > 0 ? ", " : "") + items[i];
+        } else {
+            text += std::to_string(readings) + (readings == 1 ? " reading" : " readings") + " and " +
+                    std::to_string(types) + (types == 1 ? " day type" : " day types") +
+                    " of days that no longer take them";
+        }
+        return text + ")";
+    }
+};
+
+void DropWhatLeftThePasses(const RecordableDays& before, Dropped& dropped) {
+    static RecordableDays after;
+    FindRecordableDays(after);
+    ForEachCell([&](Int16 day, Int16 column) {
+        double& reading = Data.Temperature(day, column);
+        if (before.reading(day, column) && !after.reading(day, column) && IsReading(reading)) {
+            dropped.Reading(reading, DateOfCell(day, column));
+            reading = 0.0;
+        }
+        Int16& type = Data.DayType(day, column);
+        if (before.dayType(day, column) && !after.dayType(day, column) && IsDayType(type)) {
+            dropped.Type(type, DateOfCell(day, column));
+            type = 0;
+        }
+    });
+}
+
+// As the calendar's Ctrl-Q: every complete cycle lasts 15 to 40 days.
+bool CheckCycleLengths(std::string& problem) {
+    if (BuildCycleLengths() == CycleLengthsPlausible) return true;
+    std::vector<CalendarDay> starts;
+    ForEachTaggedStart([&](Int16 day, Int16 column) { starts.push_back(DateOfCell(day, column)); });
+    for (Int16 k = 1; k <= Data.CycleCount; ++k) {
+        Int16 length = Data.CycleLength[k];
+        if (length >= ShortestPlausibleCycle && length <= LongestPlausibleCycle) continue;
+        problem = "that leaves a cycle of " + std::to_string(length) + " days, from " + FullDate(starts[k - 1]) +
+                  " to " + FullDate(starts[k]) + "; the calendar takes cycles of " +
+                  std::to_string(ShortestPlausibleCycle) + " to " + std::to_string(LongestPlausibleCycle) +
+                  " days only";
+        return false;
+    }
+    return true;
+}
+
+Outcome RecordReading(const Day& day, double value) {
+    Outcome outcome;
+    const std::string when = day.Full();
+    if (Data.CycleStart(day.date.Day, day.column) == 1) {
+        outcome.problem = "no reading on " + when + ": it is a cycle start, which takes none";
+        return outcome;
+    }
+    static RecordableDays days;
+    FindRecordableDays(days);
+    if (!days.reading(day.date.Day, day.column)) {
+        CalendarDay start;
+        if (!StartOfCycle(day, start))
+            outcome.problem = "no reading on " + when + ": it comes before the first cycle start";
+        else
+            outcome.problem = "no reading on " + when + ": it is day " +
+                              std::to_string(DayNumber(day.date) - DayNumber(start) + 1) +
+                              " of the cycle that began on " + FullDate(start) +
+                              ", and readings are taken from the fourth day of a cycle on";
+        return outcome;
+    }
+    double& cell = Data.Temperature(day.date.Day, day.column);
+    const double before = cell;
+    const bool had = IsReading(before);
+    if (had && before == value) {
+        outcome.text = when + ": temperature " + ReadingText(value) + " is recorded already; nothing changed";
+        return outcome;
+    }
+    cell = value;
+    outcome.changed = true;
+    outcome.text = when + ": temperature " + ReadingText(value) + " recorded";
+    if (had) outcome.text += " (replaced " + ReadingText(before) + ")";
+    return outcome;
+}
+
+Outcome ChangeStart(const Day& day, bool tag) {
+    Outcome outcome;
+    const std::string when = day.Full();
+    const Int16 cellDay = day.date.Day;
+    const bool tagged = Data.CycleStart(cellDay, day.column) == 1;
+    if (tagged == tag) {
+        outcome.text = when + (tag ? " is a cycle start already" : " is no cycle start") + "; nothing changed";
+        return outcome;
+    }
+    static RecordableDays before;
+    FindRecordableDays(before);
+    Dropped dropped;
+    double reading = Data.Temperature(cellDay, day.column);
+    if (tag) {
+        // As the calendar's tag: the start day's reading goes.
+        if (IsReading(reading)) dropped.Reading(reading, day.date);
+        TagCycleStart(cellDay, day.column);
+    } else {
+        UntagCycleStart(cellDay, day.column);
+    }
+    DropWhatLeftThePasses(before, dropped);
+    if (!CheckCycleLengths(outcome.problem)) return outcome;
+    outcome.changed = true;
+    outcome.text = when + (tag ? ": cycle start tagged" : ": cycle start removed") + dropped.Text();
+    return outcome;
+}
+
+Outcome RecordDayType(const Day& day, Int16 type) {
+    Outcome outcome;
+    const std::string when = day.Full();
+    static RecordableDays days;
+    FindRecordableDays(days);
+    if (!days.dayType(day.date.Day, day.column)) {
+        outcome.problem = "no day type on " + when + ": only the days after the first cycle start take one";
+        return outcome;
+    }
+    Int16& cell = Data.DayType(day.date.Day, day.column);
+    const Int16 before = cell;
+    if (before == type) {
+        outcome.text = when + ": " + DayTypeText(type) + " is recorded already; nothing changed";
+        return outcome;
+    }
+    cell = type;
+    outcome.changed = true;
+    outcome.text = when + ": " + DayTypeText(type) + " recorded";
+    if (IsDayType(before)) outcome.text += " (replaced " + DayTypeText(before) + ")";
+    return outcome;
+}
+
+Outcome RemoveDayType(const Day& day) {
+    Outcome outcome;
+    const std::string when = day.Full();
+    Int16& cell = Data.DayType(day.date.Day, day.column);
+    if (!IsDayType(cell)) {
+        outcome.text = when + " has no day type; nothing changed";
+        return outcome;
+    }
+    outcome.text = when + ": " + DayTypeText(cell) + " removed";
+    cell = 0;
+    outcome.changed = true;
+    return outcome;
+}
+
+Outcome ApplyChange(const Request& request, const Day& day, double value) {
+    switch (request.change) {
+        case Change::Temperature:
+            return RecordReading(day, value);
+        case Change::Start:
+            return ChangeStart(day, true);
+        case Change::NoStart:
+            return ChangeStart(day, false);
+        case Change::Type:
+            return RecordDayType(day, static_cast<Int16>(value));
+        case Change::NoType:
+            return RemoveDayType(day);
+        case Change::None:
+            break;
+    }
+    return {};
+}
+
+// As a load sets them: whether any reading and any day type is kept.
+void NoteWhatIsKept() {
+    Data.HaveTemperatures = false;
+    Data.HaveDayTypes = false;
+    ForEachCell([](Int16 day, Int16 column) {
+        if (IsReading(Data.Temperature(day, column))) Data.HaveTemperatures = true;
+        if (IsDayType(Data.DayType(day, column))) Data.HaveDayTypes = true;
+    });
+}
+
+std::string NextStartText() {
+    // Static: the results hold a shift day per possible cycle.
+    static PredictionResults results;
+    BuildCycleLengths();
+    if (!RunPrediction(results))
+        return "Next start by the calendar method: more cycles are needed (two starts at least)";
+    long spread = static_cast<long>(results.CycleSpread);
+    return "Next start by the calendar method: " + FullDate(results.NextStart) + " \u00b1 " + std::to_string(spread) +
+           (spread == 1 ? " day" : " days");
+}
+}  // namespace
+
+int RunAddCommand(int argc, const char* const* argv) {
+    Request request;
+    std::string problem;
+    if (!ParseRequest(argc, argv, request, problem)) return CommandUsageError(AddEntry, problem);
+    if (request.help) {
+        std::fputs(Help, stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+    if (!request.secondChange.empty())
+        return Refuse("one change at a time: " + std::string(request.changeOption) + " and " +
+                      std::string(request.secondChange));
+    double value = 0.0;
+    Day day;
+    if (!CheckValue(request, value, problem) || !FindDay(request, day, problem)) return Refuse(problem);
+
+    // Loaded as G loads it, from the very file the save will replace: of the spellings a
+    // load accepts, a save would otherwise write NAME.DAT beside the file that was read.
+    char path[PathCapacity];
+    const std::string name(request.name);
+    bool found = FindDataFile(request.name, path);
+    if (found) {
+        LoadResult loaded = LoadRecordsFile(path);
+        if (loaded.outcome == LoadStatus::LinesSkipped)
+            return Refuse(name + ": " + LoadOutcomeText(loaded) + " A save would lose them; nothing was changed.");
+        if (loaded.outcome != LoadStatus::Loaded) return Refuse(name + ": " + LoadOutcomeText(loaded));
+    } else if (!request.create) {
+        return Refuse(name + ": " + LoadOutcomeText(LoadResult{LoadStatus::NotFound, 0}) +
+                      " (--create starts a new data file)");
+    } else {
+        ClearData();
+    }
+    BuildCycleLengths();
+
+    Outcome outcome = ApplyChange(request, day, value);
+    if (!outcome.problem.empty()) return Refuse(outcome.problem);
+    if (outcome.changed) {
+        // As the calendar's entry offers no save once every tag is gone.
+        if (!Data.HaveCycleData) return Refuse("that leaves no cycle start; records without one are not saved");
+        NoteWhatIsKept();
+        // Static: the result carries a whole path.
+        static SaveResult saved;
+        saved = found ? SaveRecordsFile(path) : SaveRecordsFile(request.name, SaveMode::NewFileOnly);
+        if (!saved.saved)
+            return Refuse(std::string("the records could not be saved in ") + saved.path + ": " +
+                          std::strerror(saved.error) + "; the file is as it was");
+    } else if (!found) {
+        outcome.text += "; no file was made";
+    }
+    std::printf("%s\n%s\n", outcome.text.c_str(), NextStartText().c_str());
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}

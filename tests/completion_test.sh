@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The bash completion, sourced as bash sources it and asked as bash asks it: COMP_WORDS
+# and COMP_CWORD set, the function called, COMPREPLY read. No helper of the
+# bash-completion package is loaded. With the program given, its own table of commands
+# and each command's --help are held against what is offered.
+# Usage: completion_test.sh COMPLETION_FILE [LUNAVUE_PROGRAM]
+set -u
+completion=$(realpath "$1") || exit 1
+program=${2:+$(realpath "$2")}
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+cd "$folder" || exit 1
+touch cycles.DAT try.dat Try.DAT both.dat both.DAT 'my cycles.DAT' notes.txt old.dat.bak data.csv DATA.CSV
+mkdir records exports
+touch records/april.DAT records/may.txt
+
+# shellcheck source=/dev/null
+source "$completion" || exit 1
+declare -F _lunavue >/dev/null || { echo "FAIL: $completion defines no _lunavue"; exit 1; }
+failures=0
+dataFiles='both|cycles|my cycles|try|Try'
+
+# The words bash would offer for the command line given as words, the last one being
+# the word completed, sorted and joined by "|".
+offered() {
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _lunavue
+    if ((${#COMPREPLY[@]} > 0)); then printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd '|'; fi
+}
+
+check() {
+    local expected got
+    expected=$(tr '|' '\n' <<<"$1" | LC_ALL=C sort | grep -v '^$' | paste -sd '|')
+    shift
+    got=$(offered "$@")
+    if [[ $got != "$expected" ]]; then
+        printf 'FAIL: %s\n  offered:  [%s]\n  expected: [%s]\n' "$*" "$got" "$expected"
+        failures=$((failures + 1))
+    fi
+}
+
+check "add|report|export|import|chart|$dataFiles" lunavue ''
+check 'add' lunavue a
+check 'chart|cycles' lunavue c
+check 'try' lunavue t
+check '--help|--version|--sample|--' lunavue -
+check 'records/april' lunavue records/
+check '' lunavue --sample ''
+check '' lunavue cycles ''
+check "$dataFiles" lunavue -- ''
+
+check "$dataFiles" lunavue add ''
+check "$dataFiles" lunavue add --date 2027-01-14 ''
+check "$dataFiles" lunavue add --create --start ''
+check '' lunavue add cycles ''
+check '--date|--temp|--start|--no-start|--type|--no-type|--create|--help' lunavue add cycles -
+check '--no-start|--no-type' lunavue add cycles --no
+check '1|2|3|4|5' lunavue add cycles --type ''
+check "$(date +%Y-%m-%d)" lunavue add cycles --date ''
+check '' lunavue add cycles --temp ''
+
+check '--json|--help' lunavue report -
+
+check "$dataFiles" lunavue export ''
+check 'both.dat|both.DAT|cycles.DAT|data.csv|DATA.CSV|exports|my cycles.DAT|notes.txt|old.dat.bak|records|try.dat|Try.DAT' \
+    lunavue export cycles ''
+check "$dataFiles" lunavue export --remind 3 ''
+check '--ics|--csv|--history|--remind|--help' lunavue export cycles -
+check '' lunavue export cycles --remind ''
+
+check 'data.csv|DATA.CSV|exports/|records/' lunavue import ''
+check "$dataFiles" lunavue import data.csv ''
+# bash splits COLUMN=DESCRIPTION at the "=".
+check "$dataFiles" lunavue import --type 3 = PMS data.csv ''
+check '' lunavue import data.csv cycles --type 3 =
+check '--type|--force|--help' lunavue import data.csv cycles -
+
+check "$dataFiles" lunavue chart ''
+check '--cycle|--help' lunavue chart cycles -
+check '' lunavue chart cycles --cycle ''
+
+if [[ $(complete -p lunavue) != 'complete -F _lunavue lunavue' ]]; then
+    echo "FAIL: the function is not registered for lunavue: $(complete -p lunavue 2>&1)"
+    failures=$((failures + 1))
+fi
+
+# Every command of the program's table is offered, and every option offered for one is
+# an option its --help names; for add, which is here already, the other way round too.
+if [[ -n $program ]]; then
+    commands=$("$program" --help | sed -n 's/^  lunavue \([a-z][a-z-]*\).*/\1/p')
+    [[ -n $commands ]] || { echo "FAIL: $program --help lists no command"; failures=$((failures + 1)); }
+    topLevel="|$(offered lunavue '')|"
+    for command in $commands; do
+        if [[ $topLevel != *"|$command|"* ]]; then
+            echo "FAIL: the command $command is not offered"
+            failures=$((failures + 1))
+            continue
+        fi
+        help=$("$program" "$command" --help)
+        named=$(grep -o -- '--[a-z][a-z-]*' <<<"$help" | LC_ALL=C sort -u | paste -sd '|')
+        IFS='|' read -r -a options <<<"$(offered lunavue "$command" -)"
+        for option in "${options[@]}"; do
+            if [[ "|$named|" != *"|$option|"* ]]; then
+                echo "FAIL: $option is offered for $command, but its --help does not name it"
+                failures=$((failures + 1))
+            fi
+        done
+        if [[ $command == add && "$(offered lunavue add cycles -)" != "$named" ]]; then
+            echo "FAIL: lunavue add --help names [$named], the completion offers [$(offered lunavue add cycles -)]"
+            failures=$((failures + 1))
+        fi
+    done
+fi
+
+if ((failures > 0)); then
+    echo "$failures completion checks failed"
+    exit 1
+fi
+echo "Every completion check passed."
