@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "analysis/calendar_method.h"
+#include "core/day_values.h"
 #include "core/month_window.h"
 
 namespace {
-constexpr double FahrenheitAbove = 40.0;
 constexpr double BaselineMargin = 0.1;
 constexpr double ExcessNeeded = 0.25;
 constexpr int HighDaysNeeded = 3;
