@@ -217,12 +217,13 @@ void RemoveStaleFaketimeFiles() {
     for (char** variable = environ; *variable != nullptr; ++variable)
         if (!Dropped(*variable)) envp.push_back(*variable);
     std::vector<std::pair<std::string, std::string>> variables = {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}};
-    for (const auto& [name, value] : options_.environment) {
-        auto same = std::find_if(variables.begin(), variables.end(), [&](const auto& v) { return v.first == name; });
+    for (const auto& setting : options_.environment) {
+        auto same = std::find_if(variables.begin(), variables.end(),
+                                 [&](const auto& variable) { return variable.first == setting.first; });
         if (same != variables.end())
-            same->second = value;
+            same->second = setting.second;
         else
-            variables.emplace_back(name, value);
+            variables.push_back(setting);
     }
     std::vector<std::string> settings;
     for (const auto& [name, value] : variables) settings.push_back(name + "=" + value);
