@@ -206,6 +206,9 @@ void KeyDecoder::StepGround(unsigned char byte, KeyQueue& keys) {
         keys.Push(8);
     } else if (byte < 0x80) {
         keys.Push(byte);
+    } else if (singleByte_ != nullptr) {
+        int code = (*singleByte_)[byte];
+        if (code >= 0) keys.Push(static_cast<unsigned char>(code));
     } else if (byte >= 0xC2 && byte <= 0xF4) {
         utf8Length_ = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
         utf8Left_ = utf8Length_ - 1;
@@ -213,7 +216,8 @@ void KeyDecoder::StepGround(unsigned char byte, KeyQueue& keys) {
         state_ = State::Utf8;
         heldLength_ = 1;
     }
-    // Other bytes of 128 and above cannot start a UTF-8 character: dropped.
+    // Other bytes of 128 and above cannot start a UTF-8 character, or are not a typed
+    // character of the single-byte set: dropped.
 }
 
 void KeyDecoder::StepEscape(unsigned char byte, KeyQueue& keys) {

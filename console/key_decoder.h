@@ -1,8 +1,13 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "console/device.h"
+
+// For a terminal in a single-byte character set: the code page 437 byte that each byte
+// it sends for a typed character stands for, -1 where there is none.
+using TypedByteTable = std::array<std::int16_t, 256>;
 
 // Turns what a terminal sends for its keys into what a PC keyboard gives: plain bytes as
 // they are, extended keys as a zero and the PC scan code. Fed bytes with the time they
@@ -16,6 +21,11 @@
 class KeyDecoder {
 public:
     static constexpr int EscapeDelayMs = 50;
+
+    // Typed text in UTF-8 (null, the default) or, byte by byte, in the single-byte set
+    // of this table, which must outlive the decoder. Keys and sequences are the same
+    // either way; the C1 bytes 0x80..0x9F are never taken as controls.
+    void UseSingleByteText(const TypedByteTable* table) { singleByte_ = table; }
 
     // Decodes bytes that arrived at nowMs (any steady millisecond clock). What was held
     // and is overdue by nowMs is delivered first.
@@ -59,4 +69,5 @@ private:
     char32_t codePoint_ = 0;
     int utf8Left_ = 0;
     int utf8Length_ = 0;
+    const TypedByteTable* singleByte_ = nullptr;
 };

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/cp437.h"
 #include "console/graphics/terminal_replies.h"
 #include "console/terminal_profile.h"
 
@@ -24,10 +23,6 @@ namespace {
 constexpr char ClearTerminal[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";  // default colours first: the clear uses them
 constexpr char ResetAttributes[] = "\x1b[0m";
 constexpr char ShowCursor[] = "\x1b[?25h";
-constexpr char NormalForeground[] = "22;37";  // light grey, not bold
-constexpr char BrightForeground[] = "1;97";   // bold bright white
-// SGR background of each PC colour 0..7: black, blue, green, cyan, red, magenta, brown, grey.
-constexpr char BackgroundDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 constexpr int PollChunk = 4096;
 
@@ -262,6 +257,7 @@ TerminalDevice::TerminalDevice(int inputFd, int outputFd, bool manageTerminal, i
         wakeWrite_ = fds[1];
     }
     QuerySize();
+    UseProfile(ActiveProfile());
     if (!manage_) return;
     shared.outputFd = outputFd_;
     shared.outputIsTerminal = isatty(outputFd_) != 0;
@@ -294,6 +290,15 @@ TerminalDevice::~TerminalDevice() {
     raw_.Restore();
     if (wakeRead_ >= 0) close(wakeRead_);
     if (wakeWrite_ >= 0) close(wakeWrite_);
+}
+
+void TerminalDevice::UseProfile(const TerminalProfile& profile) {
+    charset_ = &CharsetNamed(profile.charset, profile.utf8);
+    decoder_.UseSingleByteText(profile.utf8 ? nullptr : &charset_->TypedBytes());
+    for (int bright = 0; bright < 2; ++bright) foregroundSgr_[bright] = SgrTextForeground(bright != 0, profile);
+    for (int colour = 0; colour < 8; ++colour) backgroundSgr_[colour] = SgrColour(colour, true, profile);
+    frontValid_ = false;
+    attributesKnown_ = false;
 }
 
 void TerminalDevice::QuerySize() {
@@ -424,13 +429,12 @@ void TerminalDevice::AppendAttributes(const Cell& cell) {
     if (!backgroundChanges && !brightChanges) return;
     Append("\x1b[");
     if (brightChanges) {
-        Append(cell.bright ? BrightForeground : NormalForeground);
+        Append(foregroundSgr_[cell.bright ? 1 : 0].c_str());
         bright_ = cell.bright;
     }
     if (backgroundChanges) {
         if (brightChanges) Append(";");
-        char sgr[2] = {'4', BackgroundDigit[cell.background & 7]};
-        Append(sgr, 2);
+        Append(backgroundSgr_[cell.background & 7].c_str());
         background_ = cell.background;
     }
     Append("m");
@@ -439,7 +443,7 @@ void TerminalDevice::AppendAttributes(const Cell& cell) {
 
 void TerminalDevice::AppendCell(const Cell& cell) {
     AppendAttributes(cell);
-    std::string_view glyph = Cp437ToUtf8(cell.ch);
+    std::string_view glyph = charset_->Glyph(cell.ch);
     Append(glyph.data(), static_cast<int>(glyph.size()));
     // After the last column the terminal holds the cursor in a pending wrap that differs
     // between terminals: the next cell gets an explicit move.
@@ -457,7 +461,7 @@ bool TerminalDevice::GapFits(const ScreenModel& model, int row, int column, int 
     for (int c = column; c < end; ++c) {
         const Cell& cell = model.At(c, row + viewTop_);
         if (cell.background != background || cell.bright != bright) return false;
-        cost += static_cast<int>(Cp437ToUtf8(cell.ch).size());
+        cost += static_cast<int>(charset_->Glyph(cell.ch).size());
         if (cost > maxCost) return false;
     }
     return true;
@@ -481,7 +485,7 @@ void TerminalDevice::AppendMoveTo(int column, int row, const ScreenModel& model,
         }
         if (bridge) {
             for (int c = cursorColumn_; c < column; ++c) {
-                std::string_view glyph = Cp437ToUtf8(model.At(c, row + viewTop_).ch);
+                std::string_view glyph = charset_->Glyph(model.At(c, row + viewTop_).ch);
                 Append(glyph.data(), static_cast<int>(glyph.size()));
             }
         } else {

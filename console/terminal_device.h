@@ -4,7 +4,9 @@
 #include "console/device.h"
 #include "console/graphics/graphics_terminal.h"
 #include "console/key_decoder.h"
+#include "console/locale_charset.h"
 #include "console/screen_model.h"
+#include "console/terminal_profile.h"
 
 // Puts the terminal into the mode the console needs and always puts it back, also when
 // the guard is never destroyed (exit) or the process dies by a signal.
@@ -51,6 +53,10 @@ public:
     void WaitForKeys(int timeoutMs, KeyQueue& keys) override;
     void Sleep(int milliseconds) override;
     [[noreturn]] void EndProgram(int exitCode) override;
+
+    // The character set and colours to send, and how typed text is read: the active
+    // profile's unless a test or a benchmark picks another. The next present paints all.
+    void UseProfile(const TerminalProfile& profile);
 
     // Runs inside EndProgram after the terminal is handed back, just before exit: a
     // benchmark prints its figures there.
@@ -129,6 +135,10 @@ private:
     bool attributesKnown_ = false;
     std::uint8_t background_ = 0;
     bool bright_ = false;
+    // What each screen byte, intensity and background is sent as.
+    const LocaleCharset* charset_ = nullptr;
+    std::string foregroundSgr_[2];  // normal, high intensity
+    std::string backgroundSgr_[8];
 
     char output_[OutputCapacity];
     int outputLength_ = 0;

@@ -45,6 +45,16 @@ int Nearest256(const Rgb& colour) {
     return best;
 }
 
+// Terminals that show SGR 90..97 as bright colours without bold, by their TERM: the
+// name itself or the name and a dash before a variant.
+constexpr const char* BrightColourTerminals[] = {"xterm", "linux", "rxvt", "tmux", "vte", "gnome", "konsole",
+                                                 "putty", "alacritty", "foot", "kitty", "st", "wezterm", "mlterm"};
+
+bool Named(const char* term, const char* name) {
+    size_t length = std::strlen(name);
+    return std::strncmp(term, name, length) == 0 && (term[length] == '\0' || term[length] == '-');
+}
+
 TerminalProfile& Active() {
     static TerminalProfile profile = ProfileFromEnvironment();
     return profile;
@@ -63,6 +73,11 @@ TerminalProfile ProfileFrom(const char* colorterm, const char* term, const char*
     profile.multiplexer = (tmux != nullptr && *tmux != '\0') || (sty != nullptr && *sty != '\0') ||
                           (term != nullptr && (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
     profile.linuxConsole = term != nullptr && std::strcmp(term, "linux") == 0;
+    profile.xtermFamily = term != nullptr && Named(term, "xterm");
+    profile.brightWithoutBold = profile.colours != ColourDepth::Ansi16;
+    if (term != nullptr)
+        for (const char* name : BrightColourTerminals)
+            profile.brightWithoutBold = profile.brightWithoutBold || Named(term, name);
     return profile;
 }
 
@@ -87,6 +102,19 @@ std::string SgrColour(int pcColour, bool background, ColourDepth depth) {
     }
     int base = (pcColour & 8) != 0 ? (background ? 100 : 90) : (background ? 40 : 30);
     return std::to_string(base + AnsiOrder[pcColour & 7]);
+}
+
+std::string SgrColour(int pcColour, bool background, const TerminalProfile& profile) {
+    if (profile.colours == ColourDepth::Ansi16 && (pcColour & 15) == 6 && profile.xtermFamily)
+        return SgrColour(pcColour, background, ColourDepth::Indexed256);
+    return SgrColour(pcColour, background, profile.colours);
+}
+
+std::string SgrTextForeground(bool bright, const TerminalProfile& profile) {
+    std::string colour = SgrColour(bright ? 15 : 7, false, profile);
+    // Bold, once sent, is also taken back, since the sequences give only what changes.
+    if (profile.colours == ColourDepth::Ansi16 && !profile.brightWithoutBold) return (bright ? "1;" : "22;") + colour;
+    return colour;
 }
 
 const TerminalProfile& ActiveProfile() { return Active(); }

@@ -16,6 +16,12 @@ struct TerminalProfile {
     std::string charset;         // the locale's character set as nl_langinfo names it
     bool multiplexer = false;    // tmux or GNU screen: escape strings may be taken as titles
     bool linuxConsole = false;   // TERM=linux: the console font fills only some block glyphs
+    // TERM=xterm*: xterm and the terminals that take its name understand 256-colour
+    // sequences also where TERM claims sixteen colours.
+    bool xtermFamily = false;
+    // TERM names a terminal known to show SGR 90..97 as the bright colours by themselves;
+    // one not known gets bold with them, as the oldest need.
+    bool brightWithoutBold = false;
 };
 
 // From COLORTERM, TERM, TMUX, STY and the LC_ALL / LC_CTYPE / LANG locale.
@@ -29,6 +35,13 @@ TerminalProfile ProfileFrom(const char* colorterm, const char* term, const char*
 // bits, the nearest of the fixed 256 (never 0..15, which themes change), or the ANSI
 // colour of the sixteen.
 std::string SgrColour(int pcColour, bool background, ColourDepth depth);
+// The same for this terminal: at sixteen colours brown is taken from the 256 where the
+// terminal has them, since most show ANSI colour 3 as yellow (the Linux console, whose
+// colour 3 is brown, and unknown terminals get the plain form).
+std::string SgrColour(int pcColour, bool background, const TerminalProfile& profile);
+// The SGR parameters of the text screen's foreground: light grey, or white for high
+// intensity, as the colour alone where the terminal allows it.
+std::string SgrTextForeground(bool bright, const TerminalProfile& profile);
 
 // The profile the program runs with: the environment's, unless a test set another.
 const TerminalProfile& ActiveProfile();

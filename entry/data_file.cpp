@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/locale_charset.h"
+#include "core/store.h"
 #include "records/record_file.h"
 #include "screens/screen_routines.h"
 
@@ -19,6 +21,7 @@ constexpr std::string_view ReadFailedMessage = "The file could not be read; noth
 constexpr const char* SkippedMessage = "File has been retrieved, but %ld %s skipped (bad date or value).";
 constexpr const char* SaveFailedMessage = "The data could not be saved in %s: %s.";
 constexpr std::string_view SaveAdvice = "Your records are still in memory; please give another name.";
+constexpr const char* UnspellableReason = "the locale cannot encode it";
 
 void ClearMessageRows() {
     for (int row = MessageRow; row <= AdviceRow; ++row) {
@@ -27,10 +30,11 @@ void ClearMessageRows() {
     }
 }
 
-void ShowSaveFailure(const char* path, int error) {
+// path as the screen shows it, in code page 437.
+void ShowSaveFailure(const std::string& path, const char* reason) {
     char text[ScreenColumns - MessageColumn];
     // Cut to the row on purpose; the length it would have had is of no use here.
-    if (std::snprintf(text, sizeof text, SaveFailedMessage, path, std::strerror(error)) < 0) text[0] = '\0';
+    if (std::snprintf(text, sizeof text, SaveFailedMessage, path.c_str(), reason) < 0) text[0] = '\0';
     ClearMessageRows();
     WriteAt(MessageColumn, MessageRow, text);
     WriteAt(MessageColumn, AdviceRow, SaveAdvice);
@@ -47,10 +51,16 @@ void ShowLoadMessage(std::string_view text) {
 }  // namespace
 
 bool SaveDataFile(std::string_view name) {
+    std::optional<std::string> fileName = ActiveCharset().FileSystemName(name);
+    if (!fileName) {
+        // Never a name near the one typed: the user would not find the file again.
+        ShowSaveFailure(std::string(name), UnspellableReason);
+        return false;
+    }
     // Static: the result carries a whole path, too large for the stack of a small machine.
     static SaveResult result;
-    result = SaveRecordsFile(name);
-    if (!result.saved) ShowSaveFailure(result.path, result.error);
+    result = SaveRecordsFile(*fileName);
+    if (!result.saved) ShowSaveFailure(ActiveCharset().ScreenName(result.path), std::strerror(result.error));
     return result.saved;
 }
 
@@ -70,4 +80,16 @@ std::string LoadOutcomeText(const LoadResult& result) {
     return std::string(RetrievedMessage);
 }
 
-void LoadDataFile(std::string_view name) { ShowLoadMessage(LoadOutcomeText(LoadRecordsFile(name))); }
+void LoadDataFile(std::string_view name) {
+    std::optional<std::string> fileName = ActiveCharset().FileSystemName(name);
+    if (!fileName) {
+        ClearData();  // as any load does, found or not
+        ShowLoadMessage(NotFoundMessage);
+        return;
+    }
+    LoadDataFileNamed(*fileName);
+}
+
+void LoadDataFileNamed(std::string_view fileSystemName) {
+    ShowLoadMessage(LoadOutcomeText(LoadRecordsFile(fileSystemName)));
+}

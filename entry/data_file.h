@@ -5,16 +5,20 @@
 #include "records/record_file.h"
 
 // The data file as the screens use it: the load and the save of records/record_file,
-// with their outcome told on rows 24 and 25.
+// with their outcome told on rows 24 and 25. A name typed on a screen is in code page
+// 437, as the screens hold it; the file system gets it in the locale's character set.
 
 // Writes the records to the named file by the safe save. When the file cannot be
-// written, the user is told why on rows 24 and 25 and false is returned; the old file
-// and the records in memory are then unchanged.
+// written, or the locale's character set cannot spell its name, the user is told why on
+// rows 24 and 25 and false is returned; the old file and the records in memory are then
+// unchanged.
 bool SaveDataFile(std::string_view name);
 
 // Empties the store and reads the named file; the outcome stands on row 24 for five
-// seconds.
+// seconds. A name the locale cannot spell is a file that cannot be found.
 void LoadDataFile(std::string_view name);
+// The same for a name already in the file system's spelling, as the command line gives it.
+void LoadDataFileNamed(std::string_view fileSystemName);
 
 // The words the load's outcome is told in, on the screen and by the commands.
 std::string LoadOutcomeText(const LoadResult& result);

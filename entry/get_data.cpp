@@ -2,6 +2,7 @@
 
 #include "analysis/cycle_lengths.h"
 #include "console/console.h"
+#include "console/locale_charset.h"
 #include "core/store.h"
 #include "entry/data_file.h"
 #include "screens/screen_routines.h"
@@ -13,8 +14,12 @@ void AskFileName() {
     WriteAt(4, 22, "Filename: ");
 }
 
-void LoadAndCount(std::string_view name) {
-    LoadDataFile(name);
+// The name as the screen holds it, or (typed false) as the file system spells it.
+void LoadAndCount(std::string_view name, bool typed) {
+    if (typed)
+        LoadDataFile(name);
+    else
+        LoadDataFileNamed(name);
     BuildCycleLengths();  // a load gives no warning about implausible lengths
 }
 }  // namespace
@@ -24,13 +29,15 @@ void GetDataFromDisk() {
         AskFileName();
         ReadLineInto(Data.FileName);
     } while (Data.FileName.Empty());
-    LoadAndCount(Data.FileName.View());
+    LoadAndCount(Data.FileName.View(), true);
 }
 
 void GetNamedFile(std::string_view name) {
+    // The screen shows the name in its own character set; the file system gets it as given.
+    std::string shown = ActiveCharset().ScreenName(name);
     AskFileName();
-    WriteText(name.substr(0, static_cast<size_t>(ScreenColumns - CursorColumn())));
+    WriteText(std::string_view(shown).substr(0, static_cast<size_t>(ScreenColumns - CursorColumn())));
     WriteLineEnd();
-    Data.FileName.Assign(name);
-    LoadAndCount(name);
+    Data.FileName.Assign(shown);
+    LoadAndCount(name, false);
 }

@@ -22,7 +22,9 @@
 #include "core/month_window.h"
 #include "core/store.h"
 #include "core/store_invariants.h"
+#include "console/terminal_profile.h"
 #include "entry/data_file.h"
+#include "entry/get_data.h"
 #include "records/record_file.h"
 
 namespace {
@@ -492,6 +494,67 @@ TEST_F(DataFileTest, LoadingFindsTheFileASaveWrote) {
         EXPECT_EQ(Data.HaveCycleData, c.found);
         std::filesystem::remove(c.onDisk);
     }
+}
+
+// A name typed on a screen is in code page 437; the file system gets it in the locale's
+// spelling, exactly, or the file is neither written nor found.
+TEST_F(DataFileTest, TypedNamesReachTheFileSystemInTheLocalesSpelling) {
+    const TerminalProfile previous = ActiveProfile();
+    struct Case {
+        const char* charset;
+        std::string typed;
+        const char* onDisk;  // nullptr: the locale cannot spell the name
+    } cases[] = {
+        {"UTF-8", "m\x84rz", "m\xc3\xa4rz.DAT"},
+        {"ISO-8859-1", "m\x84rz", "m\xe4rz.DAT"},
+        {"ISO-8859-1", "caf\x82.txt", "caf\xe9.txt"},
+        {"ISO-8859-1", "\xc9\xcd\xbb", nullptr},  // box drawing
+        {"ANSI_X3.4-1968", "m\x84rz", nullptr},
+        {"ANSI_X3.4-1968", "maerz", "maerz.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.charset << " " << c.typed);
+        SetActiveProfile(ProfileFrom(nullptr, nullptr, nullptr, nullptr, c.charset));
+        Data = Store();
+        Tag({1, 3, 2024});
+        ClearScreen();
+        bool saved = SaveDataFile(c.typed);
+        EXPECT_EQ(saved, c.onDisk != nullptr);
+        if (c.onDisk != nullptr) {
+            EXPECT_EQ(Entries("."), std::vector<std::string>{c.onDisk});
+        } else {
+            EXPECT_TRUE(Entries(".").empty());
+            EXPECT_EQ(Row(24), "The data could not be saved in " + c.typed + ": the locale cannot encode it.");
+            EXPECT_EQ(Row(25), SaveAdvice);
+            // Nor is a file of a near name found: in UTF-8 the name would be spelled.
+            WriteBytes("m\xc3\xa4rz.dat", FileText({}));
+        }
+        ClearScreen();
+        LoadDataFile(c.typed);
+        EXPECT_EQ(Row(24), c.onDisk != nullptr ? Retrieved : NotFound);
+        EXPECT_EQ(Data.HaveCycleData, c.onDisk != nullptr);
+        for (const std::string& name : Entries(".")) std::filesystem::remove(name);
+    }
+    SetActiveProfile(previous);
+}
+
+TEST_F(DataFileTest, PathsShowOnTheScreenInTheCodePage) {
+    const TerminalProfile previous = ActiveProfile();
+    SetActiveProfile(ProfileFrom(nullptr, nullptr, nullptr, nullptr, "UTF-8"));
+    Tag({1, 3, 2024});
+    // A failed save tells the path it tried, as the screen spells it.
+    EXPECT_FALSE(SaveDataFile("m\x84rz/cycles"));
+    EXPECT_EQ(Row(24).rfind("The data could not be saved in m\x84rz/cycles.DAT: ", 0), 0u) << Row(24);
+
+    // A name from the command line is in the file system's spelling already.
+    WriteBytes("m\xc3\xa4rz.dat", FileText({}));
+    ClearScreen();
+    GetNamedFile("m\xc3\xa4rz");
+    EXPECT_EQ(Screen().RowText(22).substr(0, 18), "   Filename: m\x84rz ");
+    EXPECT_EQ(Data.FileName.View(), "m\x84rz");
+    EXPECT_EQ(Row(24), Retrieved);
+    EXPECT_TRUE(Data.HaveCycleData);
+    SetActiveProfile(previous);
 }
 
 TEST_F(DataFileTest, AFileThatCannotBeOpenedEmptiesTheRecords) {

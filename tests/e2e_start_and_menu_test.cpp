@@ -427,11 +427,11 @@ TEST(WindowSize, QOrEscapeAtTheStartUpNoticeLeavesCleanly) {
 TEST(WindowSize, OneRowShortTheStartPagesAndTheMenuWork) {
     struct Case {
         const char* what;
-        std::vector<std::string> environment;
+        std::vector<std::pair<std::string, std::string>> environment;
         size_t requests;
     } cases[] = {
         {"a terminal that does not grow when asked", {}, 1},
-        {"a tmux pane: not asked", {"TMUX=/tmp/tmux-1000/default,4242,0"}, 0},
+        {"a tmux pane: not asked", {{"TMUX", "/tmp/tmux-1000/default,4242,0"}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -29,10 +29,12 @@ constexpr int PageRows = 24;  // row 25 holds the "Press Return" prompt
 constexpr int PageLineCapacity = 255;
 constexpr char PageEnd = 26;  // Ctrl-Z
 
-// Environment the program must not see: the terminal is the one this harness emulates.
+// Environment the program must not see: the terminal is the one this harness emulates,
+// and the locale is the one a session sets.
 constexpr const char* DroppedVariables[] = {
     "ASAN_OPTIONS=", "TERM=",       "COLORTERM=", "COLUMNS=", "LINES=",          "TERM_PROGRAM=",
-    "FAKETIME",      "LD_PRELOAD=", "TMUX=",      "STY=",     "KITTY_WINDOW_ID="};
+    "FAKETIME",      "LD_PRELOAD=", "TMUX=",      "STY=",     "KITTY_WINDOW_ID=", "LANG=",
+    "LANGUAGE=",     "LC_"};
 
 // The ANSI colour order of the terminal palette (black, red, green, yellow, blue,
 // magenta, cyan, white) as PC colours (black, blue, green, cyan, red, magenta, brown).
@@ -68,10 +70,27 @@ constexpr char32_t UpperHalf[] =
     U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
 static_assert(sizeof UpperHalf / sizeof UpperHalf[0] == 129);
 
-// A colour of the terminal's palette or a 24-bit one, as the PC colour it stands for.
+// The sixteen colours as a PC shows them, in its order.
+constexpr int PcRgb[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+// A 24-bit colour, or one of the 256 past the sixteen, as the PC colour nearest to it.
 int PcColourOfRgb(int red, int green, int blue) {
-    int ansi = (red >= 64 ? 1 : 0) | (green >= 64 ? 2 : 0) | (blue >= 64 ? 4 : 0);
-    return PcColourOfAnsi[ansi];
+    int best = 0;
+    long bestDistance = -1;
+    for (int pc = 0; pc < 16; ++pc) {
+        long r = red - PcRgb[pc][0], g = green - PcRgb[pc][1], b = blue - PcRgb[pc][2];
+        long distance = r * r + g * g + b * b;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = pc;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 std::string FindOnPath(const std::string& name) {
@@ -197,9 +216,18 @@ void RemoveStaleFaketimeFiles() {
     std::vector<char*> envp;
     for (char** variable = environ; *variable != nullptr; ++variable)
         if (!Dropped(*variable)) envp.push_back(*variable);
-    static char term[] = "TERM=xterm-256color";
-    envp.push_back(term);
-    for (std::string& variable : options_.environment) envp.push_back(variable.data());
+    std::vector<std::pair<std::string, std::string>> variables = {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}};
+    for (const auto& setting : options_.environment) {
+        auto same = std::find_if(variables.begin(), variables.end(),
+                                 [&](const auto& variable) { return variable.first == setting.first; });
+        if (same != variables.end())
+            same->second = setting.second;
+        else
+            variables.push_back(setting);
+    }
+    std::vector<std::string> settings;
+    for (const auto& [name, value] : variables) settings.push_back(name + "=" + value);
+    for (std::string& setting : settings) envp.push_back(setting.data());
     // faketime preloads its library ahead of a sanitizer's runtime; the sanitizer copes.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     std::string asanOptions = std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "");
@@ -315,12 +343,30 @@ void PtySession::TakeOutput(const char* bytes, size_t length) {
         requestsScanned_ = i + 1;
         if (transcript_[i] != 't' || which != 1 || numbers[0] == 0 || numbers[1] == 0) continue;
         if (i + 1 > fed) {
-            vterm_input_write(vterm_, transcript_.data() + fed, i + 1 - fed);
+            FeedEmulator(transcript_.data() + fed, i + 1 - fed);
             fed = i + 1;
         }
         Resize(numbers[1], numbers[0]);
     }
-    if (end > fed) vterm_input_write(vterm_, transcript_.data() + fed, end - fed);
+    if (end > fed) FeedEmulator(transcript_.data() + fed, end - fed);
+}
+
+void PtySession::FeedEmulator(const char* bytes, size_t length) {
+    if (!options_.latin1Terminal) {
+        vterm_input_write(vterm_, bytes, length);
+        return;
+    }
+    // The emulator reads UTF-8: each Latin-1 byte becomes its character. A C1 byte goes as
+    // it is, to be taken as the control a Latin-1 terminal takes it for.
+    std::string utf8;
+    for (size_t i = 0; i < length; ++i) {
+        auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0xA0)
+            AppendUtf8(utf8, byte);
+        else
+            utf8 += static_cast<char>(byte);
+    }
+    vterm_input_write(vterm_, utf8.data(), utf8.size());
 }
 
 void PtySession::Pump(Milliseconds duration) {
@@ -397,15 +443,34 @@ int PtySession::Background(int column, int row) const {
     return PcColourOfRgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
 }
 
+int PtySession::BackgroundIndex(int column, int row) const {
+    VTermScreenCell cell;
+    if (row < 1 || row > options_.rows || column < 1 || column > options_.columns) return -1;
+    if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return -1;
+    const VTermColor& colour = cell.attrs.reverse ? cell.fg : cell.bg;
+    if (VTERM_COLOR_IS_DEFAULT_BG(&colour) || !VTERM_COLOR_IS_INDEXED(&colour)) return -1;
+    return colour.indexed.idx;
+}
+
 bool PtySession::Bright(int column, int row) const {
     VTermScreenCell cell;
     if (row < 1 || row > options_.rows || column < 1 || column > options_.columns) return false;
     if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return false;
     if (cell.attrs.bold) return true;
-    const VTermColor& colour = cell.fg;
+    VTermColor colour = cell.fg;
     if (VTERM_COLOR_IS_DEFAULT_FG(&colour)) return false;
-    if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx >= 8 && colour.indexed.idx < 16;
-    return colour.rgb.red >= 0xF0 && colour.rgb.green >= 0xF0 && colour.rgb.blue >= 0xF0;
+    if (VTERM_COLOR_IS_INDEXED(&colour)) {
+        if (colour.indexed.idx < 16) return colour.indexed.idx >= 8;
+        vterm_screen_convert_color_to_rgb(screen_, &colour);
+    }
+    return PcColourOfRgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue) >= 8;
+}
+
+bool PtySession::Bold(int column, int row) const {
+    VTermScreenCell cell;
+    if (row < 1 || row > options_.rows || column < 1 || column > options_.columns) return false;
+    if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return false;
+    return cell.attrs.bold != 0;
 }
 
 ScreenPosition PtySession::Cursor() const {
@@ -521,7 +586,8 @@ std::string ReadFileBytes(const std::filesystem::path& file) {
     return bytes.str();
 }
 
-std::vector<PageRow> PageAsShown(const std::filesystem::path& file) {
+std::vector<PageRow> PageAsShown(const std::filesystem::path& file,
+                                 const std::vector<std::pair<unsigned char, char32_t>>& shownAs) {
     const std::string bytes = ReadFileBytes(file);
     const size_t end = std::min(bytes.find(PageEnd), bytes.size());
     std::vector<PageRow> rows;
@@ -538,8 +604,11 @@ std::vector<PageRow> PageAsShown(const std::filesystem::path& file) {
         for (char byte : line) {
             auto code = static_cast<unsigned char>(byte);
             if (code < 32 || code == 127) known = false;
+            char32_t glyph = code < 128 ? code : UpperHalf[code - 128];
+            for (const auto& [from, shown] : shownAs)
+                if (from == code) glyph = shown;
             std::string cell;
-            AppendUtf8(cell, code < 128 ? code : UpperHalf[code - 128]);
+            AppendUtf8(cell, glyph);
             cells.push_back(cell);
         }
         // The cursor wraps as soon as column 80 is written; the line end then adds a row.

@@ -27,7 +27,12 @@ struct SessionOptions {
     std::vector<std::pair<std::string, std::string>> extraFiles;  // name, bytes: added or replacing a page
     // What runs under faketime; empty: the program. Lets the harness be tried on a shell.
     std::vector<std::string> command;
-    std::vector<std::string> environment;  // NAME=value for the program, e.g. TMUX (dropped otherwise)
+    // Variables set for the program over the harness's own: TERM=xterm-256color and
+    // LC_ALL=C.UTF-8, with no COLORTERM, LANG or other LC_ variable from outside.
+    std::vector<std::pair<std::string, std::string>> environment;
+    // The emulated terminal reads the program's bytes as ISO-8859-1, as an xterm started
+    // with -en ISO-8859-1 does; else as UTF-8.
+    bool latin1Terminal = false;
     // Answer the window-size request (CSI 8 ; rows ; columns t) by resizing, as VTE-based
     // terminals do; otherwise it is ignored, as most terminals do.
     bool resizesWhenAsked = false;
@@ -67,9 +72,18 @@ public:
     std::string CharAt(int column, int row) const;
     // The whole screen with row numbers and the cursor, for failure messages.
     std::string ScreenText() const;
-    // Background of a cell as a PC colour 0 black .. 7 grey; -1 outside the screen.
+    // Background of a cell as a PC colour 0 black .. 7 grey; -1 outside the screen. The
+    // sixteen palette colours count in the ANSI order (3, yellow in most terminals, is
+    // what the program sends for brown at sixteen colours); any other is the PC colour
+    // nearest to it, so a yellow sent in 256 or 24-bit colour is 14, not brown.
     int Background(int column, int row) const;
+    // The palette index of a cell's background; -1 for the default or a 24-bit colour.
+    int BackgroundIndex(int column, int row) const;
+    // High intensity: bold, a bright one of the sixteen, or a colour nearest to one.
     bool Bright(int column, int row) const;
+    bool Bold(int column, int row) const;
+    // Every byte the program wrote to the terminal.
+    const std::string& Received() const { return transcript_; }
     ScreenPosition Cursor() const;
 
     // Resizes the window; the kernel tells the program by SIGWINCH.
@@ -95,6 +109,7 @@ private:
     void PrepareDirectory();
     bool PumpOnce(int waitMs);
     void TakeOutput(const char* bytes, size_t length);
+    void FeedEmulator(const char* bytes, size_t length);
     void KillAll();
     static void OnTerminalReply(const char* bytes, size_t length, void* user);
 
@@ -121,10 +136,12 @@ std::string DescribeSettings(const termios& settings);
 // line, as the user sees them: long lines continue on the next row, and a page taller
 // than the screen shows its end. Row i of the result is screen row i + 1 (rows 1..24).
 // Rows are not known when a line has a control character: how it shows, and whether it
-// moves the cursor, is the console's choice.
+// moves the cursor, is the console's choice. shownAs gives what a byte of 128 and above
+// shows as where it is not code page 437's own character (a locale's stand-in).
 struct PageRow {
     bool known = true;
     std::string text;
 };
-std::vector<PageRow> PageAsShown(const std::filesystem::path& file);
+std::vector<PageRow> PageAsShown(const std::filesystem::path& file,
+                                 const std::vector<std::pair<unsigned char, char32_t>>& shownAs = {});
 std::string ReadFileBytes(const std::filesystem::path& file);

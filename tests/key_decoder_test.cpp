@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/locale_charset.h"
+
 #include <string>
 #include <vector>
 
@@ -203,6 +205,44 @@ TEST(KeyDecoderTest, Utf8MapsToTheCodePageOrIsDropped) {
          "C",
          {'3', 248, 'C'}},
     });
+}
+
+// The same bytes typed in a UTF-8, a Latin-1 and an ASCII locale: keys and sequences
+// decode alike; text is each locale's own.
+TEST(KeyDecoderTest, TypedTextIsInTheLocalesCharacterSet) {
+    struct LocaleCase {
+        const char* name;
+        std::string bytes;
+        std::vector<int> utf8, latin1, ascii;
+    };
+    const LocaleCase cases[] = {
+        {"a umlaut in UTF-8", "\xc3\xa4", {0x84}, {}, {}},  // Latin-1 reads A tilde and the currency sign
+        {"a umlaut in Latin-1", "m\xe4rz", {'m', 'r', 'z'}, {'m', 0x84, 'r', 'z'}, {'m', 'r', 'z'}},
+        {"degree sign in Latin-1", "37\xb0", {'3', '7'}, {'3', '7', 248}, {'3', '7'}},
+        {"multiplication sign: not in the code page", "\xd7x", {'x'}, {'x'}, {'x'}},
+        {"8-bit CSI is no sequence", "\x9b" "A", {'A'}, {'A'}, {'A'}},
+        {"cursor key", E("[A"), {0, 72}, {0, 72}, {0, 72}},
+        {"Ctrl-Left", E("[1;5D"), {0, 115}, {0, 115}, {0, 115}},
+        {"F5 with a Latin-1 letter after it", E("[15~") + "\xe9", {0, 63}, {0, 63, 130}, {0, 63}},
+        {"Escape then a Latin-1 letter", E("\xe4"), {27}, {27, 0x84}, {27}},
+        {"Alt-q", E("q"), {0, 16}, {0, 16}, {0, 16}},
+        {"a Latin-1 letter cuts a sequence off and counts", E("[1\xe4"), {}, {0x84}, {}},
+        {"DEL, CR LF", "\x7f\r\n", {8, 13}, {8, 13}, {8, 13}},
+    };
+    const TypedByteTable& latin1 = CharsetNamed("ISO-8859-1", false).TypedBytes();
+    const TypedByteTable& ascii = CharsetNamed("ANSI_X3.4-1968", false).TypedBytes();
+    for (const LocaleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Decode(c.bytes), c.utf8) << "UTF-8";
+        for (auto [table, codes] : {std::pair{&latin1, &c.latin1}, std::pair{&ascii, &c.ascii}}) {
+            KeyDecoder decoder;
+            decoder.UseSingleByteText(table);
+            KeyQueue keys;
+            FeedText(decoder, c.bytes, 0, keys);
+            decoder.Expire(1000, keys);
+            EXPECT_EQ(Drain(keys), *codes) << (table == &latin1 ? "Latin-1" : "ASCII");
+        }
+    }
 }
 
 // Bytes arriving in pieces: each feed at its time, then the decoder asked at expireAt.

@@ -8,14 +8,17 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/graphics/palette.h"
 #include "console/screen_model.h"
 #include "console/terminal_device.h"
+#include "console/terminal_profile.h"
 
 namespace {
 
 // A small terminal that understands what the device sends: cursor moves (CSI H, CSI C),
-// SGR intensity and background, clearing, UTF-8 text, the pending wrap after the last
-// column. Replaying the bytes through it shows what a user would see.
+// SGR intensity and colours (the sixteen, the 256, 24 bits), clearing, UTF-8 text, the
+// pending wrap after the last column. Replaying the bytes through it shows what a user
+// would see.
 class ReplayTerminal {
 public:
     explicit ReplayTerminal(int rows = ScreenRows) : rows_(rows) {}
@@ -85,12 +88,12 @@ private:
         std::string parameters;
         while (i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7E)) parameters += bytes[i++];
         char final = i < bytes.size() ? bytes[i] : '\0';
-        int numbers[8] = {};
+        int numbers[16] = {};
         int count = 0;
         bool any = false;
         for (char c : parameters) {
             if (c == ';') {
-                ++count;
+                if (count < 15) ++count;
             } else if (c >= '0' && c <= '9') {
                 numbers[count] = numbers[count] * 10 + (c - '0');
                 any = true;
@@ -109,27 +112,76 @@ private:
                 for (auto& cell : row) cell = Shown{U' ', background_, false};
         } else if (final == 'm') {
             if (count == 0) count = 1;
-            for (int k = 0; k < count; ++k) Sgr(numbers[k]);
+            for (int k = 0; k < count;) k = Sgr(numbers, k, count);
         } else if (!(final == 'h' && parameters == "?25")) {
             ++unknown_;
         }
         return i + 1;
     }
 
-    void Sgr(int number) {
+    // The PC colour that a colour of the 256 or of 24 bits shows: the one it is, or
+    // nearest to; 256-colour indices below 16 are the terminal's theme and not taken.
+    static int PcColour(int red, int green, int blue) {
+        int best = 0;
+        long bestDistance = -1;
+        for (int pc = 0; pc < PaletteSize; ++pc) {
+            long r = red - Palette[pc].r, g = green - Palette[pc].g, b = blue - Palette[pc].b;
+            long distance = r * r + g * g + b * b;
+            if (bestDistance < 0 || distance < bestDistance) {
+                best = pc;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    }
+    static int PcColourOf256(int index) {
+        if (index >= 232) return PcColour(8 + 10 * (index - 232), 8 + 10 * (index - 232), 8 + 10 * (index - 232));
+        constexpr int Levels[6] = {0, 95, 135, 175, 215, 255};
+        int cube = index - 16;
+        return PcColour(Levels[cube / 36], Levels[cube / 6 % 6], Levels[cube % 6]);
+    }
+
+    // Takes the SGR parameter at k (with the ones that belong to it) and returns the next.
+    int Sgr(const int* numbers, int k, int count) {
+        int number = numbers[k];
+        constexpr int Pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // SGR order to PC order
+        if ((number == 38 || number == 48) && k + 2 < count && numbers[k + 1] == 5 && numbers[k + 2] >= 16) {
+            SetColour(number == 48, PcColourOf256(numbers[k + 2]));
+            return k + 3;
+        }
+        if ((number == 38 || number == 48) && k + 4 < count && numbers[k + 1] == 2) {
+            SetColour(number == 48, PcColour(numbers[k + 2], numbers[k + 3], numbers[k + 4]));
+            return k + 5;
+        }
         if (number == 0) {
-            bright_ = false;
+            bold_ = false;
+            foreground_ = 7;
             background_ = -1;
         } else if (number == 1) {
-            bright_ = true;
+            bold_ = true;
         } else if (number == 22) {
-            bright_ = false;
+            bold_ = false;
         } else if (number >= 40 && number <= 47) {
-            constexpr int Pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // SGR order to PC order
             background_ = Pc[number - 40];
-        } else if (number != 37 && number != 97) {
+        } else if (number >= 30 && number <= 37) {
+            foreground_ = Pc[number - 30];
+        } else if (number >= 90 && number <= 97) {
+            foreground_ = 8 + Pc[number - 90];
+        } else {
             ++unknown_;
         }
+        bright_ = bold_ || foreground_ >= 8;
+        return k + 1;
+    }
+    void SetColour(bool background, int pc) {
+        if (background) {
+            // A text screen's background is one of the eight; a bright one is wrong.
+            if (pc >= 8) ++unknown_;
+            background_ = pc & 7;
+        } else {
+            foreground_ = pc;
+        }
+        bright_ = bold_ || foreground_ >= 8;
     }
 
     int rows_;
@@ -138,9 +190,17 @@ private:
     int row_ = 1;
     bool wrapPending_ = false;
     int background_ = -1;
+    int foreground_ = 7;
+    bool bold_ = false;
     bool bright_ = false;
     int unknown_ = 0;
 };
+
+// A terminal that TERM does not name: sixteen colours, bold with the bright white, and
+// brown as ANSI colour 3.
+TerminalProfile UnknownTerminal(const char* charset = "UTF-8") {
+    return ProfileFrom(nullptr, nullptr, nullptr, nullptr, charset);
+}
 
 // The device writes into a pipe that the test reads back; no terminal involved, so the
 // size is taken as 80 x 25.
@@ -150,6 +210,7 @@ protected:
         ASSERT_EQ(pipe2(output_, O_NONBLOCK), 0);
         ASSERT_EQ(pipe(input_), 0);
         device_ = new TerminalDevice(input_[0], output_[1], false);
+        device_->UseProfile(UnknownTerminal());
     }
     void TearDown() override {
         delete device_;
@@ -256,79 +317,151 @@ TEST_F(TerminalOutputTest, AttributesAreSentOnlyWhenTheyChange) {
     EXPECT_EQ(Present(), "\x1b[10H\x1b[41mab\x1b[42mcd\x1b[1;97mef\x1b[22;37;40mgh");
 }
 
-// Whatever the edits, replaying everything sent shows exactly the model.
+// The terminals whose colours differ, each with its TERM and COLORTERM.
+struct NamedProfile {
+    const char* name;
+    TerminalProfile profile;
+};
+const NamedProfile ColourProfiles[] = {
+    {"unknown terminal", UnknownTerminal()},
+    {"linux console", ProfileFrom(nullptr, "linux", nullptr, nullptr, "UTF-8")},
+    {"xterm at 16 colours", ProfileFrom(nullptr, "xterm", nullptr, nullptr, "UTF-8")},
+    {"256 colours", ProfileFrom(nullptr, "xterm-256color", nullptr, nullptr, "UTF-8")},
+    {"24-bit colour", ProfileFrom("truecolor", "xterm-256color", nullptr, nullptr, "UTF-8")},
+};
+
+// Whatever the edits and the terminal, replaying everything sent shows exactly the model.
 TEST_F(TerminalOutputTest, ReplayedOutputAlwaysShowsTheModel) {
-    ReplayTerminal terminal;
-    struct Edit {
-        const char* name;
-        void (*apply)(ScreenModel&);
+    for (const NamedProfile& terminalProfile : ColourProfiles) {
+        SCOPED_TRACE(terminalProfile.name);
+        device_->UseProfile(terminalProfile.profile);
+        model_ = ScreenModel();
+        ReplayTerminal terminal;
+        struct Edit {
+            const char* name;
+            void (*apply)(ScreenModel&);
+        };
+        const Edit edits[] = {
+            {"first paint", [](ScreenModel&) {}},
+            {"scattered cells with gaps",
+             [](ScreenModel& m) {
+                 for (int i = 0; i < 40; ++i) {
+                     m.MoveCursor(1 + (i * 37) % 80, 1 + (i * 11) % 25);
+                     m.SetBackground(i % 7);
+                     if (i % 3 == 0)
+                         m.HighIntensity();
+                     else
+                         m.NormalIntensity();
+                     m.WriteChar(static_cast<char>('A' + i % 26));
+                 }
+             }},
+            {"close changes bridged over mixed attributes",
+             [](ScreenModel& m) {
+                 m.MoveCursor(5, 7);
+                 m.SetBackground(3);
+                 m.WriteText("x y  z");
+                 m.MoveCursor(20, 7);
+                 m.WriteChar(static_cast<char>(0xB0));
+             }},
+            {"a red cell",
+             [](ScreenModel& m) {
+                 m.MoveCursor(41, 15);
+                 m.SetBackground(4);
+                 m.WriteChar(' ');
+             }},
+            {"its neighbours, the red cell left as it is",
+             [](ScreenModel& m) {
+                 m.SetBackground(0);
+                 m.NormalIntensity();
+                 m.MoveCursor(40, 15);
+                 m.WriteChar('a');
+                 m.MoveCursor(42, 15);
+                 m.WriteChar('b');
+             }},
+            {"last column and last cell",
+             [](ScreenModel& m) {
+                 m.MoveCursor(80, 3);
+                 m.WriteChar('!');
+                 m.WriteChar('#');
+                 m.MoveCursor(79, 25);
+                 m.WriteChar('<');
+             }},
+            {"scroll of the whole screen",
+             [](ScreenModel& m) {
+                 m.MoveCursor(1, 25);
+                 m.SetBackground(5);
+                 m.WriteText("bottom line");
+                 m.WriteLineEnd();
+             }},
+            {"clear in green",
+             [](ScreenModel& m) {
+                 m.SetBackground(2);
+                 m.ClearScreen();
+                 m.MoveCursor(30, 12);
+                 m.NormalIntensity();
+                 m.WriteText("DEGREE \xf8 done");
+             }},
+        };
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(edit.name);
+            edit.apply(model_);
+            terminal.Replay(Present());
+            ExpectShown(terminal);
+        }
+    }
+}
+
+// High intensity on brown, then normal text on black, after a first paint in normal on
+// black: what each terminal is sent for the two changes of attributes.
+TEST_F(TerminalOutputTest, ColoursAsEachTerminalTakesThem) {
+    const char* expected[] = {
+        "\x1b[10H\x1b[1;97;43mX\x1b[22;37;40mY",  // bold for a terminal that may not know 97
+        "\x1b[10H\x1b[97;43mX\x1b[37;40mY",       // the console's colour 3 is brown
+        "\x1b[10H\x1b[97;48;5;130mX\x1b[37;40mY",  // xterm's colour 3 is yellow; 130 is brown
+        "\x1b[10H\x1b[38;5;231;48;5;130mX\x1b[38;5;248;48;5;16mY",
+        "\x1b[10H\x1b[38;2;255;255;255;48;2;170;85;0mX\x1b[38;2;170;170;170;48;2;0;0;0mY",
     };
-    const Edit edits[] = {
-        {"first paint", [](ScreenModel&) {}},
-        {"scattered cells with gaps",
-         [](ScreenModel& m) {
-             for (int i = 0; i < 40; ++i) {
-                 m.MoveCursor(1 + (i * 37) % 80, 1 + (i * 11) % 25);
-                 m.SetBackground(i % 7);
-                 if (i % 3 == 0)
-                     m.HighIntensity();
-                 else
-                     m.NormalIntensity();
-                 m.WriteChar(static_cast<char>('A' + i % 26));
-             }
-         }},
-        {"close changes bridged over mixed attributes",
-         [](ScreenModel& m) {
-             m.MoveCursor(5, 7);
-             m.SetBackground(3);
-             m.WriteText("x y  z");
-             m.MoveCursor(20, 7);
-             m.WriteChar(static_cast<char>(0xB0));
-         }},
-        {"a red cell",
-         [](ScreenModel& m) {
-             m.MoveCursor(41, 15);
-             m.SetBackground(4);
-             m.WriteChar(' ');
-         }},
-        {"its neighbours, the red cell left as it is",
-         [](ScreenModel& m) {
-             m.SetBackground(0);
-             m.NormalIntensity();
-             m.MoveCursor(40, 15);
-             m.WriteChar('a');
-             m.MoveCursor(42, 15);
-             m.WriteChar('b');
-         }},
-        {"last column and last cell",
-         [](ScreenModel& m) {
-             m.MoveCursor(80, 3);
-             m.WriteChar('!');
-             m.WriteChar('#');
-             m.MoveCursor(79, 25);
-             m.WriteChar('<');
-         }},
-        {"scroll of the whole screen",
-         [](ScreenModel& m) {
-             m.MoveCursor(1, 25);
-             m.SetBackground(5);
-             m.WriteText("bottom line");
-             m.WriteLineEnd();
-         }},
-        {"clear in green",
-         [](ScreenModel& m) {
-             m.SetBackground(2);
-             m.ClearScreen();
-             m.MoveCursor(30, 12);
-             m.NormalIntensity();
-             m.WriteText("DEGREE \xf8 done");
-         }},
+    static_assert(std::size(expected) == std::size(ColourProfiles));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(ColourProfiles[i].name);
+        device_->UseProfile(ColourProfiles[i].profile);
+        model_ = ScreenModel();
+        Present();
+        model_.MoveCursor(1, 10);
+        model_.HighIntensity();
+        model_.SetBackground(6);
+        model_.WriteChar('X');
+        model_.NormalIntensity();
+        model_.SetBackground(0);
+        model_.WriteChar('Y');
+        EXPECT_EQ(Present(), expected[i]);
+    }
+}
+
+// Each screen byte goes out as one character of the locale's set; bridged gaps too.
+TEST_F(TerminalOutputTest, CharactersGoOutInTheLocalesSet) {
+    // 37.2 degrees, a corner and a double line, a light shade, a umlaut; then after a
+    // gap of two unchanged cells, a bullet.
+    const std::string text = "37.2\xf8 \xc9\xcd \xb0 \x84";
+    struct Case {
+        const char* charset;
+        std::string sent;
+    } cases[] = {
+        {"UTF-8", "37.2\xc2\xb0 \xe2\x95\x94\xe2\x95\x90 \xe2\x96\x91 \xc3\xa4" "\xc3\xa4  \xe2\x88\x99"},
+        {"ANSI_X3.4-1968", "37.2o += # a" "a  ."},
+        {"ISO-8859-1", "37.2\xb0 += # \xe4" "\xe4  \xb7"},
     };
-    for (const Edit& edit : edits) {
-        SCOPED_TRACE(edit.name);
-        edit.apply(model_);
-        terminal.Replay(Present());
-        ExpectShown(terminal);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset);
+        device_->UseProfile(UnknownTerminal(c.charset));
+        model_ = ScreenModel();
+        Present();
+        model_.MoveCursor(1, 1);
+        model_.WriteText(text);
+        model_.WriteChar(static_cast<char>(0x84));  // the same again: sent again, nothing between
+        model_.MoveCursor(model_.CursorColumn() + 2, 1);
+        model_.WriteChar(static_cast<char>(0xF9));
+        EXPECT_EQ(Present(), c.sent) << "the cursor was at (1,1) already, the gap is sent as it shows";
     }
 }
 

@@ -57,3 +57,28 @@ TEST(TerminalProfile, ColoursAsThePcShowsThemAtEachDepth) {
     }
 }
 }  // namespace
+
+namespace {
+// At sixteen colours TERM decides how brown and the bright white are sent.
+TEST(TerminalProfile, SixteenColourTerminalsAreKnownByName) {
+    struct Case {
+        const char* term;
+        bool xtermFamily;
+        bool brightWithoutBold;
+    } cases[] = {
+        {"xterm", true, true},         {"xterm-16color", true, true}, {"linux", false, true},
+        {"rxvt-unicode", false, true}, {"st", false, true},           {"screen", false, false},
+        {"vt100", false, false},       {"sterm", false, false},       {"xtermlike", false, false},
+        {nullptr, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term ? c.term : "(no TERM)");
+        TerminalProfile profile = ProfileFrom(nullptr, c.term, nullptr, nullptr, "UTF-8");
+        EXPECT_EQ(profile.colours, ColourDepth::Ansi16);
+        EXPECT_EQ(profile.xtermFamily, c.xtermFamily);
+        EXPECT_EQ(profile.brightWithoutBold, c.brightWithoutBold);
+    }
+    // Past sixteen colours no terminal needs bold for the bright white.
+    EXPECT_TRUE(ProfileFrom("truecolor", nullptr, nullptr, nullptr, "UTF-8").brightWithoutBold);
+}
+}  // namespace
