@@ -47,6 +47,9 @@ TEST(CommandLine, OptionsAnswerWithoutTouchingTheTerminal) {
     };
     SessionOptions options;
     options.date = Today;
+    // The usage with the commands' lines runs longer than 25 rows; its first lines, and
+    // the problem above them, must stay in sight.
+    options.rows = 60;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
         Ended run = RunToEnd(c.arguments, options);
