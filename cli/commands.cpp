@@ -4,12 +4,16 @@
 
 #include "analysis/cycle_lengths.h"
 #include "cli/add_command.h"
+#include "cli/csv_commands.h"
+#include "cli/export_command.h"
 #include "entry/data_file.h"
 #include "records/record_file.h"
 
 namespace {
 // Each command's file adds its line here, in the order the usage lists them.
 const CommandEntry Commands[] = {
+    {"export", "export NAME --csv [OUT]", RunExportCommand},
+    {"import", "import FILE.csv NAME [--type COLUMN[=DESCRIPTION]]... [--force]", RunImportCommand},
     {"add", AddSynopsis, RunAddCommand},
     {nullptr, nullptr, nullptr},
 };

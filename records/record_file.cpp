@@ -170,23 +170,19 @@ SaveResult Failure(SaveResult result, int error) {
 
 bool WriteRecords(int fd) { return WriteAll(fd, RecordsText()); }
 
-SaveResult SaveRecordsFile(std::string_view name, SaveMode mode) {
-    SaveResult result;
-    if (!MakePath(name, SaveExtension, result.path)) {
-        std::snprintf(result.path, sizeof result.path, "%.*s",
-                      static_cast<int>(name.size() > LongestNameShown ? LongestNameShown : name.size()), name.data());
-        return Failure(result, ENAMETOOLONG);
-    }
+namespace {
+// The safe save of any text to result.path.
+SaveResult SaveText(SaveResult result, std::string_view text, SaveMode mode) {
     const char* path = result.path;
     char temporary[PathCapacity + 8];
     std::snprintf(temporary, sizeof temporary, "%s.XXXXXX", path);
 
     FileSizeSignalIgnored quietLimit;
     mode_t fileMode = ModeForFile(path);
-    // Created for the owner only, and left so until it holds all the records.
+    // Created for the owner only, and left so until it holds all the text.
     int fd = mkostemp(temporary, O_CLOEXEC);
     if (fd < 0) return Failure(result, errno);
-    bool written = WriteRecords(fd) && fsync(fd) == 0;
+    bool written = WriteAll(fd, text) && fsync(fd) == 0;
     int error = errno;
     if (written) {
         // link refuses to replace an existing file, where rename replaces it whole.
@@ -212,6 +208,61 @@ SaveResult SaveRecordsFile(std::string_view name, SaveMode mode) {
     SyncFolderOf(path);
     result.saved = true;
     return result;
+}
+
+// The name as far as it can be shown, for a path too long to be one.
+SaveResult NameTooLong(std::string_view name) {
+    SaveResult result;
+    std::snprintf(result.path, sizeof result.path, "%.*s",
+                  static_cast<int>(name.size() > LongestNameShown ? LongestNameShown : name.size()), name.data());
+    return Failure(result, ENAMETOOLONG);
+}
+}  // namespace
+
+SaveResult SaveRecordsFile(std::string_view name, SaveMode mode) {
+    SaveResult result;
+    if (!MakePath(name, SaveExtension, result.path)) return NameTooLong(name);
+    return SaveText(result, RecordsText(), mode);
+}
+
+SaveResult SaveTextFile(std::string_view path, std::string_view text, SaveMode mode) {
+    SaveResult result;
+    if (path.empty() || path.size() >= static_cast<size_t>(PathCapacity) ||
+        path.find('\0') != std::string_view::npos)
+        return NameTooLong(path);
+    std::memcpy(result.path, path.data(), path.size());
+    result.path[path.size()] = '\0';
+    return SaveText(result, text, mode);
+}
+
+int ReadTextFile(std::string_view path, std::string& text, size_t limit) {
+    text.clear();
+    char name[PathCapacity];
+    if (path.empty() || path.size() >= sizeof name || path.find('\0') != std::string_view::npos) return ENAMETOOLONG;
+    std::memcpy(name, path.data(), path.size());
+    name[path.size()] = '\0';
+    int fd = OpenRegularFile(name);
+    if (fd < 0) return errno;
+    FileSource source(fd);
+    char buffer[8192];
+    for (;;) {
+        long got = source.Read(buffer, sizeof buffer);
+        if (got < 0) {
+            int error = errno;
+            close(fd);
+            text.clear();
+            return error;
+        }
+        if (got == 0) break;
+        if (text.size() + static_cast<size_t>(got) > limit) {
+            close(fd);
+            text.clear();
+            return EFBIG;
+        }
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    return 0;
 }
 
 LoadResult LoadRecordsFile(std::string_view name) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 // Data files on disk: where a name leads, the load, and the safe save. No messages: the
@@ -33,6 +35,13 @@ struct SaveResult {
 // once the new one is complete, and keeps its permissions; a new file is made readable
 // and writable by its owner only. NewFileOnly refuses (EEXIST) where the file exists.
 SaveResult SaveRecordsFile(std::string_view name, SaveMode mode = SaveMode::Replace);
+
+// Writes text to the file at path, exactly as named, by the same safe save.
+SaveResult SaveTextFile(std::string_view path, std::string_view text, SaveMode mode);
+
+// Reads a whole regular file into text; 0, or the errno of the failure (EFBIG for a file
+// longer than limit). text is empty after a failure.
+int ReadTextFile(std::string_view path, std::string& text, size_t limit);
 
 // True when the file a save of this name would write exists.
 bool DataFileExists(std::string_view name);

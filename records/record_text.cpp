@@ -453,6 +453,8 @@ ReadReport ReadRecords(ByteSource& source) {
     return report;
 }
 
+bool DataFileCarriesReading(double value) { return CarriedReading(value); }
+
 ReadReport ReadRecordsText(std::string_view text) {
     TextSource source(text);
     return ReadRecords(source);

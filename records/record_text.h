@@ -29,3 +29,7 @@ ReadReport ReadRecordsText(std::string_view text);
 
 // The data file's text for the records in memory, CRLF line ends.
 std::string RecordsText();
+
+// True for a reading a data file carries: between 1 and 1000, and still there once
+// written with two decimals, so that it is loaded again as it was saved.
+bool DataFileCarriesReading(double value);

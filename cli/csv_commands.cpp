@@ -1,0 +1,281 @@
+#include "cli/csv_commands.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "core/month_window.h"
+#include "core/store.h"
+#include "records/drip_csv.h"
+#include "records/record_file.h"
+
+namespace {
+constexpr const char* ImportHelp =
+    "Usage: lunavue import FILE.csv NAME [--type COLUMN[=DESCRIPTION]]... [--force]\n"
+    "\n"
+    "Reads a CSV file of the cycle tracker drip, or one that lunavue export --csv\n"
+    "wrote, and writes its records to the data file NAME (.DAT is added to a name\n"
+    "without a full stop). Columns are found by name; only \"date\" is needed.\n"
+    "\n"
+    "  --type COLUMN[=DESCRIPTION]\n"
+    "                 a day type: a day whose COLUMN holds anything but nothing or\n"
+    "                 \"false\" gets it; up to five, numbered in the order given.\n"
+    "                 DESCRIPTION (up to 15 letters and spaces) defaults to COLUMN\n"
+    "  --force        replace NAME if it exists (otherwise it is never overwritten)\n"
+    "  --help         show this help\n"
+    "\n"
+    "A cycle starts on a bleeding day (bleeding.value 1 to 3, not excluded) after\n"
+    "two days without bleeding. Excluded readings are left out, and so is what\n"
+    "lies outside the 24 months ending with this month. Without --type, the day\n"
+    "types of a file that Lunavue wrote are read back as they were.\n";
+
+// Files of cycle records are small: anything this large is something else.
+constexpr size_t LongestFile = 64 * 1024 * 1024;
+constexpr size_t LongestValueShown = 40;
+constexpr size_t MostUnreadShown = 20;
+constexpr int DescriptionLength = 15;  // what the entry of descriptions takes
+
+const char* const MonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                  "July",    "August",   "September", "October", "November", "December"};
+
+const CommandEntry& ImportCommand() { return *FindCommand("import"); }
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+// A column's name as a description: its letters in capitals, anything between them a
+// blank, cut to what the entry takes.
+std::string DescriptionOfColumn(std::string_view column) {
+    std::string text;
+    for (char c : column) {
+        char upper = Upper(c);
+        if (IsLetter(upper))
+            text += upper;
+        else if (!text.empty() && text.back() != ' ')
+            text += ' ';
+    }
+    if (text.size() > static_cast<size_t>(DescriptionLength)) text.resize(DescriptionLength);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// A description as the entry keeps it: capitals and blanks, at most 15. False when the
+// text has anything else, or more.
+bool EntryDescription(std::string_view given, std::string& text) {
+    text.clear();
+    for (char c : given) {
+        char upper = Upper(c);
+        if (!IsLetter(upper) && upper != ' ') return false;
+        text += upper;
+    }
+    return text.size() <= static_cast<size_t>(DescriptionLength);
+}
+
+// A value of the file as it can be shown on one line.
+std::string Shown(std::string_view value) {
+    std::string text(value.substr(0, LongestValueShown));
+    if (value.size() > LongestValueShown) text += "...";
+    return "\"" + text + "\"";
+}
+
+std::string FaultText(const CsvFailure& failure) {
+    char byte[8];
+    switch (failure.fault) {
+        case CsvFault::None: return {};
+        case CsvFault::Empty: return "the file is empty";
+        case CsvFault::NotText:
+            std::snprintf(byte, sizeof byte, "0x%02X", failure.byte);
+            return std::string("a control character (") + byte + "): this is not a CSV text";
+        case CsvFault::QuoteOpen: return "a quoted field opened on this line is never closed";
+        case CsvFault::TextAfterQuote: return "text after the closing quote of a field";
+        case CsvFault::NoDateColumn: return "the header has no \"date\" column";
+        case CsvFault::ColumnTwice: return "the column " + Shown(failure.column) + " appears twice in the header";
+        case CsvFault::NoTypeColumn: return "the header has no column " + Shown(failure.column) + " (named by --type)";
+        case CsvFault::NoDate: return "the row has no date";
+        case CsvFault::NotADate: return Shown(failure.value) + " is not a date (YYYY-MM-DD)";
+        case CsvFault::ReadingNotNumber: return failure.column + " " + Shown(failure.value) + " is not a number";
+        case CsvFault::BleedingNotLevel: return "bleeding.value " + Shown(failure.value) + " is not 0, 1, 2 or 3";
+        case CsvFault::FlagNotTrueFalse:
+            return failure.column + " " + Shown(failure.value) + " is neither true nor false";
+    }
+    return {};
+}
+
+std::string UnreadText(const CsvUnreadRow& row) {
+    switch (row.problem) {
+        case CsvRowProblem::MoreFields: return "more fields than the header has columns";
+        case CsvRowProblem::SecondRow: return "a second row for " + row.value;
+        case CsvRowProblem::ReadingNotCarried:
+            return "the reading " + row.value + " lies outside 1 to 1000 (the rest of the row was taken)";
+    }
+    return {};
+}
+
+std::string WindowText() {
+    Int16 firstMonth, firstYear, lastMonth, lastYear;
+    MonthOf(1, firstMonth, firstYear);
+    MonthOf(WindowColumns, lastMonth, lastYear);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %d to %s %d", MonthNames[(firstMonth - 1) % 12], firstYear,
+                  MonthNames[(lastMonth - 1) % 12], lastYear);
+    return text;
+}
+
+const char* Plural(long count, const char* one, const char* many) { return count == 1 ? one : many; }
+
+void PrintReport(const CsvImport& result, const char* file, const char* written) {
+    std::printf("Read %s: %ld %s.\n", file, result.rows, Plural(result.rows, "row", "rows"));
+    std::printf("Took %d cycle %s, %d %s", result.starts, Plural(result.starts, "start", "starts"), result.readings,
+                Plural(result.readings, "reading", "readings"));
+    if (result.fahrenheitReadings > 0) std::printf(" (%d in Fahrenheit)", result.fahrenheitReadings);
+    std::printf(" and %d %s with a day type", result.typedDays, Plural(result.typedDays, "day", "days"));
+    std::printf("%s\n", result.lunavueTypes ? " (as Lunavue wrote them):" : ":");
+    for (Int16 i = 1; i <= DayTypeCount; ++i) {
+        if (Data.Description[i].Empty() && result.daysOfType[i - 1] == 0) continue;
+        std::printf("  %d %-15.*s %5d %s\n", i, Data.Description[i].length, Data.Description[i].CStr(),
+                    result.daysOfType[i - 1], Plural(result.daysOfType[i - 1], "day", "days"));
+    }
+    struct Left {
+        long count;
+        const char* one;
+        const char* many;
+    } left[] = {
+        {result.outsideWindow, "row outside the 24-month window", "rows outside the 24-month window"},
+        {result.excludedReadings, "excluded reading", "excluded readings"},
+        {result.readingsOnStarts, "reading on a cycle start (a start day takes none)",
+         "readings on cycle starts (a start day takes none)"},
+        {result.secondTypes, "second day type of a day (the first was kept)",
+         "second day types of days (the first was kept)"},
+    };
+    bool any = false;
+    for (size_t i = 0; i < sizeof left / sizeof left[0]; ++i) {
+        const Left& item = left[i];
+        if (item.count == 0) continue;
+        std::printf("%s %ld %s", any ? "    " : "Left", item.count, Plural(item.count, item.one, item.many));
+        if (i == 0) std::printf(" (%s)", WindowText().c_str());
+        std::printf("\n");
+        any = true;
+    }
+    if (!any) std::printf("Left nothing out.\n");
+    if (!result.unread.empty()) {
+        std::printf("Could not read %zu %s:\n", result.unread.size(), Plural(static_cast<long>(result.unread.size()), "row", "rows"));
+        for (size_t i = 0; i < result.unread.size() && i < MostUnreadShown; ++i)
+            std::printf("  line %ld: %s\n", result.unread[i].line, UnreadText(result.unread[i]).c_str());
+        if (result.unread.size() > MostUnreadShown) std::printf("  and %zu more\n", result.unread.size() - MostUnreadShown);
+    }
+    std::printf("Wrote %s.\n", written);
+}
+
+struct ImportArguments {
+    const char* file = nullptr;
+    const char* name = nullptr;
+    std::vector<CsvTypeColumn> types;
+    bool force = false;
+    bool help = false;
+};
+
+// 0 when the arguments are usable, else the exit code of the usage error told.
+int ParseImportArguments(int argc, const char* const* argv, ImportArguments& into) {
+    std::vector<const char*> names;
+    bool optionsEnded = false;
+    for (int i = 0; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            names.push_back(argv[i]);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help" || argument == "-h") {
+            into.help = true;
+            return 0;
+        } else if (argument == "--force") {
+            into.force = true;
+        } else if (argument == "--type") {
+            if (i + 1 >= argc) return CommandUsageError(ImportCommand(), "--type needs a COLUMN");
+            std::string_view value = argv[++i];
+            size_t equals = value.find('=');
+            CsvTypeColumn type;
+            type.column = std::string(value.substr(0, equals));
+            if (type.column.empty()) return CommandUsageError(ImportCommand(), "--type needs a COLUMN");
+            if (equals == std::string_view::npos) {
+                type.description = DescriptionOfColumn(type.column);
+            } else if (!EntryDescription(value.substr(equals + 1), type.description)) {
+                return CommandUsageError(ImportCommand(), "the description of --type " + type.column +
+                                                              " takes up to 15 letters and spaces");
+            }
+            for (const CsvTypeColumn& earlier : into.types)
+                if (earlier.column == type.column)
+                    return CommandUsageError(ImportCommand(), "--type " + type.column + " is given twice");
+            if (into.types.size() == static_cast<size_t>(DayTypeCount))
+                return CommandUsageError(ImportCommand(), "at most five --type options");
+            into.types.push_back(std::move(type));
+        } else {
+            return CommandUsageError(ImportCommand(), "unknown option " + std::string(argument));
+        }
+    }
+    if (names.size() < 2) return CommandUsageError(ImportCommand(), "it needs the CSV file and the NAME to write");
+    if (names.size() > 2) return CommandUsageError(ImportCommand(), "one more argument than it takes: " + std::string(names[2]));
+    into.file = names[0];
+    into.name = names[1];
+    if (*into.file == '\0' || *into.name == '\0') return CommandUsageError(ImportCommand(), "an empty name");
+    return 0;
+}
+
+bool Flushed(std::FILE* to) { return std::fflush(to) == 0 && !std::ferror(to); }
+}  // namespace
+
+int ExportCsv(std::string_view name, const char* out) {
+    if (!LoadForCommand(name)) return 1;
+    int rows = 0;
+    const std::string text = CsvRecordsText(&rows);
+    if (out == nullptr) {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || !Flushed(stdout)) {
+            std::fprintf(stderr, "lunavue export: standard output: %s\n", std::strerror(errno));
+            return 1;
+        }
+        return 0;
+    }
+    // Static: the result carries a whole path.
+    static SaveResult result;
+    result = SaveTextFile(out, text, SaveMode::NewFileOnly);
+    if (!result.saved) {
+        std::fprintf(stderr, "lunavue export: %s could not be written: %s%s\n", result.path,
+                     std::strerror(result.error), result.error == EEXIST ? " (it is never overwritten)" : "");
+        return 1;
+    }
+    std::printf("Wrote %s: %d %s of %.*s as CSV.\n", result.path, rows, rows == 1 ? "day" : "days",
+                static_cast<int>(name.size()), name.data());
+    return Flushed(stdout) ? 0 : 1;
+}
+
+int RunImportCommand(int argc, const char* const* argv) {
+    ImportArguments arguments;
+    if (int usage = ParseImportArguments(argc, argv, arguments)) return usage;
+    if (arguments.help) {
+        std::fputs(ImportHelp, stdout);
+        return Flushed(stdout) ? 0 : 1;
+    }
+    std::string text;
+    if (int error = ReadTextFile(arguments.file, text, LongestFile)) {
+        std::fprintf(stderr, "lunavue import: %s: %s\n", arguments.file,
+                     error == EFBIG ? "far too large for a file of cycle records" : std::strerror(error));
+        return 1;
+    }
+    const CsvImport result = ReadCsvRecords(text, arguments.types);
+    if (result.Failed()) {
+        std::fprintf(stderr, "lunavue import: %s line %ld: %s; nothing was written.\n", arguments.file,
+                     result.failure.line, FaultText(result.failure).c_str());
+        return 1;
+    }
+    static SaveResult saved;
+    saved = SaveRecordsFile(arguments.name, arguments.force ? SaveMode::Replace : SaveMode::NewFileOnly);
+    if (!saved.saved) {
+        std::fprintf(stderr, "lunavue import: %s could not be written: %s%s\n", saved.path, std::strerror(saved.error),
+                     saved.error == EEXIST ? " (it is replaced only with --force)" : "");
+        return 1;
+    }
+    PrintReport(result, arguments.file, saved.path);
+    return Flushed(stdout) ? 0 : 1;
+}

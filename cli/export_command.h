@@ -1,0 +1,4 @@
+#pragma once
+
+// lunavue export NAME --csv [OUT]
+int RunExportCommand(int argc, const char* const* argv);
