@@ -162,33 +162,25 @@ int OpenDataFile(std::string_view name) {
     return OpenIgnoringCase(path);
 }
 
-
 SaveResult Failure(SaveResult result, int error) {
     result.saved = false;
     result.error = error;
     return result;
 }
-}  // namespace
 
-bool WriteRecords(int fd) { return WriteAll(fd, RecordsText()); }
-
-SaveResult SaveRecordsFile(std::string_view name, SaveMode mode) {
-    SaveResult result;
-    if (!MakePath(name, SaveExtension, result.path)) {
-        std::snprintf(result.path, sizeof result.path, "%.*s",
-                      static_cast<int>(name.size() > LongestNameShown ? LongestNameShown : name.size()), name.data());
-        return Failure(result, ENAMETOOLONG);
-    }
+// The safe save of text to result.path: a temporary file beside it, flushed to the disk,
+// then renamed over the old file (or linked, where an existing file must stay).
+SaveResult SaveTextAt(SaveResult result, std::string_view text, SaveMode mode) {
     const char* path = result.path;
     char temporary[PathCapacity + 8];
     std::snprintf(temporary, sizeof temporary, "%s.XXXXXX", path);
 
     FileSizeSignalIgnored quietLimit;
     mode_t fileMode = ModeForFile(path);
-    // Created for the owner only, and left so until it holds all the records.
+    // Created for the owner only, and left so until it holds all the text.
     int fd = mkostemp(temporary, O_CLOEXEC);
     if (fd < 0) return Failure(result, errno);
-    bool written = WriteRecords(fd) && fsync(fd) == 0;
+    bool written = WriteAll(fd, text) && fsync(fd) == 0;
     int error = errno;
     if (written) {
         // link refuses to replace an existing file, where rename replaces it whole.
@@ -214,6 +206,31 @@ SaveResult SaveRecordsFile(std::string_view name, SaveMode mode) {
     SyncFolderOf(path);
     result.saved = true;
     return result;
+}
+}  // namespace
+
+bool WriteRecords(int fd) { return WriteAll(fd, RecordsText()); }
+
+SaveResult SaveRecordsFile(std::string_view name, SaveMode mode) {
+    SaveResult result;
+    if (!MakePath(name, SaveExtension, result.path)) {
+        std::snprintf(result.path, sizeof result.path, "%.*s",
+                      static_cast<int>(name.size() > LongestNameShown ? LongestNameShown : name.size()), name.data());
+        return Failure(result, ENAMETOOLONG);
+    }
+    return SaveTextAt(result, RecordsText(), mode);
+}
+
+SaveResult SaveFileText(std::string_view path, std::string_view text, SaveMode mode) {
+    SaveResult result;
+    if (path.empty() || path.size() >= static_cast<size_t>(PathCapacity)) {
+        std::snprintf(result.path, sizeof result.path, "%.*s",
+                      static_cast<int>(path.size() > LongestNameShown ? LongestNameShown : path.size()), path.data());
+        return Failure(result, path.empty() ? ENOENT : ENAMETOOLONG);
+    }
+    std::memcpy(result.path, path.data(), path.size());
+    result.path[path.size()] = '\0';
+    return SaveTextAt(result, text, mode);
 }
 
 LoadResult LoadRecordsFile(std::string_view name) {

@@ -34,6 +34,10 @@ struct SaveResult {
 // and writable by its owner only. NewFileOnly refuses (EEXIST) where the file exists.
 SaveResult SaveRecordsFile(std::string_view name, SaveMode mode = SaveMode::Replace);
 
+// The same safe save for any text, to exactly the path given (no extension added): what
+// the commands write for other programs gets the care the records get.
+SaveResult SaveFileText(std::string_view path, std::string_view text, SaveMode mode = SaveMode::Replace);
+
 // True when the file a save of this name would write exists.
 bool DataFileExists(std::string_view name);
 
