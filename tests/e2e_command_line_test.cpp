@@ -47,6 +47,8 @@ TEST(CommandLine, OptionsAnswerWithoutTouchingTheTerminal) {
     };
     SessionOptions options;
     options.date = Today;
+    // The usage grows with the list of commands; the message before it stays in view.
+    options.rows = 60;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
         Ended run = RunToEnd(c.arguments, options);
