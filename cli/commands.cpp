@@ -12,7 +12,7 @@
 namespace {
 // Each command's file adds its line here, in the order the usage lists them.
 const CommandEntry Commands[] = {
-    {"export", "export NAME --csv [OUT]", RunExportCommand},
+    {"export", "export NAME --ics|--csv [OUT] [--history] [--remind DAYS]", RunExportCommand},
     {"import", "import FILE.csv NAME [--type COLUMN[=DESCRIPTION]]... [--force]", RunImportCommand},
     {"add", AddSynopsis, RunAddCommand},
     {nullptr, nullptr, nullptr},

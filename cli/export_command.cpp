@@ -2,52 +2,87 @@
 
 #include <cstdio>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "cli/commands.h"
 #include "cli/csv_commands.h"
+#include "cli/ics_export.h"
 
 namespace {
-constexpr const char* ExportHelp =
-    "Usage: lunavue export NAME --csv [OUT]\n"
-    "\n"
-    "Writes the records of the data file NAME (.dat is added to a name without a\n"
-    "full stop) in another format, to the file OUT or to standard output. OUT is\n"
-    "never overwritten.\n"
-    "\n"
-    "  --csv          the CSV of the cycle tracker drip: one row per day with a\n"
-    "                 cycle start, a reading or a day type. lunavue import reads\n"
-    "                 it back as it was\n"
-    "  --help         show this help\n";
+int RunCsvExport(const CommandEntry& command, std::string_view name, int argc, const char* const* argv) {
+    if (argc > 1) return CommandUsageError(command, "one more argument than --csv takes: " + std::string(argv[1]));
+    std::string_view out = argc == 1 ? argv[0] : "-";
+    if (out.empty()) return CommandUsageError(command, "an empty name");
+    if (out != "-" && IsExportOption(out)) return CommandUsageError(command, "--csv takes no option " + std::string(out));
+    return ExportCsv(name, out == "-" ? nullptr : argv[0]);
+}
 
-const CommandEntry& ExportCommand() { return *FindCommand("export"); }
+void PrintCsvExportHelp(std::FILE* to) {
+    std::fputs(
+        "  --csv            the records themselves as the CSV of the cycle tracker\n"
+        "                   drip: a row for each day with a cycle start, a reading\n"
+        "                   or a day type, which lunavue import reads back as it\n"
+        "                   was; an existing OUT is never overwritten\n",
+        to);
+}
+
+struct ExportFormat {
+    const char* option;
+    int (*run)(const CommandEntry& command, std::string_view name, int argc, const char* const* argv);
+    void (*printHelp)(std::FILE* to);
+};
+
+// Each format's file adds its line here, in the order the help lists them.
+const ExportFormat Formats[] = {
+    {"--ics", RunIcsExport, PrintIcsExportHelp},
+    {"--csv", RunCsvExport, PrintCsvExportHelp},
+};
+
+std::string KnownFormats() {
+    std::string known;
+    for (const ExportFormat& format : Formats) {
+        if (!known.empty()) known += ", ";
+        known += format.option;
+    }
+    return known;
+}
+
+bool PrintHelp(const CommandEntry& command) {
+    std::printf(
+        "Usage: lunavue %s\n"
+        "\n"
+        "Writes the data file NAME in another format: the estimates P shows today,\n"
+        "or the records themselves, to the file OUT, or to standard output without\n"
+        "OUT or for -.\n"
+        "The estimates are not a method of contraception and not medical advice.\n"
+        "\n",
+        command.synopsis);
+    for (const ExportFormat& format : Formats) format.printHelp(stdout);
+    std::fputs(
+        "  --help           show this help\n"
+        "\n"
+        "OUT is written as a complete new file, readable by its owner only when it\n"
+        "is new.\n"
+        "Exit status: 0 done, 1 failed, 2 a usage error. The manual: man lunavue\n",
+        stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
 }  // namespace
 
 int RunExportCommand(int argc, const char* const* argv) {
-    std::vector<const char*> names;
-    bool csv = false;
-    bool optionsEnded = false;
+    const CommandEntry& command = *FindCommand("export");
     for (int i = 0; i < argc; ++i) {
         std::string_view argument = argv[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            names.push_back(argv[i]);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            std::fputs(ExportHelp, stdout);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-        } else if (argument == "--csv") {
-            csv = true;
-        } else {
-            return CommandUsageError(ExportCommand(), "unknown option " + std::string(argument));
-        }
+        if (argument == "--help" || argument == "-h") return PrintHelp(command) ? 0 : 1;
     }
-    if (!csv) return CommandUsageError(ExportCommand(), "it needs the format: --csv");
-    if (names.empty()) return CommandUsageError(ExportCommand(), "it needs the NAME of a data file");
-    if (names.size() > 2)
-        return CommandUsageError(ExportCommand(), "one more argument than it takes: " + std::string(names[2]));
-    if (*names[0] == '\0' || (names.size() == 2 && *names[1] == '\0'))
-        return CommandUsageError(ExportCommand(), "an empty name");
-    return ExportCsv(names[0], names.size() == 2 ? names[1] : nullptr);
+    if (argc < 1) return CommandUsageError(command, "the name of a data file is missing");
+    std::string_view name = argv[0];
+    if (name.empty()) return CommandUsageError(command, "an empty name");
+    if (IsExportOption(name))
+        return CommandUsageError(command, "the name of a data file comes first, before " + std::string(name));
+    if (argc < 2) return CommandUsageError(command, "a format must follow the name: " + KnownFormats());
+    std::string_view chosen = argv[1];
+    for (const ExportFormat& format : Formats)
+        if (chosen == format.option) return format.run(command, name, argc - 2, argv + 2);
+    return CommandUsageError(command,
+                             "a format must follow the name (" + KnownFormats() + "), not " + std::string(chosen));
 }

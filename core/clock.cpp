@@ -23,6 +23,16 @@ ClockReading ReadClock() {
             static_cast<Int16>(local.tm_year + 1900), static_cast<Int16>(local.tm_wday)};
 }
 
+UtcReading ReadUtcClock() {
+    if (fixed) return {fixedReading.Year, fixedReading.Month, fixedReading.Day, 0, 0, 0};
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    auto field = [](int value) { return static_cast<Int16>(value); };
+    return {field(utc.tm_year + 1900), field(utc.tm_mon + 1), field(utc.tm_mday),
+            field(utc.tm_hour),        field(utc.tm_min),     field(utc.tm_sec)};
+}
+
 void FixClock(Int16 day, Int16 month, Int16 year) {
     fixed = true;
     fixedReading = {day, month, year, GregorianWeekday(day, month, year)};

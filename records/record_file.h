@@ -37,7 +37,7 @@ struct SaveResult {
 SaveResult SaveRecordsFile(std::string_view name, SaveMode mode = SaveMode::Replace);
 
 // Writes text to the file at path, exactly as named, by the same safe save.
-SaveResult SaveTextFile(std::string_view path, std::string_view text, SaveMode mode);
+SaveResult SaveTextFile(std::string_view path, std::string_view text, SaveMode mode = SaveMode::Replace);
 
 // Reads a whole regular file into text; 0, or the errno of the failure (EFBIG for a file
 // longer than limit). text is empty after a failure.

@@ -176,11 +176,11 @@ TEST_F(CsvCommandTest, UsageErrorsExitWithTwoAndShowTheSynopsis) {
          "at most five --type options"},
         {{"import", "a.csv", "b", "--replace"}, "lunavue import: unknown option --replace"},
         {{"import", "", "b"}, "lunavue import: an empty name"},
-        {{"export"}, "lunavue export: it needs the format: --csv"},
-        {{"export", "cycles"}, "lunavue export: it needs the format: --csv"},
-        {{"export", "--csv"}, "lunavue export: it needs the NAME of a data file"},
-        {{"export", "cycles", "--csv", "out.csv", "more"}, "lunavue export: one more argument than it takes: more"},
-        {{"export", "cycles", "--csv", "--bogus"}, "lunavue export: unknown option --bogus"},
+        {{"export"}, "lunavue export: the name of a data file is missing"},
+        {{"export", "cycles"}, "lunavue export: a format must follow the name: --ics, --csv"},
+        {{"export", "--csv"}, "lunavue export: the name of a data file comes first, before --csv"},
+        {{"export", "cycles", "--csv", "out.csv", "more"}, "lunavue export: one more argument than --csv takes: more"},
+        {{"export", "cycles", "--csv", "--bogus"}, "lunavue export: --csv takes no option --bogus"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -200,9 +200,9 @@ TEST_F(CsvCommandTest, HelpIsPrintedOnStandardOutput) {
     } cases[] = {
         {{"import", "--help"}, "Usage: lunavue import FILE.csv NAME [--type COLUMN[=DESCRIPTION]]... [--force]\n"},
         {{"import", "some.csv", "name", "-h"}, "Usage: lunavue import FILE.csv NAME"},
-        {{"export", "--help"}, "Usage: lunavue export NAME --csv [OUT]\n"},
+        {{"export", "--help"}, "Usage: lunavue export NAME --ics|--csv [OUT]"},
         {{"--help"}, "  lunavue import FILE.csv NAME [--type COLUMN[=DESCRIPTION]]... [--force]\n"},
-        {{"--help"}, "  lunavue export NAME --csv [OUT]\n"},
+        {{"--help"}, "  lunavue export NAME --ics|--csv [OUT]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -222,7 +222,7 @@ TEST_F(CsvCommandTest, ExportGoesToStandardOutputOrToANewFileOnly) {
     ASSERT_EQ(ReadRecordsText(Sample()).outcome, LoadOutcome::Clean);
     EXPECT_EQ(toOutput.out, CsvRecordsText());
 
-    Ran toFile = Lunavue({"export", "--csv", "SAMPLE", "out.csv"});
+    Ran toFile = Lunavue({"export", "SAMPLE", "--csv", "out.csv"});
     EXPECT_EQ(toFile.code, 0);
     EXPECT_EQ(toFile.out, "Wrote out.csv: 708 days of SAMPLE as CSV.\n");
     EXPECT_EQ(Read("out.csv"), toOutput.out);

@@ -1,0 +1,144 @@
+#include "cli/ics_export.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "analysis/processing.h"
+#include "cli/export_command.h"
+#include "core/clock.h"
+#include "records/calendar_file.h"
+#include "records/record_file.h"
+
+namespace {
+constexpr int LatestReminder = 30;
+constexpr std::string_view CalendarBegins = "BEGIN:VCALENDAR";
+
+struct IcsArguments {
+    std::string_view out;  // empty: standard output
+    bool history = false;
+    int remindDays = -1;
+};
+
+// Days as a plain number, nothing else: "3", "03"; not "+3", "3d" or "".
+bool ParseDays(std::string_view text, int& days) {
+    if (text.empty() || text.size() > 2) return false;
+    days = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        days = days * 10 + (c - '0');
+    }
+    return days <= LatestReminder;
+}
+
+// What the command line asked for; the problem for a usage error, or empty.
+std::string ParseArguments(int argc, const char* const* argv, IcsArguments& arguments) {
+    bool outGiven = false;
+    for (int i = 0; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument == "--history") {
+            arguments.history = true;
+        } else if (argument == "--remind") {
+            if (arguments.remindDays >= 0) return "--remind is given once at most";
+            if (i + 1 >= argc || !ParseDays(argv[i + 1], arguments.remindDays)) {
+                arguments.remindDays = -1;
+                return "--remind takes a number of days from 0 to " + std::to_string(LatestReminder) +
+                       (i + 1 < argc ? ", not " + std::string(argv[i + 1]) : "");
+            }
+            ++i;
+        } else if (IsExportOption(argument)) {
+            return "unknown option " + std::string(argument);
+        } else if (outGiven) {
+            return "one output file at most; this is one more: " + std::string(argument);
+        } else if (argument.empty()) {
+            return "an empty output file name";
+        } else {
+            outGiven = true;
+            if (argument != "-") arguments.out = argument;
+        }
+    }
+    return "";
+}
+
+// An export replaces an earlier calendar, never another file: a data file typed by
+// mistake as OUT would otherwise be lost to its own estimates. An empty file, as a
+// script's temporary name gives, may be filled. Empty when OUT may be written, else why
+// not.
+std::string WhyNotReplace(const char* path) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT ? "" : std::string("it cannot be read: ") + std::strerror(errno);
+    char start[CalendarBegins.size()];
+    ssize_t got;
+    do {
+        got = read(fd, start, sizeof start);
+    } while (got < 0 && errno == EINTR);
+    close(fd);
+    if (got == 0 || (got > 0 && std::string_view(start, static_cast<size_t>(got)) == CalendarBegins)) return "";
+    return "it exists and is not an iCalendar file";
+}
+
+bool WriteToStandardOutput(std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 &&
+           !std::ferror(stdout);
+}
+}  // namespace
+
+void PrintIcsExportHelp(std::FILE* to) {
+    std::fputs(
+        "  --ics            an iCalendar file (RFC 5545) of all-day events: the\n"
+        "                   probable start of the next cycle and the days of its +-\n"
+        "                   spread, the probable ovulation and the potentially fertile\n"
+        "                   phase by each method that has an answer; a later export\n"
+        "                   imported again updates the same events; an existing OUT\n"
+        "                   that is no iCalendar file is left alone\n"
+        "    --history      the tagged cycle starts of the 24 months as events too\n"
+        "    --remind DAYS  a reminder DAYS days (0 to 30) before the next start\n",
+        to);
+}
+
+int RunIcsExport(const CommandEntry& command, std::string_view name, int argc, const char* const* argv) {
+    IcsArguments arguments;
+    std::string problem = ParseArguments(argc, argv, arguments);
+    if (!problem.empty()) return CommandUsageError(command, problem);
+    std::string out(arguments.out);
+    if (!out.empty()) {
+        std::string refusal = WhyNotReplace(out.c_str());
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "lunavue export: %s is left alone: %s\n", out.c_str(), refusal.c_str());
+            return 1;
+        }
+    }
+
+    if (!LoadForCommand(name)) return 1;
+    // Static: the record holds a shift day per possible cycle.
+    static PredictionResults results;
+    if (!RunPrediction(results)) {
+        std::fprintf(stderr, "lunavue export: %.*s: no complete cycle is recorded, so there is nothing to estimate\n",
+                     static_cast<int>(name.size()), name.data());
+        return 1;
+    }
+    CalendarRequest request;
+    request.dataName = name;
+    request.stamp = ReadUtcClock();
+    request.history = arguments.history;
+    request.remindDays = arguments.remindDays;
+    CalendarFile calendar = CalendarFileText(results, request);
+
+    if (out.empty()) {
+        if (WriteToStandardOutput(calendar.text)) return 0;
+        std::fprintf(stderr, "lunavue export: standard output could not be written: %s\n", std::strerror(errno));
+        return 1;
+    }
+    // Static: the result carries a whole path.
+    static SaveResult saved;
+    saved = SaveTextFile(out, calendar.text);
+    if (!saved.saved) {
+        std::fprintf(stderr, "lunavue export: %s could not be written: %s\n", saved.path, std::strerror(saved.error));
+        return 1;
+    }
+    std::printf("Wrote %s: %d events.\n", saved.path, calendar.events);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
