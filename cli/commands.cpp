@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include "analysis/cycle_lengths.h"
+#include "cli/report_command.h"
 #include "entry/data_file.h"
 #include "records/record_file.h"
 
 namespace {
 // Each command's file adds its line here, in the order the usage lists them.
 const CommandEntry Commands[] = {
+    {"report", "report NAME [--json]", RunReportCommand},
     {nullptr, nullptr, nullptr},
 };
 }  // namespace

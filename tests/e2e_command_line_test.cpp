@@ -47,6 +47,8 @@ TEST(CommandLine, OptionsAnswerWithoutTouchingTheTerminal) {
     };
     SessionOptions options;
     options.date = Today;
+    // The usage grows with every command; a taller terminal keeps all of it in view.
+    options.rows = 60;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
         Ended run = RunToEnd(c.arguments, options);
