@@ -6,12 +6,14 @@
 #include "cli/add_command.h"
 #include "cli/csv_commands.h"
 #include "cli/export_command.h"
+#include "cli/report_command.h"
 #include "entry/data_file.h"
 #include "records/record_file.h"
 
 namespace {
 // Each command's file adds its line here, in the order the usage lists them.
 const CommandEntry Commands[] = {
+    {"report", "report NAME [--json]", RunReportCommand},
     {"export", "export NAME --ics|--csv [OUT] [--history] [--remind DAYS]", RunExportCommand},
     {"import", "import FILE.csv NAME [--type COLUMN[=DESCRIPTION]]... [--force]", RunImportCommand},
     {"add", AddSynopsis, RunAddCommand},

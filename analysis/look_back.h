@@ -1,0 +1,50 @@
+#pragma once
+#include <vector>
+
+#include "analysis/prediction.h"
+
+// How well the calendar method would have foretold her own past starts. Each tagged
+// start is predicted from the records as they stood on the day before it, by the same
+// routines the results table uses, and compared with the start she tagged.
+
+// A start is judged only when the day before it saw at least this many complete
+// cycles: a mean of fewer says little.
+constexpr Int16 LookBackCyclesNeeded = 3;
+// The errors are counted up to this many days.
+constexpr int LookBackDaysCounted = 3;
+
+struct JudgedStart {
+    CalendarDate TaggedStart;  // the start she tagged
+    CalendarDate CycleStart;   // the latest start before it: the cycle the prediction was for
+    Int16 CyclesBefore = 0;    // complete cycles the prediction rested on
+    CalendarDate PredictedStart;
+    long ErrorDays = 0;          // predicted minus tagged: negative when foretold too early
+    CalendarDate OvulationFrom;  // the calendar method's ovulation window for that cycle
+    CalendarDate OvulationTo;
+    Int16 ShiftDay = 0;  // that cycle's recognised shift, days after CycleStart; 0 for none
+    bool ShiftInWindow = false;
+};
+
+struct LookBack {
+    std::vector<JudgedStart> Starts;  // oldest first
+    // Within[n]: starts foretold within n days either way; a start within 1 day counts
+    // for 2 and 3 as well.
+    int Within[LookBackDaysCounted + 1] = {};
+    double MeanAbsoluteError = 0.0;  // over Starts; 0 when none is judged
+    int CyclesWithShift = 0;         // judged cycles with a recognised shift
+    int ShiftsInWindow = 0;          // of those, the shifts inside the calendar's window
+};
+
+// Empties the days after today in the current month: a start, reading or day type the
+// day before a start had not seen yet. The months after the current one never load.
+void ForgetDaysAfterToday();
+
+// The store holds the records as they stood at the end of today, which is the day before
+// `tagged` (the caller fixed the clock and loaded them). Derives the cycle lengths,
+// predicts by the calendar method and adds the judgement of `tagged` to lookBack; false,
+// with nothing added, when fewer than LookBackCyclesNeeded complete cycles are recorded.
+// shiftDay is the recognised shift of the cycle in progress, from all the records.
+bool JudgeStart(const CalendarDate& tagged, Int16 shiftDay, LookBack& lookBack);
+
+// The tallies and the mean over the judged starts.
+void FinishLookBack(LookBack& lookBack);

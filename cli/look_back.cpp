@@ -1,0 +1,40 @@
+#include "cli/look_back.h"
+
+#include <string>
+#include <vector>
+
+#include "analysis/cycle_lengths.h"
+#include "core/clock.h"
+#include "core/dates.h"
+#include "core/month_window.h"
+#include "core/walks.h"
+#include "records/record_text.h"
+
+LookBack LookBackOverRecords(const PredictionResults& now) {
+    LookBack lookBack;
+    std::vector<CalendarDate> starts;
+    ForEachTaggedStart([&](Int16 day, Int16 column) {
+        CalendarDate start;
+        start.Day = day;
+        MonthOf(column, start.Month, start.Year);
+        starts.push_back(start);
+    });
+    // Without a complete cycle there is nothing to judge, and the clock is left alone.
+    if (starts.size() < 2) return lookBack;
+    // The records as the data file would hold them, taken once: every earlier day sees
+    // the same records, cut at its own end. The text carries whole dates, so each fixed
+    // clock places them in its own window.
+    const std::string text = RecordsText();
+    // Cycle k runs from starts[k - 1] to starts[k]; its shift day has index k.
+    for (size_t k = 1; k < starts.size(); ++k) {
+        CalendarDate dayBefore = AddDays(starts[k], -1);
+        FixClock(dayBefore.Day, dayBefore.Month, dayBefore.Year);
+        ReadRecordsText(text);
+        JudgeStart(starts[k], now.ShiftDay[static_cast<long>(k)], lookBack);
+    }
+    ReleaseClock();
+    ReadRecordsText(text);
+    BuildCycleLengths();
+    FinishLookBack(lookBack);
+    return lookBack;
+}

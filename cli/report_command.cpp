@@ -1,0 +1,440 @@
+#include "cli/report_command.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "analysis/processing.h"
+#include "cli/commands.h"
+#include "cli/json_text.h"
+#include "cli/look_back.h"
+#include "core/dates.h"
+#include "core/month_window.h"
+
+namespace {
+constexpr const char* Help =
+    "Usage: lunavue report NAME [--json]\n"
+    "\n"
+    "Loads the data file NAME as G does and prints what P shows for it today:\n"
+    "the four answers of the calendar method and of the temperature method,\n"
+    "with whole dates, and the figures behind them. Then a look back: how\n"
+    "near the calendar method came to each of your past starts on the day\n"
+    "before it, from the cycles recorded by then.\n"
+    "The estimates are not a method of contraception and not medical advice.\n"
+    "\n"
+    "  --json   the same figures as one JSON object (fields: man lunavue)\n"
+    "  --help   show this help\n"
+    "\n"
+    "Exit status: 0 done; 1 the file was not loaded, or it holds no complete\n"
+    "cycle (the JSON is still written, with \"enough_data\": false); 2 a usage\n"
+    "error.\n";
+
+constexpr const char* Notice =
+    "The estimates are arithmetic on your own past cycles. They are not a method of contraception and not medical "
+    "advice.";
+// The words of the results screen.
+constexpr const char* NotEnoughData = "Not enough data has been entered to process!";
+constexpr const char* NoTemperatures = "no temperatures";
+constexpr const char* NoShift = "no temperature shift found";
+
+constexpr int LabelWidth = 38;  // where the answers begin
+constexpr int TableDateWidth = 28;
+
+std::string Fixed(double value, int decimals) {
+    char digits[64];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    if (error != std::errc()) return "?";
+    return std::string(digits, end);
+}
+
+std::string Days(long days) { return std::to_string(days) + (days == 1 || days == -1 ? " day" : " days"); }
+
+// The name as a terminal can show it without taking any of it for a control: C0 and
+// C1 controls and DEL become '?'. Other bytes are left to the terminal.
+std::string Shown(std::string_view name) {
+    std::string shown;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        unsigned char next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+        if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080..U+009F in UTF-8
+            shown += '?';
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            shown += '?';
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
+// Lines of the text report: a label, then the answer from a fixed column.
+class TextReport {
+public:
+    void Line(std::string_view text = {}) {
+        text_.append(text);
+        text_ += '\n';
+    }
+    void Answer(std::string_view label, std::string_view value) {
+        std::string line = "  ";
+        line.append(label);
+        line.resize(LabelWidth, ' ');
+        line.append(value);
+        Line(line);
+    }
+    // A span of dates over two lines, its end under its beginning.
+    void Span(std::string_view label, const CalendarDate& from, const CalendarDate& to) {
+        Answer(label, FullDate(from));
+        std::string line(LabelWidth - 3, ' ');
+        line += "to ";
+        line += FullDate(to);
+        Line(line);
+    }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// What the temperature method says when it has no estimate; nullptr when it has one.
+const char* TemperatureSilence(const Report& report) {
+    if (!report.HaveTemperatures) return NoTemperatures;
+    if (report.Results.ShiftCount < 1) return NoShift;
+    return nullptr;
+}
+
+void WriteCycles(TextReport& out, const Report& report) {
+    const PredictionResults& r = report.Results;
+    out.Line("Cycles");
+    out.Answer("Complete cycles", std::to_string(report.CycleCount));
+    out.Answer("Mean length", Fixed(r.MeanCycleLength, 2) + " days");
+    out.Answer("Shortest", Days(r.ShortestCycle));
+    out.Answer("Longest", Days(r.LongestCycle));
+    out.Answer("Spread of the next start", "+- " + Days(static_cast<long>(r.CycleSpread)));
+}
+
+void WriteCalendarMethod(TextReport& out, const Report& report) {
+    const PredictionResults& r = report.Results;
+    out.Line("Calendar method");
+    out.Answer("Average length of menstrual cycle", Fixed(r.MeanCycleLength, 2) + " days");
+    out.Span("Probable day of ovulation", r.CalendarOvulationFrom, r.CalendarOvulationTo);
+    out.Answer("Probable beginning of next cycle",
+               FullDate(r.NextStart) + " +- " + Days(static_cast<long>(r.CycleSpread)));
+    out.Span("Potentially fertile phase", r.CalendarFertileFrom, r.CalendarFertileTo);
+}
+
+void WriteTemperatureMethod(TextReport& out, const Report& report) {
+    const PredictionResults& r = report.Results;
+    const char* silence = TemperatureSilence(report);
+    out.Line("Temperature method");
+    if (report.HaveTemperatures)
+        out.Answer("Cycles with a temperature shift",
+                   std::to_string(r.ShiftCount) + " of " + std::to_string(report.CycleCount));
+    else
+        out.Answer("Cycles with a temperature shift", NoTemperatures);
+    if (silence == nullptr)
+        out.Answer("Mean luteal length", Fixed(r.LutealMean, 2) + " days +- " + Fixed(r.LutealSpread, 2) + " days");
+    else
+        out.Answer("Mean luteal length", "-");
+    // As on the screen: the method answers the two questions of the fertile days only.
+    out.Answer("Average length of menstrual cycle", "-");
+    if (silence == nullptr)
+        out.Span("Probable day of ovulation", r.TemperatureOvulationFrom, r.TemperatureOvulationTo);
+    else
+        out.Answer("Probable day of ovulation", silence);
+    out.Answer("Probable beginning of next cycle", "-");
+    if (silence == nullptr)
+        out.Span("Potentially fertile phase", r.TemperatureFertileFrom, r.TemperatureFertileTo);
+    else
+        out.Answer("Potentially fertile phase", silence);
+}
+
+std::string OfJudged(int count, const LookBack& past) {
+    return std::to_string(count) + " of " + std::to_string(past.Starts.size());
+}
+
+void WriteLookBack(TextReport& out, const Report& report) {
+    const LookBack& past = report.Past;
+    out.Line("Look back: the calendar method on the day before each of your starts");
+    if (past.Starts.empty()) {
+        out.Line("  Too few cycles to judge. A start is judged when at least " + std::to_string(LookBackCyclesNeeded));
+        out.Line("  complete cycles were recorded on the day before it; no start here has that.");
+        return;
+    }
+    out.Answer("Starts judged", std::to_string(past.Starts.size()) + " (each after at least " +
+                                    std::to_string(LookBackCyclesNeeded) + " complete cycles)");
+    out.Answer("Foretold to the day", OfJudged(past.Within[0], past));
+    for (int days = 1; days <= LookBackDaysCounted; ++days)
+        out.Answer("Within " + Days(days), OfJudged(past.Within[days], past));
+    out.Answer("Mean absolute error", Fixed(past.MeanAbsoluteError, 2) + " days");
+    if (past.CyclesWithShift > 0)
+        out.Answer("Shift inside the ovulation window", std::to_string(past.ShiftsInWindow) + " of " +
+                                                            std::to_string(past.CyclesWithShift) +
+                                                            " cycles with a temperature shift");
+    else
+        out.Answer("Shift inside the ovulation window", "no judged cycle has a temperature shift");
+    out.Line();
+    std::string heading = "  Tagged start";
+    heading.resize(2 + TableDateWidth, ' ');
+    heading += "Foretold";
+    heading.resize(2 + 2 * TableDateWidth, ' ');
+    heading += "Error  Shift";
+    out.Line(heading);
+    for (const JudgedStart& judged : past.Starts) {
+        std::string line = "  " + FullDate(judged.TaggedStart);
+        line.resize(2 + TableDateWidth, ' ');
+        line += FullDate(judged.PredictedStart);
+        line.resize(2 + 2 * TableDateWidth, ' ');
+        std::string error =
+            judged.ErrorDays > 0 ? "+" + std::to_string(judged.ErrorDays) : std::to_string(judged.ErrorDays);
+        line.append(5 - (error.size() < 5 ? error.size() : 5), ' ');
+        line += error;
+        line += "  ";
+        line += judged.ShiftDay <= 0 ? "-" : judged.ShiftInWindow ? "inside" : "outside";
+        out.Line(line);
+    }
+    out.Line("  (Error: foretold minus tagged, in days. Shift: whether the cycle's recognised");
+    out.Line("  temperature shift fell inside the ovulation window foretold for it.)");
+}
+
+// ---------------------------------------------------------------- JSON
+
+void SpanMember(JsonWriter& out, const char* key, bool known, const CalendarDate& from, const CalendarDate& to) {
+    out.Key(key);
+    if (!known) {
+        out.Null();
+        return;
+    }
+    out.BeginObject();
+    out.Key("from");
+    out.String(IsoDate(from));
+    out.Key("to");
+    out.String(IsoDate(to));
+    out.EndObject();
+}
+
+void DateMember(JsonWriter& out, const char* key, bool known, const CalendarDate& date) {
+    out.Key(key);
+    if (known)
+        out.String(IsoDate(date));
+    else
+        out.Null();
+}
+
+void NumberMember(JsonWriter& out, const char* key, bool known, double value, int decimals) {
+    out.Key(key);
+    if (known)
+        out.Number(value, decimals);
+    else
+        out.Null();
+}
+
+void IntegerMember(JsonWriter& out, const char* key, bool known, long value) {
+    out.Key(key);
+    if (known)
+        out.Integer(value);
+    else
+        out.Null();
+}
+
+void JsonCycles(JsonWriter& out, const Report& report) {
+    const PredictionResults& r = report.Results;
+    bool known = report.EnoughData;
+    out.Key("cycles");
+    out.BeginObject();
+    out.Key("count");
+    out.Integer(report.CycleCount);
+    NumberMember(out, "mean_length_days", known, r.MeanCycleLength, 2);
+    IntegerMember(out, "shortest_days", known, r.ShortestCycle);
+    IntegerMember(out, "longest_days", known, r.LongestCycle);
+    IntegerMember(out, "spread_days", known, static_cast<long>(r.CycleSpread));
+    out.EndObject();
+}
+
+void JsonCalendarMethod(JsonWriter& out, const Report& report) {
+    const PredictionResults& r = report.Results;
+    bool known = report.EnoughData;
+    out.Key("calendar_method");
+    out.BeginObject();
+    NumberMember(out, "average_cycle_length_days", known, r.MeanCycleLength, 2);
+    SpanMember(out, "ovulation", known, r.CalendarOvulationFrom, r.CalendarOvulationTo);
+    DateMember(out, "next_cycle_start", known, r.NextStart);
+    IntegerMember(out, "next_cycle_start_spread_days", known, static_cast<long>(r.CycleSpread));
+    SpanMember(out, "fertile_phase", known, r.CalendarFertileFrom, r.CalendarFertileTo);
+    out.EndObject();
+}
+
+void JsonTemperatureMethod(JsonWriter& out, const Report& report) {
+    const PredictionResults& r = report.Results;
+    bool known = report.EnoughData && TemperatureSilence(report) == nullptr;
+    out.Key("temperature_method");
+    out.BeginObject();
+    out.Key("status");
+    if (!report.EnoughData)
+        out.String("not_enough_data");
+    else if (!report.HaveTemperatures)
+        out.String("no_temperatures");
+    else if (r.ShiftCount < 1)
+        out.String("no_temperature_shift");
+    else
+        out.String("estimated");
+    out.Key("have_temperatures");
+    out.Boolean(report.HaveTemperatures);
+    IntegerMember(out, "cycles_with_shift", report.EnoughData && report.HaveTemperatures, r.ShiftCount);
+    NumberMember(out, "luteal_mean_days", known, r.LutealMean, 2);
+    NumberMember(out, "luteal_spread_days", known, r.LutealSpread, 2);
+    // As on the screen: the method answers the two questions of the fertile days only.
+    NumberMember(out, "average_cycle_length_days", false, 0.0, 2);
+    SpanMember(out, "ovulation", known, r.TemperatureOvulationFrom, r.TemperatureOvulationTo);
+    DateMember(out, "next_cycle_start", false, r.NextStart);
+    SpanMember(out, "fertile_phase", known, r.TemperatureFertileFrom, r.TemperatureFertileTo);
+    out.EndObject();
+}
+
+void JsonLookBack(JsonWriter& out, const Report& report) {
+    const LookBack& past = report.Past;
+    bool judged = !past.Starts.empty();
+    out.Key("look_back");
+    out.BeginObject();
+    out.Key("cycles_needed");
+    out.Integer(LookBackCyclesNeeded);
+    out.Key("enough_cycles");
+    out.Boolean(judged);
+    out.Key("starts_judged");
+    out.Integer(static_cast<long>(past.Starts.size()));
+    for (int days = 0; days <= LookBackDaysCounted; ++days) {
+        out.Key("within_" + std::to_string(days) + "_days");
+        out.Integer(past.Within[days]);
+    }
+    NumberMember(out, "mean_absolute_error_days", judged, past.MeanAbsoluteError, 2);
+    out.Key("cycles_with_shift");
+    out.Integer(past.CyclesWithShift);
+    out.Key("shifts_in_ovulation_window");
+    out.Integer(past.ShiftsInWindow);
+    out.Key("starts");
+    out.BeginArray();
+    for (const JudgedStart& start : past.Starts) {
+        out.BeginObject();
+        DateMember(out, "tagged_start", true, start.TaggedStart);
+        DateMember(out, "cycle_start", true, start.CycleStart);
+        out.Key("cycles_before");
+        out.Integer(start.CyclesBefore);
+        DateMember(out, "predicted_start", true, start.PredictedStart);
+        out.Key("error_days");
+        out.Integer(start.ErrorDays);
+        SpanMember(out, "ovulation_window", true, start.OvulationFrom, start.OvulationTo);
+        bool shift = start.ShiftDay > 0;
+        DateMember(out, "shift_ovulation_day", shift, AddDays(start.CycleStart, start.ShiftDay));
+        out.Key("shift_in_window");
+        if (shift)
+            out.Boolean(start.ShiftInWindow);
+        else
+            out.Null();
+        out.EndObject();
+    }
+    out.EndArray();
+    out.EndObject();
+}
+
+bool Print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+const CommandEntry& ReportEntry() { return *FindCommand("report"); }
+
+bool IsOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
+}  // namespace
+
+void GatherReport(std::string_view name, Report& report) {
+    report.Name = std::string(name);
+    GetToday(report.Today.Day, report.Today.Month, report.Today.Year);
+    report.HaveTemperatures = Data.HaveTemperatures;
+    report.CycleCount = Data.CycleCount;
+    report.EnoughData = RunPrediction(report.Results);
+    report.Past = report.EnoughData ? LookBackOverRecords(report.Results) : LookBack();
+}
+
+std::string ReportText(const Report& report) {
+    TextReport out;
+    out.Line("Lunavue report on " + Shown(report.Name) + ", " + FullDate(report.Today));
+    out.Line();
+    out.Line("The estimates are arithmetic on your own past cycles. They are not a method");
+    out.Line("of contraception and not medical advice.");
+    out.Line();
+    if (!report.EnoughData) {
+        out.Line(NotEnoughData);
+        return out.Text();
+    }
+    WriteCycles(out, report);
+    out.Line();
+    WriteCalendarMethod(out, report);
+    out.Line();
+    WriteTemperatureMethod(out, report);
+    out.Line();
+    WriteLookBack(out, report);
+    return out.Text();
+}
+
+std::string ReportJson(const Report& report) {
+    JsonWriter out;
+    out.BeginObject();
+    out.Key("file");
+    out.String(report.Name);
+    DateMember(out, "today", true, report.Today);
+    out.Key("notice");
+    out.String(Notice);
+    out.Key("enough_data");
+    out.Boolean(report.EnoughData);
+    JsonCycles(out, report);
+    JsonCalendarMethod(out, report);
+    JsonTemperatureMethod(out, report);
+    JsonLookBack(out, report);
+    out.EndObject();
+    return out.Text();
+}
+
+int RunReportCommand(int argc, const char* const* argv) {
+    bool json = false;
+    bool help = false;
+    bool named = false;
+    bool optionsEnded = false;
+    std::string_view name;
+    for (int i = 0; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && IsOption(argument)) {
+            if (argument == "--json")
+                json = true;
+            else if (argument == "--help" || argument == "-h")
+                help = true;
+            else
+                return CommandUsageError(ReportEntry(), "unknown option " + std::string(argument));
+        } else if (named) {
+            return CommandUsageError(ReportEntry(), "one name at most; this is one more: " + std::string(argument));
+        } else {
+            name = argument;
+            named = true;
+        }
+    }
+    if (help) {
+        std::fputs(Help, stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+    if (!named) return CommandUsageError(ReportEntry(), "the name of a data file is missing");
+    if (name.empty()) return CommandUsageError(ReportEntry(), "an empty name");
+
+    if (!LoadForCommand(name)) return 1;
+    // Static: the report holds a shift day per possible cycle; one report per run.
+    static Report report;
+    GatherReport(name, report);
+    if (!report.EnoughData) {
+        // A script still gets its object, and tells this case from a failed load by
+        // "enough_data"; the text has nothing to add to the message.
+        if (json) Print(ReportJson(report));
+        std::fprintf(stderr, "lunavue report: %s: %s At least two tagged cycle starts are needed.\n",
+                     Shown(name).c_str(), NotEnoughData);
+        return 1;
+    }
+    return Print(json ? ReportJson(report) : ReportText(report)) ? 0 : 1;
+}

@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "analysis/look_back.h"
+#include "analysis/prediction.h"
+#include "core/store.h"
+
+// `lunavue report NAME [--json]`: the estimates of both methods as the results table of
+// P shows them, with whole dates and the figures behind them, and the look back.
+int RunReportCommand(int argc, const char* const* argv);
+
+// What the report tells, gathered once for the text and the JSON.
+struct Report {
+    std::string Name;  // as given, any bytes
+    CalendarDay Today;
+    bool EnoughData = false;  // at least one complete cycle
+    bool HaveTemperatures = false;
+    Int16 CycleCount = 0;
+    PredictionResults Results;
+    LookBack Past;
+};
+
+// Runs both methods and the look back on the records in memory, loaded with their cycle
+// lengths derived. Leaves the records as they were, with the clock released.
+void GatherReport(std::string_view name, Report& report);
+
+std::string ReportText(const Report& report);
+std::string ReportJson(const Report& report);

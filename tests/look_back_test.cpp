@@ -1,0 +1,167 @@
+#include "cli/look_back.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "analysis/cycle_lengths.h"
+#include "analysis/processing.h"
+#include "core/clock.h"
+#include "core/dates.h"
+#include "core/month_window.h"
+#include "core/store.h"
+#include "records/record_text.h"
+#include "records/sample_records.h"
+
+namespace {
+CalendarDay Date(Int16 day, Int16 month, Int16 year) {
+    CalendarDay date;
+    date.Day = day;
+    date.Month = month;
+    date.Year = year;
+    return date;
+}
+
+class LookBackTest : public ::testing::Test {
+protected:
+    void SetUp() override { Data = Store(); }
+    void TearDown() override { ReleaseClock(); }
+
+    // Tags a start on first and after each length in turn, with today a few days after
+    // the last. lastLowDays[k - 1] > 0 gives cycle k readings of 36.4 up to that day and
+    // 36.7 after it, which the temperature method recognises as a shift on that day; 0
+    // gives it flat readings, without a shift.
+    void Record(CalendarDay first, const std::vector<int>& lengths, const std::vector<int>& lastLowDays = {}) {
+        CalendarDay last = first;
+        for (int length : lengths) last = AddDays(last, length);
+        CalendarDay today = AddDays(last, 3);
+        FixClock(today.Day, today.Month, today.Year);
+        ClearData();
+        starts_ = {first};
+        auto cell = [](const CalendarDay& date) -> double& {
+            return Data.Temperature(date.Day, ColumnOf(date.Month, date.Year));
+        };
+        auto tag = [&](const CalendarDay& date) {
+            Data.CycleStart(date.Day, ColumnOf(date.Month, date.Year)) = 1;
+            cell(date) = StartDayMark;
+        };
+        tag(first);
+        for (size_t k = 0; k < lengths.size(); ++k) {
+            CalendarDay start = starts_.back();
+            if (k < lastLowDays.size()) {
+                for (int n = 3; n < lengths[k]; ++n)
+                    cell(AddDays(start, n)) = lastLowDays[k] == 0 || n <= lastLowDays[k] ? 36.4 : 36.7;
+                Data.HaveTemperatures = true;
+            }
+            starts_.push_back(AddDays(start, lengths[k]));
+            tag(starts_.back());
+        }
+        Data.HaveCycleData = true;
+        BuildCycleLengths();
+    }
+
+    LookBack Judge() {
+        static PredictionResults now;
+        EXPECT_TRUE(RunPrediction(now));
+        return LookBackOverRecords(now);
+    }
+
+    std::vector<CalendarDay> starts_;
+};
+
+void ExpectSameDate(const CalendarDay& actual, const CalendarDay& expected, const char* what) {
+    EXPECT_EQ(IsoDate(actual), IsoDate(expected)) << what;
+}
+
+// Each judged start is foretold from the cycles before the one it ends: the latest start
+// plus their mean length, rounded. Worked by hand:
+//   alternating 26/30: the first judged start follows 26, 30, 26 (mean 27.3, so 27 for
+//   a cycle of 30: 3 days early); after that the means are 28, 27.6, 28, 27.7, all
+//   rounded to 28, for cycles of 26 and 30 in turn: 2 days late, 2 early, ...
+//   27, 29, 28, 30: the one judged start follows a mean of 28 and came after 30.
+TEST_F(LookBackTest, ErrorsOfKnownRecords) {
+    struct Case {
+        const char* what;
+        std::vector<int> lengths;
+        std::vector<long> errors;  // of the judged starts, oldest first
+        int within[LookBackDaysCounted + 1];
+        double meanError;
+    } cases[] = {
+        {"perfectly regular", {28, 28, 28, 28, 28, 28, 28, 28}, {0, 0, 0, 0, 0}, {5, 5, 5, 5}, 0.0},
+        {"alternating 26 and 30", {26, 30, 26, 30, 26, 30, 26, 30}, {-3, 2, -2, 2, -2}, {0, 0, 4, 5}, 2.2},
+        {"four cycles: only the last start is judged", {27, 29, 28, 30}, {-2}, {0, 0, 1, 1}, 2.0},
+        {"three cycles are too few", {28, 29, 27}, {}, {0, 0, 0, 0}, 0.0},
+        {"one cycle", {28}, {}, {0, 0, 0, 0}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The day before a start mostly shares its month, where the start itself would
+        // load unless cut off; the fifth start of the regular records is 1 May, whose day
+        // before lies in the month before.
+        Record(Date(10, 1, 2024), c.lengths);
+        LookBack past = Judge();
+        ASSERT_EQ(past.Starts.size(), c.errors.size());
+        for (size_t i = 0; i < c.errors.size(); ++i) {
+            SCOPED_TRACE("judged start " + std::to_string(i + 1));
+            const JudgedStart& judged = past.Starts[i];
+            size_t k = i + LookBackCyclesNeeded + 1;  // the start it judges
+            ExpectSameDate(judged.TaggedStart, starts_[k], "tagged");
+            ExpectSameDate(judged.CycleStart, starts_[k - 1], "cycle start");
+            EXPECT_EQ(judged.CyclesBefore, static_cast<Int16>(k - 1));
+            EXPECT_EQ(judged.ErrorDays, c.errors[i]);
+            ExpectSameDate(judged.PredictedStart, AddDays(starts_[k], c.errors[i]), "predicted");
+        }
+        for (int days = 0; days <= LookBackDaysCounted; ++days) EXPECT_EQ(past.Within[days], c.within[days]) << days;
+        EXPECT_DOUBLE_EQ(past.MeanAbsoluteError, c.meanError);
+    }
+}
+
+// The calendar's window for a cycle of a 28-day mean is days 14 to 18 after its start;
+// a shift on day 13 or 19 misses it, one on 14 or 18 is inside. Cycles without a shift
+// are not counted.
+TEST_F(LookBackTest, ShiftsAgainstTheOvulationWindowForeseenForTheirCycle) {
+    Record(Date(10, 1, 2024), {28, 28, 28, 28, 28, 28, 28, 28}, {14, 14, 14, 14, 13, 18, 19, 0});
+    LookBack past = Judge();
+    ASSERT_EQ(past.Starts.size(), 5u);
+    struct Expected {
+        Int16 shiftDay;
+        bool inside;
+    } expected[] = {{14, true}, {13, false}, {18, true}, {19, false}, {0, false}};
+    for (size_t i = 0; i < past.Starts.size(); ++i) {
+        SCOPED_TRACE("judged start " + std::to_string(i + 1));
+        const JudgedStart& judged = past.Starts[i];
+        EXPECT_EQ(judged.ShiftDay, expected[i].shiftDay);
+        EXPECT_EQ(judged.ShiftInWindow, expected[i].inside);
+        ExpectSameDate(judged.OvulationFrom, AddDays(judged.CycleStart, 14), "window from");
+        ExpectSameDate(judged.OvulationTo, AddDays(judged.CycleStart, 18), "window to");
+    }
+    EXPECT_EQ(past.CyclesWithShift, 4);
+    EXPECT_EQ(past.ShiftsInWindow, 2);
+}
+
+// Under the real clock, as the command runs: the clock is real again afterwards and the
+// records are those of before, whatever day the test runs on. Without a start in the
+// current month, the last day judged lies in an earlier month, whose window would place
+// the records elsewhere and lose this month's readings.
+TEST_F(LookBackTest, LeavesTheRecordsAndTheClockAsTheyWere) {
+    ReleaseClock();
+    FillSampleRecords();
+    for (Int16 day = 1; day <= GridDays; ++day) {
+        if (Data.CycleStart(day, WindowColumns) != 1) continue;
+        Data.CycleStart(day, WindowColumns) = 0;
+        Data.Temperature(day, WindowColumns) = 0.0;
+    }
+    BuildCycleLengths();
+    const std::string before = RecordsText();
+    const Int16 cycles = Data.CycleCount;
+    LookBack past = Judge();
+    EXPECT_GE(past.Starts.size(), 15u);
+    const std::string after = RecordsText();
+    EXPECT_TRUE(after == before) << "the records differ from offset "
+                                 << std::mismatch(after.begin(), after.end(), before.begin(), before.end()).first -
+                                        after.begin();
+    EXPECT_EQ(Data.CycleCount, cycles);
+}
+}  // namespace
