@@ -62,6 +62,7 @@ check "$(date +%Y-%m-%d)" lunavue add cycles --date ''
 check '' lunavue add cycles --temp ''
 
 check '--json|--help' lunavue report -
+check "$dataFiles" lunavue report ''
 
 check "$dataFiles" lunavue export ''
 check 'both.dat|both.DAT|cycles.DAT|data.csv|DATA.CSV|exports|my cycles.DAT|notes.txt|old.dat.bak|records|try.dat|Try.DAT' \
