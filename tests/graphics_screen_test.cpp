@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,47 +9,10 @@
 #include "console/graphics/graphics_terminal.h"
 #include "console/graphics/terminal_replies.h"
 #include "shell/graphics_startup.h"
+#include "tests/fake_graphics_terminal.h"
 #include "tests/graphics_decoders.h"
 
 namespace {
-// A terminal that answers from a script and records what it was sent.
-class FakeTerminal : public GraphicsTerminal {
-public:
-    bool terminal = true;
-    std::string answer;
-    TerminalSize size{80, 25, 0, 0};
-    bool lost = false;
-
-    std::string written;
-    std::vector<std::string> queries;
-    int longestTimeout = 0;
-    int begins = 0;
-    int ends = 0;
-    bool graphicsUp = false;
-
-    bool IsTerminal() override { return terminal; }
-    void Write(std::string_view bytes) override { written += bytes; }
-    std::string Query(std::string_view request, int timeoutMs) override {
-        queries.emplace_back(request);
-        longestTimeout = std::max(longestTimeout, timeoutMs);
-        return answer;
-    }
-    TerminalSize Size() override { return size; }
-    void BeginGraphicsScreen() override {
-        ++begins;
-        graphicsUp = true;
-    }
-    void EndGraphicsScreen() override {
-        ++ends;
-        graphicsUp = false;
-    }
-    bool TakeScreenChange() override {
-        bool was = lost;
-        lost = false;
-        return was;
-    }
-};
-
 class GraphicsScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,6 +35,7 @@ protected:
         MoveTo(LargestX() - 40, LargestY() - 100);
         WriteGraphicsText("Press");
     }
+    ProfileGuard profile_;  // the tests below expect an xterm's, unless they set another
     FakeTerminal fake_;
 };
 
@@ -185,5 +150,63 @@ TEST_F(GraphicsScreenTest, CellDisplaysWriteTheTextAsCharacters) {
     for (const CellGlyph& cell : screen.cells)
         cyan += cell.background == 3 || (cell.ch != U' ' && cell.foreground == 3);
     EXPECT_GE(cyan, 20);
+}
+
+// xterm started with -ti vt340 answers neither CSI 14 t nor CSI 16 t, and tells the
+// size of its window in TIOCGWINSZ with its border of 2 pixels on each side: its cells
+// are 6 x 13 pixels, the window 6 columns + 4 by 13 rows + 4. With its window
+// operations allowed it tells the text area and the cell exactly.
+TEST_F(GraphicsScreenTest, TheSixelImageLeavesTheLastRowFreeWhateverSizeTheTerminalTells) {
+    struct Size {
+        int columns, rows;
+    } sizes[] = {{90, 30}, {100, 30}, {100, 35}, {120, 40}, {80, 25}};
+    enum class Told { WindowWithBorder, AreaWithBorderAlone, TextAreaAndCell, BorderInBoth };
+    for (const Size& z : sizes)
+        for (Told told : {Told::WindowWithBorder, Told::AreaWithBorderAlone, Told::TextAreaAndCell, Told::BorderInBoth}) {
+            std::string columns = std::to_string(z.columns), rows = std::to_string(z.rows);
+            SCOPED_TRACE(columns + " x " + rows + ", case " + std::to_string(static_cast<int>(told)));
+            int width = 6 * z.columns, height = 13 * z.rows;
+            fake_ = FakeTerminal();
+            fake_.size = {z.columns, z.rows, 0, 0};
+            std::string da1 = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
+            switch (told) {
+                case Told::WindowWithBorder:  // xterm -ti vt340 as it comes
+                    fake_.size.pixelWidth = width + 4;
+                    fake_.size.pixelHeight = height + 4;
+                    fake_.answer = da1;
+                    break;
+                case Told::AreaWithBorderAlone:  // no TIOCGWINSZ pixels, CSI 14 t with the border
+                    fake_.answer = "\x1b[4;" + std::to_string(height + 4) + ";" + std::to_string(width + 4) + "t" + da1;
+                    break;
+                case Told::TextAreaAndCell:  // xterm with its window operations allowed
+                    fake_.size.pixelWidth = width + 4;
+                    fake_.size.pixelHeight = height + 4;
+                    fake_.answer = "\x1b[4;" + std::to_string(height) + ";" + std::to_string(width) + "t\x1b[6;13;6t" + da1;
+                    break;
+                case Told::BorderInBoth:
+                    fake_.size.pixelWidth = width + 4;
+                    fake_.size.pixelHeight = height + 4;
+                    fake_.answer = "\x1b[4;" + std::to_string(height + 2) + ";" + std::to_string(width + 2) + "t" + da1;
+                    break;
+            }
+            InstallGraphicsTerminal(&fake_);
+            OpenGraphicsScreen();
+            ASSERT_STREQ(GraphicsDisplayName(), "AT&T");
+            DrawSomething();
+            PresentGraphics();
+            size_t dcs = fake_.written.find("\x1bP");
+            ASSERT_NE(dcs, std::string::npos);
+            Canvas image = DecodeSixel(fake_.written.substr(dcs));
+            int room = (z.rows - 1) * 13;  // the rows above the last one
+            EXPECT_LE(image.Height(), room);
+            EXPECT_GT(image.Height(), room - 6) << "no more margin than a band of six pixels";
+            EXPECT_EQ(image.Height() % 6, 0);
+            EXPECT_LE(image.Width(), width);
+            // Drawn from the top row, centred.
+            int imageColumns = (image.Width() + 3) / 6;
+            std::string at = "\x1b[1;" + std::to_string((z.columns - imageColumns) / 2 + 1) + "H\x1bP";
+            EXPECT_NE(fake_.written.find(at), std::string::npos);
+            CloseGraphicsScreen();
+        }
 }
 }  // namespace

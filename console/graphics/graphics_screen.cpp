@@ -19,6 +19,7 @@ constexpr int QueryTimeoutMs = 300;
 constexpr int AssumedCellWidth = 8;
 constexpr int AssumedCellHeight = 16;
 constexpr int KittyImageId = 7431;
+constexpr int SixelBandHeight = 6;
 
 constexpr char HideCursor[] = "\x1b[?25l";
 constexpr char ShowCursor[] = "\x1b[?25h";
@@ -78,41 +79,56 @@ void AskTerminal() {
     }
 }
 
+// The terminal's cells in pixels and how many there are.
 struct PixelGeometry {
-    int windowWidth, windowHeight, cellWidth, cellHeight;
+    int columns, rows, cellWidth, cellHeight;
 };
 
+// The cell's size, told exactly (CSI 16 t), or else worked out from the size of the
+// window, which may include the window's border: xterm counts its internal border of 2
+// pixels on each side in TIOCGWINSZ, and some terminals in CSI 14 t. Divided by the
+// cells and rounded down, such a size still gives the real cell as long as the border is
+// narrower than one pixel per row; of two window sizes the smaller is the nearer.
 PixelGeometry Geometry(const TerminalSize& size) {
-    int columns = std::max(size.columns, 1);
-    int rows = std::max(size.rows, 1);
     const TerminalAnswers& a = facts.answers;
-    PixelGeometry g{};
-    if (a.windowWidth > 0 && a.windowHeight > 0) {
-        g.windowWidth = a.windowWidth;
-        g.windowHeight = a.windowHeight;
-    } else if (a.cellWidth > 0 && a.cellHeight > 0) {
-        g.windowWidth = a.cellWidth * columns;
-        g.windowHeight = a.cellHeight * rows;
-    } else if (size.pixelWidth > 0 && size.pixelHeight > 0) {
-        g.windowWidth = size.pixelWidth;
-        g.windowHeight = size.pixelHeight;
-    } else {
-        g.windowWidth = AssumedCellWidth * columns;
-        g.windowHeight = AssumedCellHeight * rows;
+    PixelGeometry g{std::max(size.columns, 1), std::max(size.rows, 1), AssumedCellWidth, AssumedCellHeight};
+    if (a.cellWidth > 0 && a.cellHeight > 0) {
+        g.cellWidth = a.cellWidth;
+        g.cellHeight = a.cellHeight;
+        return g;
     }
-    g.cellWidth = a.cellWidth > 0 ? a.cellWidth : std::max(g.windowWidth / columns, 1);
-    g.cellHeight = a.cellHeight > 0 ? a.cellHeight : std::max(g.windowHeight / rows, 1);
+    int width = 0, height = 0;
+    for (auto [w, h] : {std::pair{size.pixelWidth, size.pixelHeight}, std::pair{a.windowWidth, a.windowHeight}}) {
+        if (w <= 0 || h <= 0) continue;
+        width = width > 0 ? std::min(width, w) : w;
+        height = height > 0 ? std::min(height, h) : h;
+    }
+    if (width > 0 && height > 0) {
+        g.cellWidth = std::max(width / g.columns, 1);
+        g.cellHeight = std::max(height / g.rows, 1);
+    }
     return g;
 }
 
 // The largest size of the canvas, kept in proportion, that fits the window above its
-// last row (an image reaching the last row would scroll the screen).
-void FitImage(const Canvas& canvas, const PixelGeometry& g, int& width, int& height) {
-    double across = static_cast<double>(g.windowWidth) / canvas.Width();
-    double down = static_cast<double>(std::max(g.windowHeight - g.cellHeight, g.cellHeight)) / canvas.Height();
-    double scale = std::min(across, down);
-    width = std::max(1, static_cast<int>(canvas.Width() * scale));
-    height = std::max(1, static_cast<int>(canvas.Height() * scale));
+// last row. A sixel image moves the cursor to its last row or the one below it, so an
+// image reaching into the last row scrolls the screen and loses the picture's top; and a
+// terminal may count a sixel image's last band of six pixels whole, so a sixel image
+// ends on a band.
+void FitImage(const Canvas& canvas, const PixelGeometry& g, bool sixel, int& width, int& height) {
+    long long across = static_cast<long long>(g.columns) * g.cellWidth;
+    long long down = static_cast<long long>(std::max(g.rows - 1, 1)) * g.cellHeight;
+    if (sixel && down > SixelBandHeight) down -= down % SixelBandHeight;
+    long long w = std::max(canvas.Width(), 1), h = std::max(canvas.Height(), 1);
+    if (across * h <= down * w) {
+        width = static_cast<int>(across);
+        height = static_cast<int>(across * h / w);
+    } else {
+        width = static_cast<int>(down * w / h);
+        height = static_cast<int>(down);
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
 }
 
 std::string CursorTo(int column, int row) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
@@ -121,9 +137,9 @@ std::string ImageBytes(const TerminalSize& size) {
     const Canvas& canvas = state.picture.canvas;
     PixelGeometry g = Geometry(size);
     int width, height;
-    FitImage(canvas, g, width, height);
-    int columns = std::max(size.columns, 1);
-    int rows = std::max(size.rows, 2);
+    FitImage(canvas, g, state.mode->kind == DisplayKind::SixelImage, width, height);
+    int columns = g.columns;
+    int rows = std::max(g.rows, 2);
     int imageColumns = std::clamp((width + g.cellWidth / 2) / g.cellWidth, 1, columns);
     int imageRows = std::clamp((height + g.cellHeight / 2) / g.cellHeight, 1, rows - 1);
     int firstColumn = (columns - imageColumns) / 2 + 1;
