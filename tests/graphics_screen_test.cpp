@@ -209,4 +209,40 @@ TEST_F(GraphicsScreenTest, TheSixelImageLeavesTheLastRowFreeWhateverSizeTheTermi
             CloseGraphicsScreen();
         }
 }
+
+TEST_F(GraphicsScreenTest, UnderAMultiplexerOrOnTheLinuxConsoleNoEscapeStringIsSent) {
+    struct Case {
+        const char* what;
+        TerminalProfile profile;
+        std::string answer;
+        const char* driver;
+    } cases[] = {
+        {"tmux", ProfileFrom(nullptr, "tmux-256color", "/tmp/tmux-0/default,1,0", nullptr, "UTF-8"), "\x1b[?1;2c",
+         "CGA"},
+        {"tmux that shows sixel", ProfileFrom(nullptr, "tmux-256color", "/tmp/tmux-0/default,1,0", nullptr, "UTF-8"),
+         "\x1b[?1;2;4c", "AT&T"},
+        {"GNU screen", ProfileFrom(nullptr, "screen", nullptr, "1234.pts-0.host", "UTF-8"), "\x1b[?1;2c", "CGA"},
+        {"a kitty answer let through is not taken",
+         ProfileFrom(nullptr, "screen", nullptr, "1234.pts-0.host", "UTF-8"), "\x1b_Gi=31;OK\x1b\\\x1b[?1;2c", "CGA"},
+        {"Linux console", ProfileFrom(nullptr, "linux", nullptr, nullptr, "UTF-8"), "\x1b[?6c", "CGA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileGuard guard(c.profile);
+        fake_ = FakeTerminal();
+        fake_.answer = c.answer;
+        InstallGraphicsTerminal(&fake_);
+        OpenGraphicsScreen();
+        EXPECT_STREQ(GraphicsDisplayName(), c.driver);
+        DrawSomething();
+        PresentGraphics();
+        CloseGraphicsScreen();
+        ASSERT_EQ(fake_.queries.size(), 1u);
+        const std::string& request = fake_.queries[0];
+        EXPECT_NE(request.find("\x1b[c"), std::string::npos);  // primary device attributes
+        for (const std::string& sent : {request, fake_.written})
+            for (const char* string : {"\x1b_", "\x1b]", "\x1bk", "\x1bX", "\x1b^"})  // APC, OSC, title, SOS, PM
+                EXPECT_EQ(sent.find(string), std::string::npos) << "sent " << string + 1;
+    }
+}
 }  // namespace

@@ -10,6 +10,7 @@
 #include "console/graphics/registry.h"
 #include "console/graphics/sixel_encoder.h"
 #include "console/graphics/terminal_replies.h"
+#include "console/terminal_profile.h"
 
 namespace {
 // Long enough for a terminal across a slow link, short enough that one that never
@@ -62,11 +63,24 @@ const DisplayMode* FirstRegisteredMode() {
     return nullptr;
 }
 
+// The kitty query is an APC string: a multiplexer (tmux, GNU screen) takes it as a
+// window title, and the Linux console, which knows no APC, prints it. There only the
+// other questions go out, and a picture is shown only when the terminal that answers,
+// the multiplexer itself, says it takes sixel.
+bool MayAskForKittyImages() {
+    const TerminalProfile& profile = ActiveProfile();
+    return !profile.multiplexer && !profile.linuxConsole;
+}
+
 void AskTerminal() {
     if (!facts.asked) {
         facts.asked = true;
         facts.isTerminal = terminal->IsTerminal();
-        if (facts.isTerminal) facts.answers = ReadAnswers(terminal->Query(TerminalQuestions, QueryTimeoutMs));
+        if (facts.isTerminal) {
+            bool kitty = MayAskForKittyImages();
+            facts.answers = ReadAnswers(terminal->Query(kitty ? TerminalQuestions : SizeQuestions, QueryTimeoutMs));
+            facts.answers.kittyImages = facts.answers.kittyImages && kitty;
+        }
         return;
     }
     // The window may have changed since: its size is asked again, of a terminal that answers.
