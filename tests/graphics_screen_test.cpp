@@ -135,21 +135,27 @@ TEST_F(GraphicsScreenTest, KittyImageIsPlacedInCellsAndDeletedOnClosing) {
 }
 
 TEST_F(GraphicsScreenTest, CellDisplaysWriteTheTextAsCharacters) {
-    OpenGraphicsScreen();  // no answer: colour cells, 640 x 200
+    OpenGraphicsScreen();  // no answer: colour cells, 640 x 200 in 80 x 25 cells of 8 x 8 pixels
+    ASSERT_EQ(CharacterColumns(), 80);
+    ASSERT_EQ(CharacterRows(), 25);
     DrawSomething();
     EXPECT_EQ(GraphicsPicture().texts.size(), 1u);
     const Canvas& canvas = GraphicsPicture().canvas;
-    int white = 0;  // the text is not stroked on the canvas, or it would show as blocks
-    for (int y = 99; y < 106; ++y)
-        for (int x = 599; x < 630; ++x) white += canvas.At(x, y) == 15;
+    int white = 0;  // neither the text nor the line is stroked on the canvas, or they would show as blocks
+    for (std::uint8_t pixel : canvas.Pixels()) white += pixel == 15;
     EXPECT_EQ(white, 0);
     PresentGraphics();
     EXPECT_NE(fake_.written.find("Press"), std::string::npos);
     CellScreen screen = DecodeCells(fake_.written, 80, 25);
-    int cyan = 0;  // the bar: block characters in cyan
-    for (const CellGlyph& cell : screen.cells)
-        cyan += cell.background == 3 || (cell.ch != U' ' && cell.foreground == 3);
-    EXPECT_GE(cyan, 20);
+    // The bar, x 20..24 and y 30..187: half of column 2 across, and whole rows 4..22 down.
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) {
+            SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
+            bool bar = column == 2 && row >= 4 && row <= 22;
+            EXPECT_EQ(screen.At(column, row).background == 3, bar);
+        }
+    // The line at x 10 from y 10 to 189: one column of line characters.
+    for (int row = 1; row <= 23; ++row) EXPECT_EQ(screen.At(1, row).ch, U'\u2502') << row;
 }
 
 // xterm started with -ti vt340 answers neither CSI 14 t nor CSI 16 t, and tells the
@@ -243,6 +249,43 @@ TEST_F(GraphicsScreenTest, UnderAMultiplexerOrOnTheLinuxConsoleNoEscapeStringIsS
         for (const std::string& sent : {request, fake_.written})
             for (const char* string : {"\x1b_", "\x1b]", "\x1bk", "\x1bX", "\x1b^"})  // APC, OSC, title, SOS, PM
                 EXPECT_EQ(sent.find(string), std::string::npos) << "sent " << string + 1;
+    }
+}
+
+TEST_F(GraphicsScreenTest, CellColoursGoByTheProfilesDepthAndCharacters) {
+    struct Case {
+        const char* what;
+        TerminalProfile profile;
+        std::string brownSgr;
+        Rgb shown;  // what the terminal shows for brown, where the colour is given as RGB
+        bool ascii;
+    } cases[] = {
+        {"24-bit", ProfileFrom("truecolor", "xterm-256color", nullptr, nullptr, "UTF-8"), "48;2;170;85;0", {170, 85, 0},
+         false},
+        {"256", ProfileFrom(nullptr, "xterm-256color", nullptr, nullptr, "UTF-8"), "48;5;130", {175, 95, 0}, false},
+        {"16", ProfileFrom(nullptr, "xterm", nullptr, nullptr, "UTF-8"), "43", Palette[6], false},
+        {"not UTF-8", ProfileFrom(nullptr, "xterm-256color", nullptr, nullptr, "ISO-8859-1"), "48;5;130", {175, 95, 0},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileGuard guard(c.profile);
+        fake_ = FakeTerminal();
+        InstallGraphicsTerminal(&fake_);
+        OpenGraphicsScreen();
+        DrawSomething();
+        SetFillStyle(6);
+        FillBar(64, 64, 79, 79);  // cells (8,8) to (9,9) in brown
+        PresentGraphics();
+        EXPECT_NE(fake_.written.find("\x1b[" + c.brownSgr + "m"), std::string::npos);
+        CellScreen screen = DecodeCells(fake_.written, 80, 25);
+        EXPECT_EQ(screen.At(8, 8).background, 6);
+        EXPECT_EQ(screen.BackgroundAt(9, 9), c.shown);
+        EXPECT_EQ(screen.At(1, 5).ch, c.ascii ? U'|' : U'\u2502');
+        bool ascii = std::all_of(fake_.written.begin(), fake_.written.end(),
+                                 [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+        EXPECT_EQ(ascii, c.ascii);
+        CloseGraphicsScreen();
     }
 }
 }  // namespace

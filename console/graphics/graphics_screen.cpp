@@ -49,6 +49,11 @@ struct GraphicsState {
     int font = SmallFont;
     int textSize = 1;
     int fillColour = WhiteColour;
+    // A cell display's grid as the screen opened: what the program lays its picture on.
+    int gridColumns = 0;
+    int gridRows = 0;
+    // The scale a pixel display shows the picture at, as the screen opened; at most 1.
+    double textScale = 1.0;
 };
 GraphicsState state;
 
@@ -172,10 +177,15 @@ std::string ImageBytes(const TerminalSize& size) {
     return out;
 }
 
+CellStyle StyleOfCells() {
+    const TerminalProfile& profile = ActiveProfile();
+    return {state.mode->kind == DisplayKind::ColourCells, profile.colours, !profile.utf8};
+}
+
 std::string CellBytes(const TerminalSize& size) {
-    bool colour = state.mode->kind == DisplayKind::ColourCells;
-    CellPicture cells = FoldPicture(state.picture, std::max(size.columns, 1), std::max(size.rows, 1), colour);
-    return HideCursor + EncodeCells(cells, colour);
+    CellStyle style = StyleOfCells();
+    CellPicture cells = FoldPicture(state.picture, std::max(size.columns, 1), std::max(size.rows, 1), style);
+    return HideCursor + EncodeCells(cells, style);
 }
 
 std::string Removal() {
@@ -197,11 +207,12 @@ GraphicsTerminal* InstalledGraphicsTerminal() { return terminal; }
 void OpenGraphicsScreen() {
     if (state.open) return;
     const DisplayMode* mode = nullptr;
+    TerminalSize size{};
     if (terminal == nullptr) {
         mode = FirstRegisteredMode();
     } else {
         AskTerminal();
-        TerminalSize size = terminal->Size();
+        size = terminal->Size();
         mode = ChooseDisplay(facts.answers, facts.isTerminal, size.columns, size.rows, Registered);
     }
     if (mode == nullptr) return;
@@ -217,6 +228,17 @@ void OpenGraphicsScreen() {
     state.font = SmallFont;
     state.textSize = 1;
     state.fillColour = WhiteColour;
+    state.gridColumns = 0;
+    state.gridRows = 0;
+    state.textScale = 1.0;
+    if (ShowsTextAsCharacters(*mode)) {
+        state.gridColumns = std::max(size.columns, 1);
+        state.gridRows = std::max(size.rows, 1);
+    } else if (terminal != nullptr) {
+        int width, height;
+        FitImage(state.picture.canvas, Geometry(size), mode->kind == DisplayKind::SixelImage, width, height);
+        state.textScale = std::min(1.0, static_cast<double>(height) / mode->height);
+    }
 }
 
 bool GraphicsScreenOpen() { return state.open; }
@@ -258,6 +280,13 @@ void SetLineStyle(int thickness) { state.thickness = std::max(thickness, 1); }
 
 void DrawLine(int x1, int y1, int x2, int y2) {
     if (!state.open) return;
+    if (ShowsTextAsCharacters(*state.mode) && (x1 == x2 || y1 == y2)) {
+        // Kept once, like the texts, however often the picture is drawn again.
+        PlacedLine line{x1, y1, x2, y2, WhiteColour};
+        std::vector<PlacedLine>& lines = state.picture.lines;
+        if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+        return;
+    }
     state.picture.canvas.Line(x1, y1, x2, y2, WhiteColour, state.thickness);
 }
 
@@ -288,6 +317,25 @@ void SetFillStyle(int colour) { state.fillColour = colour & 15; }
 void FillBar(int x1, int y1, int x2, int y2) {
     if (!state.open) return;
     state.picture.canvas.FillRect(x1, y1, x2, y2, ColourIndex(state.fillColour));
+}
+
+int CharacterColumns() { return state.open ? state.gridColumns : 0; }
+int CharacterRows() { return state.open ? state.gridRows : 0; }
+
+int CharacterX(int column) {
+    if (CharacterColumns() == 0) return 0;
+    return FirstPixelOfCell(column, state.picture.canvas.Width(), state.gridColumns);
+}
+
+int CharacterY(int row) {
+    if (CharacterRows() == 0) return 0;
+    return FirstPixelOfCell(row, state.picture.canvas.Height(), state.gridRows);
+}
+
+int TextLinePitch(int font, int size) {
+    if (CharacterRows() > 0) return std::max(state.picture.canvas.Height() / state.gridRows, 1);
+    int tall = FontMetrics(font, size).capHeight + 1;
+    return static_cast<int>(std::ceil(tall / state.textScale - 1e-9));
 }
 
 const char* GraphicsDisplayName() { return state.mode != nullptr ? state.mode->driver : ""; }
