@@ -33,7 +33,7 @@ int BarBottom(const GraphLayout& layout, Int16 p) {
 // The counts beside the y axis. Where the bars' scale brings two counts closer than a
 // line of text they would overwrite each other: from the bottom up, a count is written
 // only where it keeps a line's distance from the last one written and from the top one,
-// and the bottom and top ones are always written. On cells they end next to the axis.
+// and the bottom and top ones are always written. They end next to the axis.
 void DrawCountLabels(const GraphLayout& layout, Int16 p) {
     if (layout.PanelMax[p] < 1) return;
     const GraphPanel& panel = layout.Panel[p];
@@ -45,7 +45,10 @@ void DrawCountLabels(const GraphLayout& layout, Int16 p) {
         int y = CountTop(layout, p, c);
         if (c != 1 && c != highest && (lastY - y < pitch || y - topY < pitch)) continue;
         std::string label = std::to_string(c);
-        int x = layout.OnCells ? CharacterX(layout.AxisColumn[p] - static_cast<int>(label.size())) : panel.Left - 9;
+        // Pixels: a single digit 9 pixels left of the axis, a longer count as far right
+        // as that, where the first panels' margin leaves room for it.
+        int x = layout.OnCells ? CharacterX(layout.AxisColumn[p] - static_cast<int>(label.size()))
+                               : std::max(panel.Left - 3 - TextWidth(SmallFont, GraphTextSize, label), 0);
         WriteAtPixel(x, y, label);
         lastY = y;
     }

@@ -292,7 +292,7 @@ TEST_F(GraphScreenTest, CountsThatWouldOverlapAreLeftOutKeepingTheBottomAndTopOn
         const char* what;
         bool sixel;
         int pitch;  // pixels of the 640 x 480 canvas between two counts
-    } cases[] = {{"full size", false, 8}, {"shown smaller", true, 11}};
+    } cases[] = {{"full size", false, 9}, {"shown smaller", true, 12}};  // 7 and a gap of 2, at 1 and 0.775
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeTerminal fake;
@@ -308,7 +308,7 @@ TEST_F(GraphScreenTest, CountsThatWouldOverlapAreLeftOutKeepingTheBottomAndTopOn
         std::vector<int> ys;
         std::set<std::string> labels;
         for (const PlacedText& t : GraphicsPicture().texts)
-            if (t.x == 436 - 9) {
+            if (t.x + TextWidth(t.font, t.size, t.text) == 436 - 3) {  // ending 3 pixels before the axis
                 ys.push_back(t.y);
                 labels.insert(t.text);
             }

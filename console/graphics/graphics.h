@@ -51,8 +51,8 @@ int CharacterX(int column);
 int CharacterY(int row);
 // The least distance in canvas pixels between the tops of two lines of text in this font
 // and size that keeps them apart as the display shows them: one row of cells on a cell
-// display; on a pixel display the text's height and a pixel, more where the picture is
-// shown smaller, as its texts keep their own size there.
+// display; on a pixel display the text's height and a gap of two pixels, more where the
+// picture is shown smaller, as its texts keep their own size there.
 int TextLinePitch(int font, int size);
 
 // The driver name of the display in use, or of the last one when the screen is closed;

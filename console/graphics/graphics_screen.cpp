@@ -334,7 +334,7 @@ int CharacterY(int row) {
 
 int TextLinePitch(int font, int size) {
     if (CharacterRows() > 0) return std::max(state.picture.canvas.Height() / state.gridRows, 1);
-    int tall = FontMetrics(font, size).capHeight + 1;
+    int tall = FontMetrics(font, size).capHeight + 2;
     return static_cast<int>(std::ceil(tall / state.textScale - 1e-9));
 }
 
