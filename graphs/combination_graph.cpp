@@ -45,8 +45,9 @@ void DrawCountLabels(const GraphLayout& layout, Int16 p) {
         int y = CountTop(layout, p, c);
         if (c != 1 && c != highest && (lastY - y < pitch || y - topY < pitch)) continue;
         std::string label = std::to_string(c);
-        // Pixels: a single digit 9 pixels left of the axis, a longer count as far right
-        // as that, where the first panels' margin leaves room for it.
+        // In pixels a count ends 3 pixels before the axis (a digit starts 9 before it), but
+        // starts no further left than the canvas: in the first panels' margin of 10 pixels
+        // a count of two digits still touches the axis.
         int x = layout.OnCells ? CharacterX(layout.AxisColumn[p] - static_cast<int>(label.size()))
                                : std::max(panel.Left - 3 - TextWidth(SmallFont, GraphTextSize, label), 0);
         WriteAtPixel(x, y, label);
@@ -90,7 +91,10 @@ void DrawDayTypeBars(const GraphLayout& layout) {
             if (count <= 0) continue;
             SetFillStyle(DayTypeColour(t));
             int x = panel.Left + j * layout.DayWidth;
-            FillBar(x - 2, CountTop(layout, t, count), x + 2, BarBottom(layout, t));
+            int top = CountTop(layout, t, count);
+            // A screen too short for rows of bars has none: a bar upside down would cover the axis.
+            if (layout.OnCells && top > BarBottom(layout, t)) continue;
+            FillBar(x - 2, top, x + 2, BarBottom(layout, t));
         }
     }
 }

@@ -373,9 +373,12 @@ TEST_F(BlockGraphTest, TheWorkedExampleRowByRow) {
     std::string axis;  // each panel's x axis from its corner to a column before the next panel
     for (int i = 0; i < 23; ++i) axis += "\u2500";
     std::string axes = Row({{1, Corner + axis}, {27, Corner + axis}, {53, Corner + axis + "\u2500"}});
-    std::string xLabels = Row({{1, "0"}, {6, "10"}, {12, "20"}, {18, "30"}, {24, "40"},  // every ten days:
-                               {27, "0"}, {32, "10"}, {38, "20"}, {44, "30"}, {50, "40"},  // five would run
-                               {53, "0"}, {58, "10"}, {64, "20"}, {70, "30"}, {76, "40"}});  // together
+    // Every ten days, the same in each panel: the labels of every five would run together.
+    std::vector<std::pair<int, std::string>> labels;
+    for (int panel : {1, 27, 53})
+        for (auto [offset, text] : {std::pair{0, "0"}, {5, "10"}, {11, "20"}, {17, "30"}, {23, "40"}})
+            labels.emplace_back(panel + offset, text);
+    std::string xLabels = Row(labels);
     std::vector<std::string> expected(25);
     expected[0] = Row({{9, "Bleeding"}, {37, "Mucus"}});  // the other day types have no names
     for (int row = 1; row <= 10; ++row) expected[static_cast<size_t>(row)] = Row({{1, V}, {27, V}, {53, V}});
@@ -469,6 +472,26 @@ TEST_F(BlockGraphTest, EveryCountStandsOnItsOwnRowBesideItsAxisAtEverySize) {
         int height = 0;
         while (screen.At(column, layout.AxisRow[2] - 1 - height).background == 2) ++height;
         EXPECT_EQ(height, (2 * 25 * layout.PlotRows[2] + 26) / 52);
+    }
+}
+
+TEST_F(BlockGraphTest, ATerminalTooSmallForTheGraphGetsWhatFitsInsideItsCells) {
+    TallyDayTypes();
+    struct Size {
+        int columns, rows;
+    } sizes[] = {{40, 12}, {30, 8}, {12, 5}};
+    for (const Size& z : sizes) {
+        SCOPED_TRACE(std::to_string(z.columns) + " x " + std::to_string(z.rows));
+        CellScreen screen = Show(z.columns, z.rows);  // the decoder fails on a cell written past the edge
+        EXPECT_FALSE(fake_.written.empty());
+        if (z.rows < 8) continue;  // no room for rows of bars: the axes' rows are all there is
+        OpenGraphicsScreen();
+        GraphLayout layout = ComputeCharacterLayout(LargestX(), LargestY());
+        CloseGraphicsScreen();
+        for (int column = 0; column < z.columns; ++column) {
+            EXPECT_EQ(screen.At(column, layout.AxisRow[1]).background, 0);
+            EXPECT_EQ(screen.At(column, layout.AxisRow[4]).background, 0);
+        }
     }
 }
 

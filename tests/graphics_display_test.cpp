@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/graphics/canvas.h"
 #include "console/graphics/cell_picture.h"
 #include "console/graphics/display_modes.h"
@@ -12,7 +13,6 @@
 #include "console/graphics/sixel_encoder.h"
 #include "console/graphics/stroke_font.h"
 #include "console/graphics/terminal_replies.h"
-#include "console/cp437.h"
 #include "console/terminal_profile.h"
 #include "tests/graphics_decoders.h"
 
@@ -185,7 +185,7 @@ TEST(CellPictureTest, TextsStandAsCharactersAndLeaveTheirAxisAlone) {
     }
     EXPECT_EQ(cells.At(1, 11), (CellGlyph{U'\u2514', 15, 0}));  // the axes' corner
     EXPECT_EQ(cells.At(1, 5), (CellGlyph{U'\u2502', 15, 0}));   // the y axis
-    EXPECT_EQ(cells.At(8, 10), (CellGlyph{U' ', 15, 1}));        // the bar, up to the row above the axis
+    EXPECT_EQ(cells.At(8, 10), (CellGlyph{U' ', 15, 1}));       // the bar, up to the row above the axis
     EXPECT_EQ(cells.At(8, 11), (CellGlyph{U'\u2500', 15, 0}));  // and no stub of it on the axis
 }
 
@@ -198,9 +198,12 @@ TEST(CellPictureTest, EncodedCellsDecodeToTheFoldedPicture) {
         const char* what;
         CellStyle style;
     } cases[] = {
-        {"16 colours", {true, ColourDepth::Ansi16, false}},      {"256 colours", {true, ColourDepth::Indexed256, false}},
-        {"24-bit colour", {true, ColourDepth::TrueColour, false}}, {"ASCII in colour", {true, ColourDepth::Ansi16, true}},
-        {"monochrome", {false, ColourDepth::TrueColour, false}},   {"ASCII monochrome", {false, ColourDepth::Ansi16, true}},
+        {"16 colours", {true, ColourDepth::Ansi16, false}},
+        {"256 colours", {true, ColourDepth::Indexed256, false}},
+        {"24-bit colour", {true, ColourDepth::TrueColour, false}},
+        {"ASCII in colour", {true, ColourDepth::Ansi16, true}},
+        {"monochrome", {false, ColourDepth::TrueColour, false}},
+        {"ASCII monochrome", {false, ColourDepth::Ansi16, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

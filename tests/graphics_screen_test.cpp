@@ -168,7 +168,8 @@ TEST_F(GraphicsScreenTest, TheSixelImageLeavesTheLastRowFreeWhateverSizeTheTermi
     } sizes[] = {{90, 30}, {100, 30}, {100, 35}, {120, 40}, {80, 25}};
     enum class Told { WindowWithBorder, AreaWithBorderAlone, TextAreaAndCell, BorderInBoth };
     for (const Size& z : sizes)
-        for (Told told : {Told::WindowWithBorder, Told::AreaWithBorderAlone, Told::TextAreaAndCell, Told::BorderInBoth}) {
+        for (Told told :
+             {Told::WindowWithBorder, Told::AreaWithBorderAlone, Told::TextAreaAndCell, Told::BorderInBoth}) {
             std::string columns = std::to_string(z.columns), rows = std::to_string(z.rows);
             SCOPED_TRACE(columns + " x " + rows + ", case " + std::to_string(static_cast<int>(told)));
             int width = 6 * z.columns, height = 13 * z.rows;
@@ -187,7 +188,8 @@ TEST_F(GraphicsScreenTest, TheSixelImageLeavesTheLastRowFreeWhateverSizeTheTermi
                 case Told::TextAreaAndCell:  // xterm with its window operations allowed
                     fake_.size.pixelWidth = width + 4;
                     fake_.size.pixelHeight = height + 4;
-                    fake_.answer = "\x1b[4;" + std::to_string(height) + ";" + std::to_string(width) + "t\x1b[6;13;6t" + da1;
+                    fake_.answer =
+                        "\x1b[4;" + std::to_string(height) + ";" + std::to_string(width) + "t\x1b[6;13;6t" + da1;
                     break;
                 case Told::BorderInBoth:
                     fake_.size.pixelWidth = width + 4;
@@ -228,8 +230,8 @@ TEST_F(GraphicsScreenTest, UnderAMultiplexerOrOnTheLinuxConsoleNoEscapeStringIsS
         {"tmux that shows sixel", ProfileFrom(nullptr, "tmux-256color", "/tmp/tmux-0/default,1,0", nullptr, "UTF-8"),
          "\x1b[?1;2;4c", "AT&T"},
         {"GNU screen", ProfileFrom(nullptr, "screen", nullptr, "1234.pts-0.host", "UTF-8"), "\x1b[?1;2c", "CGA"},
-        {"a kitty answer let through is not taken",
-         ProfileFrom(nullptr, "screen", nullptr, "1234.pts-0.host", "UTF-8"), "\x1b_Gi=31;OK\x1b\\\x1b[?1;2c", "CGA"},
+        {"a kitty answer let through is not taken", ProfileFrom(nullptr, "screen", nullptr, "1234.pts-0.host", "UTF-8"),
+         "\x1b_Gi=31;OK\x1b\\\x1b[?1;2c", "CGA"},
         {"Linux console", ProfileFrom(nullptr, "linux", nullptr, nullptr, "UTF-8"), "\x1b[?6c", "CGA"},
     };
     for (const Case& c : cases) {
@@ -260,11 +262,17 @@ TEST_F(GraphicsScreenTest, CellColoursGoByTheProfilesDepthAndCharacters) {
         Rgb shown;  // what the terminal shows for brown, where the colour is given as RGB
         bool ascii;
     } cases[] = {
-        {"24-bit", ProfileFrom("truecolor", "xterm-256color", nullptr, nullptr, "UTF-8"), "48;2;170;85;0", {170, 85, 0},
+        {"24-bit",
+         ProfileFrom("truecolor", "xterm-256color", nullptr, nullptr, "UTF-8"),
+         "48;2;170;85;0",
+         {170, 85, 0},
          false},
         {"256", ProfileFrom(nullptr, "xterm-256color", nullptr, nullptr, "UTF-8"), "48;5;130", {175, 95, 0}, false},
         {"16", ProfileFrom(nullptr, "xterm", nullptr, nullptr, "UTF-8"), "43", Palette[6], false},
-        {"not UTF-8", ProfileFrom(nullptr, "xterm-256color", nullptr, nullptr, "ISO-8859-1"), "48;5;130", {175, 95, 0},
+        {"not UTF-8",
+         ProfileFrom(nullptr, "xterm-256color", nullptr, nullptr, "ISO-8859-1"),
+         "48;5;130",
+         {175, 95, 0},
          true},
     };
     for (const Case& c : cases) {

@@ -69,8 +69,8 @@ struct Occupancy {
 
 // Marks the arms of one line along an axis in the cells it passes; a line that is not
 // along an axis is no business of the cells.
-void AddLine(std::vector<int>& arms, std::vector<std::uint8_t>& colours, const CellPicture& cells, const Picture& picture,
-             const PlacedLine& line) {
+void AddLine(std::vector<int>& arms, std::vector<std::uint8_t>& colours, const CellPicture& cells,
+             const Picture& picture, const PlacedLine& line) {
     int width = picture.canvas.Width();
     int height = picture.canvas.Height();
     if (width == 0 || height == 0 || (line.x1 != line.x2 && line.y1 != line.y2)) return;
@@ -100,8 +100,8 @@ void AddLine(std::vector<int>& arms, std::vector<std::uint8_t>& colours, const C
 // row past its height, where nothing shows in the cells it would cover or beside them
 // but a vertical line, so that an axis label does not sit on its axis nor two texts run
 // into one word, while a count may end next to its y axis; in each row it may also move
-// one cell to the right, off a neighbour that rounding brought too close. When no row is free it takes the row of its
-// height with the least under it, and covers what is there.
+// one cell to the right, off a neighbour that rounding brought too close. When no row is
+// free it takes the row of its height with the least under it, and covers what is there.
 void PlaceText(CellPicture& cells, Occupancy& taken, const Picture& picture, const PlacedText& text,
                const CellStyle& style) {
     int width = picture.canvas.Width();
