@@ -24,6 +24,21 @@ struct GraphLayout {
     Int16 DayWidth = 0;
     Int16 PanelMax[7] = {};
     Int16 CountStep[7] = {};  // only set where PanelMax is at least 1
+    // On a display that shows its texts as characters the panels stand on its cells: each
+    // x axis has a row of its own with PlotRows rows for the bars above it and the title's
+    // row above those, and each y axis a column of its own with LabelWidth columns for
+    // the counts before it.
+    bool OnCells = false;
+    Int16 AxisRow[7] = {};
+    Int16 PlotRows[7] = {};
+    Int16 AxisColumn[7] = {};
+    Int16 LabelWidth = 0;
 };
 // The layout for the tallies in the store.
 GraphLayout ComputeGraphLayout(int maxX, int maxY);
+// The same panels on the character cells of the open graphics screen, when its display
+// shows texts as characters; otherwise ComputeGraphLayout.
+GraphLayout ComputeCharacterLayout(int maxX, int maxY);
+// The y of the top of a bar of count in panel p: whole rows of cells on a display of
+// characters, where a count of one or more takes at least one row.
+int CountTop(const GraphLayout& layout, Int16 p, int count);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "core/clock.h"
 #include "core/store.h"
 #include "shell/graphics_startup.h"
+#include "tests/fake_graphics_terminal.h"
+#include "tests/graphics_decoders.h"
 
 namespace {
 TEST(GraphLayoutTest, PanelsAndScalesOfTheWorkedExamples) {
@@ -279,5 +283,226 @@ TEST_F(GraphScreenTest, AKeyAlreadyWaitingMeansNothingIsDrawn) {
     EXPECT_TRUE(GraphicsPicture().texts.empty());
     for (std::uint8_t pixel : GraphicsPicture().canvas.Pixels()) ASSERT_EQ(pixel, 0);
     EXPECT_EQ(ReadKey(), 'V');
+}
+TEST_F(GraphScreenTest, CountsThatWouldOverlapAreLeftOutKeepingTheBottomAndTopOnes) {
+    // Forty cycles on the combination panel's 219 pixels: a count every 5 pixels, where
+    // the text is 7 high. Shown as a sixel picture in xterm at 100 x 30 (cells of 6 x 13,
+    // the image 372 pixels high) the picture shrinks and its texts keep their size.
+    struct Case {
+        const char* what;
+        bool sixel;
+        int pitch;  // pixels of the 640 x 480 canvas between two counts
+    } cases[] = {{"full size", false, 9}, {"shown smaller", true, 12}};  // 7 and a gap of 2, at 1 and 0.775
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeTerminal fake;
+        fake.answer = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
+        fake.size = {100, 30, 604, 394};
+        InstallGraphicsTerminal(c.sixel ? &fake : nullptr);
+        ProfileGuard profile;
+        device_.Reset({TestDevice::Idle, 'Q'});
+        Data.CycleCount = 40;
+        DrawCombinationGraph();  // the tallies as set: not tallied again
+        EXPECT_EQ(ReadKey(), 'Q');
+        InstallGraphicsTerminal(nullptr);
+        std::vector<int> ys;
+        std::set<std::string> labels;
+        for (const PlacedText& t : GraphicsPicture().texts)
+            if (t.x + TextWidth(t.font, t.size, t.text) == 436 - 3) {  // ending 3 pixels before the axis
+                ys.push_back(t.y);
+                labels.insert(t.text);
+            }
+        ASSERT_GE(ys.size(), 2u);
+        EXPECT_EQ(labels.count("1"), 1u);
+        EXPECT_EQ(labels.count("41"), 1u);
+        std::sort(ys.begin(), ys.end());
+        for (size_t i = 1; i < ys.size(); ++i) EXPECT_GE(ys[i] - ys[i - 1], c.pitch) << ys[i];
+        EXPECT_GE(ys.size(), 219u / c.pitch / 2);  // not thinned out more than needed
+    }
+}
+
+// The graph in block characters: drawn on a terminal that answers as tmux does (no
+// pixel images), replayed as that terminal would show it.
+class BlockGraphTest : public GraphScreenTest {
+protected:
+    void SetUp() override {
+        GraphScreenTest::SetUp();
+        fake_.answer = "\x1b[?1;2c";
+        InstallGraphicsTerminal(&fake_);
+    }
+    void TearDown() override {
+        InstallGraphicsTerminal(nullptr);
+        GraphScreenTest::TearDown();
+    }
+    // Shows the graph for the tallies as they stand and returns what the terminal showed
+    // before the graph was taken off.
+    CellScreen Show(int columns, int rows) {
+        fake_.size = {columns, rows, 0, 0};
+        fake_.written.clear();
+        device_.Reset({TestDevice::Idle, 'Q'});
+        DrawCombinationGraph();
+        EXPECT_EQ(ReadKey(), 'Q');  // the key that ended the graph, left for the menu
+        size_t removal = fake_.written.rfind("\x1b[0m\x1b[2J\x1b[H");
+        EXPECT_NE(removal, std::string::npos);
+        return DecodeCells(fake_.written.substr(0, removal), columns, rows);
+    }
+    // A row of 80 blanks with these texts (UTF-8) at these columns.
+    static std::string Row(std::vector<std::pair<int, std::string>> pieces) {
+        std::vector<std::string> cells(80, " ");
+        for (const auto& [column, text] : pieces) {
+            int at = column;
+            for (size_t i = 0; i < text.size();) {
+                size_t length = (text[i] & 0x80) == 0 ? 1 : (text[i] & 0xF0) == 0xE0 ? 3 : 2;
+                cells[static_cast<size_t>(at++)] = text.substr(i, length);
+                i += length;
+            }
+        }
+        std::string out;
+        for (const std::string& cell : cells) out += cell;
+        return out;
+    }
+    FakeTerminal fake_;
+    ProfileGuard profile_;
+};
+
+TEST_F(BlockGraphTest, TheWorkedExampleRowByRow) {
+    TallyDayTypes();
+    CellScreen screen = Show(80, 25);
+    EXPECT_STREQ(GraphicsDisplayName(), "CGA");
+    const std::string V = "\u2502", Corner = "\u2514";
+    std::string axis;  // each panel's x axis from its corner to a column before the next panel
+    for (int i = 0; i < 23; ++i) axis += "\u2500";
+    std::string axes = Row({{1, Corner + axis}, {27, Corner + axis}, {53, Corner + axis + "\u2500"}});
+    // Every ten days, the same in each panel: the labels of every five would run together.
+    std::vector<std::pair<int, std::string>> labels;
+    for (int panel : {1, 27, 53})
+        for (auto [offset, text] : {std::pair{0, "0"}, {5, "10"}, {11, "20"}, {17, "30"}, {23, "40"}})
+            labels.emplace_back(panel + offset, text);
+    std::string xLabels = Row(labels);
+    std::vector<std::string> expected(25);
+    expected[0] = Row({{9, "Bleeding"}, {37, "Mucus"}});  // the other day types have no names
+    for (int row = 1; row <= 10; ++row) expected[static_cast<size_t>(row)] = Row({{1, V}, {27, V}, {53, V}});
+    // Panel 1 counts up to 2 on 10 rows: 3 stands at the top, 2 at 7 rows of 10 and 1 at 3.
+    expected[1] = Row({{0, "3" + V}, {27, V}, {53, V}});
+    expected[4] = Row({{0, "2" + V}, {27, V}, {53, V}});
+    expected[8] = Row({{0, "1" + V}, {27, V}, {53, V}});
+    expected[11] = axes;
+    expected[12] = xLabels;
+    expected[13] = Row({{57, "COMBINATION GRAPH"}});
+    for (int row = 14; row <= 22; ++row) expected[static_cast<size_t>(row)] = Row({{1, V}, {27, V}, {53, V}});
+    // The combination panel counts the two cycles on 9 rows; the prompt stands in its top rows.
+    expected[14] = Row({{1, V}, {27, V}, {52, "3" + V}, {74, "Press"}});
+    expected[15] = Row({{1, V}, {27, V}, {53, V}, {73, "any key"}});
+    expected[17] = Row({{1, V}, {27, V}, {52, "2" + V}});
+    expected[20] = Row({{1, V}, {27, V}, {52, "1" + V}});
+    expected[23] = axes;
+    expected[24] = xLabels;  // and the bottom-right cell left as the clearing left it: writing it would scroll
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(screen.Row(row), expected[static_cast<size_t>(row)]) << "row " << row;
+    // The bars of day 14: in blue, whole cells from the row above the axis up to the height
+    // of the count, two days to a column; none reaches into its axis's row.
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) {
+            SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
+            bool bar = (column == 8 && row >= 4 && row <= 10) || (column == 60 && row >= 17 && row <= 22);
+            EXPECT_EQ(screen.At(column, row).background, bar ? 1 : 0);
+        }
+}
+
+TEST_F(BlockGraphTest, EveryCountStandsOnItsOwnRowBesideItsAxisAtEverySize) {
+    // Counts up to 25 in panel 2, 4 in panel 4 and 40 stacked cycles in panel 6: on 9 or
+    // 10 rows most of the counts share a row with another and are left out.
+    for (Int16 j = 1; j <= 25; ++j) Data.GraphCount(j, 2) = j;
+    for (Int16 j = 1; j <= 4; ++j) Data.GraphCount(j + 10, 4) = j;
+    Data.CycleCount = 40;
+    struct Size {
+        int columns, rows;
+        const char* driver;
+    } sizes[] = {{80, 25, "CGA"}, {100, 30, "CGA"}, {120, 40, "CGA"}, {90, 44, "PC-3720"}, {160, 50, "PC-3720"}};
+    for (const Size& z : sizes) {
+        SCOPED_TRACE(std::to_string(z.columns) + " x " + std::to_string(z.rows));
+        CellScreen screen = Show(z.columns, z.rows);
+        EXPECT_STREQ(GraphicsDisplayName(), z.driver);
+        OpenGraphicsScreen();  // the layout needs the cells of an open screen: one like the one shown
+        GraphLayout layout = ComputeCharacterLayout(LargestX(), LargestY());
+        CloseGraphicsScreen();
+        ASSERT_TRUE(layout.OnCells);
+        EXPECT_EQ(layout.LabelWidth, 2);
+        struct Panel {
+            Int16 p;
+            int highest;
+        } panels[] = {{2, 26}, {4, 5}, {6, 41}};
+        for (const Panel& panel : panels) {
+            SCOPED_TRACE("panel " + std::to_string(panel.p));
+            int axisRow = layout.AxisRow[panel.p], axisColumn = layout.AxisColumn[panel.p];
+            int top = axisRow - layout.PlotRows[panel.p];
+            EXPECT_GE(layout.PlotRows[panel.p], 9);
+            // The y axis: its column from the top row down to the corner on the axis's row.
+            for (int row = top; row < axisRow; ++row) EXPECT_EQ(screen.At(axisColumn, row).ch, U'\u2502') << row;
+            EXPECT_EQ(screen.At(axisColumn, axisRow).ch, U'\u2514');
+            EXPECT_EQ(screen.At(axisColumn + 1, axisRow).ch, U'\u2500');
+            // The counts: read back from the two columns before the axis, each on a row of its own.
+            std::vector<int> counts;
+            for (int row = axisRow; row >= top - 1; --row) {
+                std::string text;
+                for (int column = axisColumn - 2; column < axisColumn; ++column) {
+                    char32_t ch = screen.At(column, row).ch;
+                    if (ch != U' ') text += static_cast<char>(ch);
+                }
+                if (row == axisRow || row == top - 1) {
+                    EXPECT_EQ(text, "") << "a count on the axis's row or the title's";
+                    continue;
+                }
+                if (text.empty()) continue;
+                EXPECT_NE(screen.At(axisColumn - 1, row).ch, U' ') << "a count ends next to its axis";
+                counts.push_back(std::stoi(text));
+            }
+            ASSERT_GE(counts.size(), 3u);
+            EXPECT_EQ(counts.front(), 1);
+            EXPECT_EQ(counts.back(), panel.highest);
+            for (size_t i = 1; i < counts.size(); ++i) EXPECT_LT(counts[i - 1], counts[i]);
+            EXPECT_LE(counts.size(), static_cast<size_t>(layout.PlotRows[panel.p]));
+            // No bar colour on the axis's row: the bars stand on the row above it.
+            for (int column = 0; column < z.columns; ++column) EXPECT_EQ(screen.At(column, axisRow).background, 0);
+        }
+        // Panel 2's highest day, 25 of a scale of 26, is as many rows high as its share of the rows.
+        int column = -1;
+        for (int c = 0; c < z.columns; ++c)
+            if (screen.At(c, layout.AxisRow[2] - 1).background == 2) column = c;  // the last green column
+        ASSERT_GE(column, 0);
+        int height = 0;
+        while (screen.At(column, layout.AxisRow[2] - 1 - height).background == 2) ++height;
+        EXPECT_EQ(height, (2 * 25 * layout.PlotRows[2] + 26) / 52);
+    }
+}
+
+TEST_F(BlockGraphTest, ATerminalTooSmallForTheGraphGetsWhatFitsInsideItsCells) {
+    TallyDayTypes();
+    struct Size {
+        int columns, rows;
+    } sizes[] = {{40, 12}, {30, 8}, {12, 5}};
+    for (const Size& z : sizes) {
+        SCOPED_TRACE(std::to_string(z.columns) + " x " + std::to_string(z.rows));
+        CellScreen screen = Show(z.columns, z.rows);  // the decoder fails on a cell written past the edge
+        EXPECT_FALSE(fake_.written.empty());
+        if (z.rows < 8) continue;  // no room for rows of bars: the axes' rows are all there is
+        OpenGraphicsScreen();
+        GraphLayout layout = ComputeCharacterLayout(LargestX(), LargestY());
+        CloseGraphicsScreen();
+        for (int column = 0; column < z.columns; ++column) {
+            EXPECT_EQ(screen.At(column, layout.AxisRow[1]).background, 0);
+            EXPECT_EQ(screen.At(column, layout.AxisRow[4]).background, 0);
+        }
+    }
+}
+
+TEST_F(BlockGraphTest, InALocaleThatIsNotUtf8OnlyAsciiIsSentAndTheColoursStay) {
+    ProfileGuard latin1(ProfileFrom(nullptr, "xterm-256color", nullptr, nullptr, "ISO-8859-1"));
+    TallyDayTypes();
+    CellScreen screen = Show(80, 25);
+    for (char ch : fake_.written) ASSERT_LT(static_cast<unsigned char>(ch), 0x80);
+    EXPECT_EQ(screen.Row(8).substr(0, 3), "1| ");
+    EXPECT_EQ(screen.Row(11).substr(0, 5), " +---");
+    EXPECT_EQ(screen.At(8, 10).background, 1);  // blue by SGR, from the 256
+    EXPECT_NE(fake_.written.find("48;5;19m"), std::string::npos);
 }
 }  // namespace

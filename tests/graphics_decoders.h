@@ -160,10 +160,33 @@ inline KittyImage DecodeKitty(const std::string& bytes) {
 }
 
 // A terminal's view of cell output: cursor moves, SGR colours and UTF-8 characters.
+// Colours given by number (SGR 30-37, 90-97, 40-47, 100-107) stand for the PC colour
+// of that ANSI number; colours given as RGB (38;2 and 48;2) or from the 256 (38;5 and
+// 48;5, as xterm defines them) are kept as RGB, and stand for the nearest PC colour.
 struct CellScreen {
     int columns, rows;
     std::vector<CellGlyph> cells;
+    std::vector<Rgb> shownBackground;  // the RGB the terminal shows, for colours given as RGB or from the 256
     CellGlyph& At(int c, int r) { return cells[static_cast<size_t>(r) * columns + c]; }
+    Rgb& BackgroundAt(int c, int r) { return shownBackground[static_cast<size_t>(r) * columns + c]; }
+    // The characters of a row as UTF-8, for comparing whole rows.
+    std::string Row(int r) const {
+        std::string out;
+        for (int c = 0; c < columns; ++c) {
+            char32_t ch = cells[static_cast<size_t>(r) * columns + c].ch;
+            if (ch < 0x80) {
+                out += static_cast<char>(ch);
+            } else if (ch < 0x800) {
+                out += static_cast<char>(0xC0 | (ch >> 6));
+                out += static_cast<char>(0x80 | (ch & 0x3F));
+            } else {
+                out += static_cast<char>(0xE0 | (ch >> 12));
+                out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (ch & 0x3F));
+            }
+        }
+        return out;
+    }
 };
 
 inline std::uint8_t FromAnsi(int code) {
@@ -172,11 +195,40 @@ inline std::uint8_t FromAnsi(int code) {
     return 255;
 }
 
+// Colour n of xterm's 256: the sixteen, the 6 x 6 x 6 cube and the 24 greys.
+inline Rgb Xterm256(int n) {
+    if (n < 16) {
+        std::uint8_t pc = static_cast<std::uint8_t>(FromAnsi(n & 7) + (n >= 8 ? 8 : 0));
+        return Palette[pc];
+    }
+    if (n >= 232) {
+        std::uint8_t grey = static_cast<std::uint8_t>(8 + 10 * (n - 232));
+        return {grey, grey, grey};
+    }
+    constexpr std::uint8_t Levels[6] = {0, 95, 135, 175, 215, 255};
+    n -= 16;
+    return {Levels[n / 36], Levels[n / 6 % 6], Levels[n % 6]};
+}
+
+inline std::uint8_t NearestPc(const Rgb& rgb) {
+    int best = 0, bestDistance = 1 << 30;
+    for (int c = 0; c < PaletteSize; ++c) {
+        int dr = rgb.r - Palette[c].r, dg = rgb.g - Palette[c].g, db = rgb.b - Palette[c].b;
+        int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = c;
+        }
+    }
+    return static_cast<std::uint8_t>(best);
+}
+
 inline CellScreen DecodeCells(const std::string& bytes, int columns, int rows) {
-    CellScreen screen{columns, rows,
-                      std::vector<CellGlyph>(static_cast<size_t>(columns) * rows, CellGlyph{U'?', 0, 0})};
+    size_t size = static_cast<size_t>(columns) * rows;
+    CellScreen screen{columns, rows, std::vector<CellGlyph>(size, CellGlyph{U'?', 0, 0}), std::vector<Rgb>(size)};
     int column = 0, row = 0;
     std::uint8_t fg = 7, bg = 0;
+    Rgb bgRgb = Palette[0];
     for (size_t at = 0; at < bytes.size();) {
         unsigned char ch = static_cast<unsigned char>(bytes[at]);
         if (ch == 0x1b) {
@@ -194,20 +246,48 @@ inline CellScreen DecodeCells(const std::string& bytes, int columns, int rows) {
                 row = numbers[0] - 1;
                 column = numbers.size() > 1 ? numbers[1] - 1 : 0;
             } else if (final == 'm') {
-                for (int n : numbers) {
-                    if (n == 0)
+                for (size_t i = 0; i < numbers.size(); ++i) {
+                    int n = numbers[i];
+                    if (n == 0) {
                         fg = 7, bg = 0;
-                    else if (n >= 30 && n <= 37)
+                        bgRgb = Palette[0];
+                    } else if (n >= 30 && n <= 37) {
                         fg = FromAnsi(n - 30);
-                    else if (n >= 90 && n <= 97)
+                    } else if (n >= 90 && n <= 97) {
                         fg = static_cast<std::uint8_t>(FromAnsi(n - 90) + 8);
-                    else if (n >= 40 && n <= 47)
+                    } else if (n >= 40 && n <= 47) {
                         bg = FromAnsi(n - 40);
-                    else if (n >= 100 && n <= 107)
+                        bgRgb = Palette[bg];
+                    } else if (n >= 100 && n <= 107) {
                         bg = static_cast<std::uint8_t>(FromAnsi(n - 100) + 8);
+                        bgRgb = Palette[bg];
+                    } else if ((n == 38 || n == 48) && i + 1 < numbers.size()) {
+                        Rgb rgb{};
+                        if (numbers[i + 1] == 5 && i + 2 < numbers.size()) {
+                            rgb = Xterm256(numbers[i + 2]);
+                            i += 2;
+                        } else if (numbers[i + 1] == 2 && i + 4 < numbers.size()) {
+                            rgb = {static_cast<std::uint8_t>(numbers[i + 2]), static_cast<std::uint8_t>(numbers[i + 3]),
+                                   static_cast<std::uint8_t>(numbers[i + 4])};
+                            i += 4;
+                        } else {
+                            ADD_FAILURE() << "SGR " << n << " without a colour";
+                        }
+                        if (n == 38) {
+                            fg = NearestPc(rgb);
+                        } else {
+                            bg = NearestPc(rgb);
+                            bgRgb = rgb;
+                        }
+                    } else {
+                        ADD_FAILURE() << "unexpected SGR " << n;
+                    }
                 }
             } else if (final == 'J') {
-                for (CellGlyph& cell : screen.cells) cell = {U' ', fg, bg};
+                for (size_t i = 0; i < size; ++i) {
+                    screen.cells[i] = {U' ', fg, bg};
+                    screen.shownBackground[i] = bgRgb;
+                }
             }
             at = end + 1;
             continue;
@@ -218,7 +298,10 @@ inline CellScreen DecodeCells(const std::string& bytes, int columns, int rows) {
         for (int i = 1; i <= more; ++i) code = (code << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3F);
         at += 1 + more;
         EXPECT_LT(column, columns) << "written past the right edge";
-        if (column < columns && row < rows) screen.At(column, row) = {code, fg, bg};
+        if (column < columns && row < rows) {
+            screen.At(column, row) = {code, fg, bg};
+            screen.BackgroundAt(column, row) = bgRgb;
+        }
         ++column;
     }
     return screen;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/graphics/canvas.h"
 #include "console/graphics/cell_picture.h"
 #include "console/graphics/display_modes.h"
@@ -12,6 +13,7 @@
 #include "console/graphics/sixel_encoder.h"
 #include "console/graphics/stroke_font.h"
 #include "console/graphics/terminal_replies.h"
+#include "console/terminal_profile.h"
 #include "tests/graphics_decoders.h"
 
 namespace {
@@ -71,61 +73,103 @@ TEST(KittyEncoderTest, DecodesToTheCanvasInChunksWithPlacementKeys) {
 }
 
 // ---------------------------------------------------------------------------------------
-TEST(CellPictureTest, BlocksCarryTheColoursOfTheQuarters) {
+constexpr CellStyle Colour16{true, ColourDepth::Ansi16, false};
+
+TEST(CellPictureTest, ACellShowsTheColourThatCoversAtLeastHalfOfIt) {
     Picture picture;
     picture.canvas.Reset(32, 16, 0);           // 4 x 2 cells of 8 x 8 pixels
     picture.canvas.FillRect(0, 0, 7, 3, 1);    // cell (0,0): upper half blue
     picture.canvas.FillRect(8, 0, 15, 7, 2);   // cell (1,0): all green
-    picture.canvas.FillRect(16, 4, 23, 7, 6);  // cell (2,0): lower half brown
-    picture.canvas.Plot(28, 2, 15);            // cell (3,0): one stray pixel, too little to show
-    picture.canvas.Line(1, 8, 1, 15, 15, 3);   // cell (0,1): a thick vertical axis, 3 of 8 columns
+    picture.canvas.FillRect(16, 5, 23, 7, 6);  // cell (2,0): three rows of eight brown
+    picture.canvas.Plot(28, 2, 15);            // cell (3,0): one stray pixel
+    picture.canvas.Line(1, 8, 1, 15, 15, 3);   // cell (0,1): a thick line on the canvas, 3 of 8 columns
     picture.canvas.FillRect(8, 8, 15, 15, 2);  // cell (1,1): green, with a blue corner
     picture.canvas.FillRect(12, 12, 15, 15, 1);
-    picture.canvas.FillRect(16, 8, 19, 11, 5);  // cell (2,1): three colours and black
-    picture.canvas.FillRect(20, 8, 23, 11, 3);
-    picture.canvas.FillRect(16, 12, 19, 15, 5);
-    picture.canvas.FillRect(24, 10, 31, 12, 15);  // cell (3,1): a line across the middle, 2 rows up, 1 down
-    CellPicture cells = FoldPicture(picture, 4, 2, true);
+    picture.canvas.FillRect(16, 8, 23, 11, 5);  // cell (2,1): half magenta, a quarter cyan, a quarter black
+    picture.canvas.FillRect(20, 12, 23, 15, 3);
+    picture.canvas.FillRect(24, 8, 31, 10, 3);  // cell (3,1): three rows cyan and one blue: half of it
+    picture.canvas.FillRect(24, 11, 31, 11, 1);
+    CellPicture cells = FoldPicture(picture, 4, 2, Colour16);
     struct Case {
         int column, row;
-        CellGlyph expected;
+        std::uint8_t background;
     } cases[] = {
-        {0, 0, {U'\u2580', 1, 0}},                               // upper half
-        {1, 0, {U' ', 15, 2}},                                   // all of it: a blank on green
-        {2, 0, {U'\u2584', 6, 0}},                               // lower half, on black
-        {3, 0, {U' ', 15, 0}},      {0, 1, {U'\u258C', 15, 0}},  // left half: the axis stays thin
-        {1, 1, {U'\u259B', 2, 1}},                               // three quarters green over a blue one
-        {2, 1, {U'\u259B', 5, 0}},                               // the third colour (cyan) shows as the foreground
-        {3, 1, {U'\u2580', 15, 0}},  // shown where most of it lies: the line stays one half thick
+        {0, 0, 1}, {1, 0, 2}, {2, 0, 0},  // less than half: the end of a bar falls on the nearer border
+        {3, 0, 0}, {0, 1, 0},             // a stroke thinner than half a cell does not show
+        {1, 1, 2}, {2, 1, 5}, {3, 1, 3},  // the most frequent of the colours that cover it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.column) + "," + std::to_string(c.row));
-        EXPECT_EQ(cells.At(c.column, c.row), c.expected);
+        EXPECT_EQ(cells.At(c.column, c.row), (CellGlyph{U' ', 15, c.background}));  // a blank: no glyph to leave gaps
     }
-    CellPicture mono = FoldPicture(picture, 4, 2, false);
-    EXPECT_EQ(mono.RowText(0), "\u2580\u2592\u2584 ");
+    struct Mono {
+        bool ascii;
+        const char* row0;
+        const char* row1;
+    } monos[] = {{false, "\u2593\u2592  ", " \u2592\u25A0\u2591"}, {true, "#=  ", " =%:"}};
+    for (const Mono& m : monos) {
+        SCOPED_TRACE(m.ascii ? "ASCII monochrome" : "monochrome");
+        CellPicture mono = FoldPicture(picture, 4, 2, {false, ColourDepth::Ansi16, m.ascii});
+        EXPECT_EQ(mono.RowText(0), m.row0);
+        EXPECT_EQ(mono.RowText(1), m.row1);
+    }
+}
+
+TEST(CellPictureTest, LinesAlongTheAxesMeetInLineCharactersEveryConsoleFontHas) {
+    Picture picture;
+    picture.canvas.Reset(80, 40, 0);  // 10 x 5 cells of 8 x 8 pixels
+    picture.lines = {
+        {4, 36, 4, 4, 15},    // a y axis, drawn upwards
+        {4, 36, 76, 36, 15},  // its x axis from the same corner
+        {4, 20, 76, 20, 15},  // a line across the middle
+        {44, 4, 44, 36, 15},  // and one down through it
+    };
+    struct Case {
+        const char* what;
+        bool ascii;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"box characters",
+         false,
+         {"\u2502    \u2502    ", "\u2502    \u2502    ",
+          "\u251C\u2500\u2500\u2500\u2500\u253C\u2500\u2500\u2500\u2500", "\u2502    \u2502    ",
+          "\u2514\u2500\u2500\u2500\u2500\u2534\u2500\u2500\u2500\u2500"}},
+        {"ASCII", true, {"|    |    ", "|    |    ", "+----+----", "|    |    ", "+----+----"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CellPicture cells = FoldPicture(picture, 10, 5, {true, ColourDepth::Ansi16, c.ascii});
+        for (int row = 0; row < 5; ++row) EXPECT_EQ(cells.RowText(row), c.rows[static_cast<size_t>(row)]) << row;
+        EXPECT_EQ(cells.At(0, 4), (CellGlyph{U"\u2514+"[c.ascii ? 1 : 0], 15, 0}));
+    }
+    // The Linux console's font carries code page 437: every line character is in it.
+    CellPicture cells = FoldPicture(picture, 10, 5, Colour16);
+    for (const CellGlyph& cell : cells.cells) {
+        if (cell.ch >= 0x80) {
+            EXPECT_GE(Cp437FromUnicode(cell.ch), 0) << std::hex << static_cast<int>(cell.ch);
+        }
+    }
 }
 
 TEST(CellPictureTest, TextsStandAsCharactersAndLeaveTheirAxisAlone) {
-    // The graph's first panel on a 640 x 200 screen, in 80 x 25 cells of 8 x 8 pixels.
+    // The graph's first panel on a 640 x 200 screen, in 80 x 25 cells of 8 x 8 pixels,
+    // with its lines kept beside the canvas as a cell display keeps them.
     Picture picture;
     picture.canvas.Reset(640, 200, 0);
-    picture.canvas.Line(10, 89, 10, 10, 15, 3);
-    picture.canvas.Line(10, 89, 203, 89, 15, 3);
-    picture.canvas.Line(223, 89, 416, 89, 15, 3);  // the second and third panels' x axes
-    picture.canvas.Line(436, 89, 629, 89, 15, 3);
+    picture.lines = {{10, 89, 10, 10, 15}, {10, 89, 203, 89, 15}, {223, 89, 416, 89, 15}, {436, 89, 629, 89, 15}};
+    picture.canvas.FillRect(64, 40, 71, 90, 1);  // a bar reaching into the x axis's row
     picture.texts = {
         {102, 3, "Bleeding", SmallFont, 4, 15},  // title: row 0, free
         {5, 90, "0", SmallFont, 4, 15},          // x label under the axis: the axis's row is taken
         {29, 90, "5", SmallFont, 4, 15},
         {410, 90, "40", SmallFont, 4, 15},        // the second panel's last label, 10 pixels before
         {431, 90, "0", SmallFont, 4, 15},         // the third's first: kept apart by a cell
-        {1, 63, "1", SmallFont, 4, 15},           // y label left of the axis
+        {1, 63, "1", SmallFont, 4, 15},           // y label left of the axis: next to it, not moved
         {599, 90, "35", SmallFont, 4, 15},        // a label of the third panel, 9 pixels above:
         {599, 99, "Press", SmallFont, 4, 15},     // the text goes a row lower than its own
         {599, 107, "any key", SmallFont, 4, 15},  // would run past the right edge: moved left
     };
-    CellPicture cells = FoldPicture(picture, 80, 25, true);
+    CellPicture cells = FoldPicture(picture, 80, 25, Colour16);
     struct Case {
         int row;
         std::string text;
@@ -139,27 +183,42 @@ TEST(CellPictureTest, TextsStandAsCharactersAndLeaveTheirAxisAlone) {
             EXPECT_EQ(cells.At(c.column + static_cast<int>(i), c.row).background, 0);
         }
     }
-    EXPECT_EQ(cells.At(1, 11).ch, U'\u2580');  // the axes' corner: white over black
-    EXPECT_EQ(cells.At(1, 11).foreground, 15);
-    EXPECT_EQ(cells.At(1, 5).ch, U'\u258C');  // the y axis: the left half of its cells
-    EXPECT_EQ(cells.At(1, 5).foreground, 15);
+    EXPECT_EQ(cells.At(1, 11), (CellGlyph{U'\u2514', 15, 0}));  // the axes' corner
+    EXPECT_EQ(cells.At(1, 5), (CellGlyph{U'\u2502', 15, 0}));   // the y axis
+    EXPECT_EQ(cells.At(8, 10), (CellGlyph{U' ', 15, 1}));       // the bar, up to the row above the axis
+    EXPECT_EQ(cells.At(8, 11), (CellGlyph{U'\u2500', 15, 0}));  // and no stub of it on the axis
 }
 
 TEST(CellPictureTest, EncodedCellsDecodeToTheFoldedPicture) {
     Picture picture;
     picture.canvas = SamplePicture(640, 200);
+    picture.lines = {{10, 190, 10, 10, 15}, {10, 190, 630, 190, 15}};
     picture.texts = {{300, 100, "Press", SmallFont, 4, 15}};
-    for (bool colour : {true, false}) {
-        SCOPED_TRACE(colour ? "colour" : "monochrome");
-        CellPicture cells = FoldPicture(picture, 80, 25, colour);
-        std::string bytes = EncodeCells(cells, colour);
-        if (!colour) {  // no colours at all: the only SGR resets
+    struct Case {
+        const char* what;
+        CellStyle style;
+    } cases[] = {
+        {"16 colours", {true, ColourDepth::Ansi16, false}},
+        {"256 colours", {true, ColourDepth::Indexed256, false}},
+        {"24-bit colour", {true, ColourDepth::TrueColour, false}},
+        {"ASCII in colour", {true, ColourDepth::Ansi16, true}},
+        {"monochrome", {false, ColourDepth::TrueColour, false}},
+        {"ASCII monochrome", {false, ColourDepth::Ansi16, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CellPicture cells = FoldPicture(picture, 80, 25, c.style);
+        std::string bytes = EncodeCells(cells, c.style);
+        if (!c.style.colour) {  // no colours at all: the only SGR resets
             for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
                 size_t end = bytes.find_first_of("HJlm", at + 2);
                 if (bytes[end] == 'm') {
                     EXPECT_EQ(bytes.substr(at, end - at + 1), "\x1b[0m");
                 }
             }
+        }
+        if (c.style.ascii) {
+            for (unsigned char byte : bytes) ASSERT_LT(byte, 0x7f);
         }
         CellScreen screen = DecodeCells(bytes, 80, 25);
         for (int row = 0; row < 25; ++row)
@@ -169,7 +228,7 @@ TEST(CellPictureTest, EncodedCellsDecodeToTheFoldedPicture) {
                 const CellGlyph& got = screen.At(column, row);
                 SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
                 ASSERT_EQ(got.ch, want.ch);
-                if (!colour) continue;
+                if (!c.style.colour) continue;
                 ASSERT_EQ(got.background, want.background);
                 if (want.ch != U' ') {
                     ASSERT_EQ(got.foreground, want.foreground);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,47 +9,10 @@
 #include "console/graphics/graphics_terminal.h"
 #include "console/graphics/terminal_replies.h"
 #include "shell/graphics_startup.h"
+#include "tests/fake_graphics_terminal.h"
 #include "tests/graphics_decoders.h"
 
 namespace {
-// A terminal that answers from a script and records what it was sent.
-class FakeTerminal : public GraphicsTerminal {
-public:
-    bool terminal = true;
-    std::string answer;
-    TerminalSize size{80, 25, 0, 0};
-    bool lost = false;
-
-    std::string written;
-    std::vector<std::string> queries;
-    int longestTimeout = 0;
-    int begins = 0;
-    int ends = 0;
-    bool graphicsUp = false;
-
-    bool IsTerminal() override { return terminal; }
-    void Write(std::string_view bytes) override { written += bytes; }
-    std::string Query(std::string_view request, int timeoutMs) override {
-        queries.emplace_back(request);
-        longestTimeout = std::max(longestTimeout, timeoutMs);
-        return answer;
-    }
-    TerminalSize Size() override { return size; }
-    void BeginGraphicsScreen() override {
-        ++begins;
-        graphicsUp = true;
-    }
-    void EndGraphicsScreen() override {
-        ++ends;
-        graphicsUp = false;
-    }
-    bool TakeScreenChange() override {
-        bool was = lost;
-        lost = false;
-        return was;
-    }
-};
-
 class GraphicsScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,6 +35,7 @@ protected:
         MoveTo(LargestX() - 40, LargestY() - 100);
         WriteGraphicsText("Press");
     }
+    ProfileGuard profile_;  // the tests below expect an xterm's, unless they set another
     FakeTerminal fake_;
 };
 
@@ -170,20 +135,165 @@ TEST_F(GraphicsScreenTest, KittyImageIsPlacedInCellsAndDeletedOnClosing) {
 }
 
 TEST_F(GraphicsScreenTest, CellDisplaysWriteTheTextAsCharacters) {
-    OpenGraphicsScreen();  // no answer: colour cells, 640 x 200
+    OpenGraphicsScreen();  // no answer: colour cells, 640 x 200 in 80 x 25 cells of 8 x 8 pixels
+    ASSERT_EQ(CharacterColumns(), 80);
+    ASSERT_EQ(CharacterRows(), 25);
     DrawSomething();
     EXPECT_EQ(GraphicsPicture().texts.size(), 1u);
     const Canvas& canvas = GraphicsPicture().canvas;
-    int white = 0;  // the text is not stroked on the canvas, or it would show as blocks
-    for (int y = 99; y < 106; ++y)
-        for (int x = 599; x < 630; ++x) white += canvas.At(x, y) == 15;
+    int white = 0;  // neither the text nor the line is stroked on the canvas, or they would show as blocks
+    for (std::uint8_t pixel : canvas.Pixels()) white += pixel == 15;
     EXPECT_EQ(white, 0);
     PresentGraphics();
     EXPECT_NE(fake_.written.find("Press"), std::string::npos);
     CellScreen screen = DecodeCells(fake_.written, 80, 25);
-    int cyan = 0;  // the bar: block characters in cyan
-    for (const CellGlyph& cell : screen.cells)
-        cyan += cell.background == 3 || (cell.ch != U' ' && cell.foreground == 3);
-    EXPECT_GE(cyan, 20);
+    // The bar, x 20..24 and y 30..187: half of column 2 across, and whole rows 4..22 down.
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) {
+            SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
+            bool bar = column == 2 && row >= 4 && row <= 22;
+            EXPECT_EQ(screen.At(column, row).background == 3, bar);
+        }
+    // The line at x 10 from y 10 to 189: one column of line characters.
+    for (int row = 1; row <= 23; ++row) EXPECT_EQ(screen.At(1, row).ch, U'\u2502') << row;
+}
+
+// xterm started with -ti vt340 answers neither CSI 14 t nor CSI 16 t, and tells the
+// size of its window in TIOCGWINSZ with its border of 2 pixels on each side: its cells
+// are 6 x 13 pixels, the window 6 columns + 4 by 13 rows + 4. With its window
+// operations allowed it tells the text area and the cell exactly.
+TEST_F(GraphicsScreenTest, TheSixelImageLeavesTheLastRowFreeWhateverSizeTheTerminalTells) {
+    struct Size {
+        int columns, rows;
+    } sizes[] = {{90, 30}, {100, 30}, {100, 35}, {120, 40}, {80, 25}};
+    enum class Told { WindowWithBorder, AreaWithBorderAlone, TextAreaAndCell, BorderInBoth };
+    for (const Size& z : sizes)
+        for (Told told :
+             {Told::WindowWithBorder, Told::AreaWithBorderAlone, Told::TextAreaAndCell, Told::BorderInBoth}) {
+            std::string columns = std::to_string(z.columns), rows = std::to_string(z.rows);
+            SCOPED_TRACE(columns + " x " + rows + ", case " + std::to_string(static_cast<int>(told)));
+            int width = 6 * z.columns, height = 13 * z.rows;
+            fake_ = FakeTerminal();
+            fake_.size = {z.columns, z.rows, 0, 0};
+            std::string da1 = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
+            switch (told) {
+                case Told::WindowWithBorder:  // xterm -ti vt340 as it comes
+                    fake_.size.pixelWidth = width + 4;
+                    fake_.size.pixelHeight = height + 4;
+                    fake_.answer = da1;
+                    break;
+                case Told::AreaWithBorderAlone:  // no TIOCGWINSZ pixels, CSI 14 t with the border
+                    fake_.answer = "\x1b[4;" + std::to_string(height + 4) + ";" + std::to_string(width + 4) + "t" + da1;
+                    break;
+                case Told::TextAreaAndCell:  // xterm with its window operations allowed
+                    fake_.size.pixelWidth = width + 4;
+                    fake_.size.pixelHeight = height + 4;
+                    fake_.answer =
+                        "\x1b[4;" + std::to_string(height) + ";" + std::to_string(width) + "t\x1b[6;13;6t" + da1;
+                    break;
+                case Told::BorderInBoth:
+                    fake_.size.pixelWidth = width + 4;
+                    fake_.size.pixelHeight = height + 4;
+                    fake_.answer = "\x1b[4;" + std::to_string(height + 2) + ";" + std::to_string(width + 2) + "t" + da1;
+                    break;
+            }
+            InstallGraphicsTerminal(&fake_);
+            OpenGraphicsScreen();
+            ASSERT_STREQ(GraphicsDisplayName(), "AT&T");
+            DrawSomething();
+            PresentGraphics();
+            size_t dcs = fake_.written.find("\x1bP");
+            ASSERT_NE(dcs, std::string::npos);
+            Canvas image = DecodeSixel(fake_.written.substr(dcs));
+            int room = (z.rows - 1) * 13;  // the rows above the last one
+            EXPECT_LE(image.Height(), room);
+            EXPECT_GT(image.Height(), room - 6) << "no more margin than a band of six pixels";
+            EXPECT_EQ(image.Height() % 6, 0);
+            EXPECT_LE(image.Width(), width);
+            // Drawn from the top row, centred.
+            int imageColumns = (image.Width() + 3) / 6;
+            std::string at = "\x1b[1;" + std::to_string((z.columns - imageColumns) / 2 + 1) + "H\x1bP";
+            EXPECT_NE(fake_.written.find(at), std::string::npos);
+            CloseGraphicsScreen();
+        }
+}
+
+TEST_F(GraphicsScreenTest, UnderAMultiplexerOrOnTheLinuxConsoleNoEscapeStringIsSent) {
+    struct Case {
+        const char* what;
+        TerminalProfile profile;
+        std::string answer;
+        const char* driver;
+    } cases[] = {
+        {"tmux", ProfileFrom(nullptr, "tmux-256color", "/tmp/tmux-0/default,1,0", nullptr, "UTF-8"), "\x1b[?1;2c",
+         "CGA"},
+        {"tmux that shows sixel", ProfileFrom(nullptr, "tmux-256color", "/tmp/tmux-0/default,1,0", nullptr, "UTF-8"),
+         "\x1b[?1;2;4c", "AT&T"},
+        {"GNU screen", ProfileFrom(nullptr, "screen", nullptr, "1234.pts-0.host", "UTF-8"), "\x1b[?1;2c", "CGA"},
+        {"a kitty answer let through is not taken", ProfileFrom(nullptr, "screen", nullptr, "1234.pts-0.host", "UTF-8"),
+         "\x1b_Gi=31;OK\x1b\\\x1b[?1;2c", "CGA"},
+        {"Linux console", ProfileFrom(nullptr, "linux", nullptr, nullptr, "UTF-8"), "\x1b[?6c", "CGA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileGuard guard(c.profile);
+        fake_ = FakeTerminal();
+        fake_.answer = c.answer;
+        InstallGraphicsTerminal(&fake_);
+        OpenGraphicsScreen();
+        EXPECT_STREQ(GraphicsDisplayName(), c.driver);
+        DrawSomething();
+        PresentGraphics();
+        CloseGraphicsScreen();
+        ASSERT_EQ(fake_.queries.size(), 1u);
+        const std::string& request = fake_.queries[0];
+        EXPECT_NE(request.find("\x1b[c"), std::string::npos);  // primary device attributes
+        for (const std::string& sent : {request, fake_.written})
+            for (const char* string : {"\x1b_", "\x1b]", "\x1bk", "\x1bX", "\x1b^"})  // APC, OSC, title, SOS, PM
+                EXPECT_EQ(sent.find(string), std::string::npos) << "sent " << string + 1;
+    }
+}
+
+TEST_F(GraphicsScreenTest, CellColoursGoByTheProfilesDepthAndCharacters) {
+    struct Case {
+        const char* what;
+        TerminalProfile profile;
+        std::string brownSgr;
+        Rgb shown;  // what the terminal shows for brown, where the colour is given as RGB
+        bool ascii;
+    } cases[] = {
+        {"24-bit",
+         ProfileFrom("truecolor", "xterm-256color", nullptr, nullptr, "UTF-8"),
+         "48;2;170;85;0",
+         {170, 85, 0},
+         false},
+        {"256", ProfileFrom(nullptr, "xterm-256color", nullptr, nullptr, "UTF-8"), "48;5;130", {175, 95, 0}, false},
+        {"16", ProfileFrom(nullptr, "xterm", nullptr, nullptr, "UTF-8"), "43", Palette[6], false},
+        {"not UTF-8",
+         ProfileFrom(nullptr, "xterm-256color", nullptr, nullptr, "ISO-8859-1"),
+         "48;5;130",
+         {175, 95, 0},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileGuard guard(c.profile);
+        fake_ = FakeTerminal();
+        InstallGraphicsTerminal(&fake_);
+        OpenGraphicsScreen();
+        DrawSomething();
+        SetFillStyle(6);
+        FillBar(64, 64, 79, 79);  // cells (8,8) to (9,9) in brown
+        PresentGraphics();
+        EXPECT_NE(fake_.written.find("\x1b[" + c.brownSgr + "m"), std::string::npos);
+        CellScreen screen = DecodeCells(fake_.written, 80, 25);
+        EXPECT_EQ(screen.At(8, 8).background, 6);
+        EXPECT_EQ(screen.BackgroundAt(9, 9), c.shown);
+        EXPECT_EQ(screen.At(1, 5).ch, c.ascii ? U'|' : U'\u2502');
+        bool ascii = std::all_of(fake_.written.begin(), fake_.written.end(),
+                                 [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+        EXPECT_EQ(ascii, c.ascii);
+        CloseGraphicsScreen();
+    }
 }
 }  // namespace

@@ -6,31 +6,42 @@
 #include "console/graphics/stroke_font.h"
 
 namespace {
-constexpr char32_t FullBlock = U'\u2588';
-
-// The block character for each set of quarters drawn in the foreground: bit 0 upper
-// left, 1 upper right, 2 lower left, 3 lower right.
-constexpr char32_t QuarterBlocks[16] = {
-    U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
-    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588',
-};
-
-// Monochrome: the shade that stands for a colour filling a whole cell.
-char32_t ShadeOf(std::uint8_t colour) {
+// The character a monochrome cell filled by a colour shows: three shades and two other
+// patterns for the colours that fills use most, so that fills side by side stay apart.
+char32_t ShadeOf(std::uint8_t colour, bool ascii) {
     switch (colour) {
         case 1:
-            return U'\u2593';  // dark shade
+            return ascii ? U'#' : U'\u2593';  // dark shade
         case 2:
-            return U'\u2592';  // medium shade
+            return ascii ? U'=' : U'\u2592';  // medium shade
         case 3:
-            return U'\u2591';  // light shade
+            return ascii ? U':' : U'\u2591';  // light shade
         case 5:
-            return U'\u259A';  // quarters upper left and lower right
+            return ascii ? U'%' : U'\u25A0';  // black square
         case 6:
-            return U'\u259E';  // quarters upper right and lower left
+            return ascii ? U'+' : U'\u2261';  // identical to: three bars
         default:
-            return FullBlock;
+            return ascii ? U'@' : U'\u2588';  // full block
     }
+}
+
+// The arms of a line character: which neighbours a line through the cell leads to.
+constexpr int ArmUp = 1, ArmDown = 2, ArmLeft = 4, ArmRight = 8;
+
+// Only the single-line box characters of code page 437, which the Linux console's fonts
+// and every terminal font carry; a lone arm shows as the whole stroke.
+constexpr char32_t LineCharacters[16] = {
+    U' ',      U'\u2502', U'\u2502', U'\u2502',  // up and down: vertical
+    U'\u2500', U'\u2518', U'\u2510', U'\u2524',  // left: horizontal, up-left, down-left, tee left
+    U'\u2500', U'\u2514', U'\u250C', U'\u251C',  // right: horizontal, up-right, down-right, tee right
+    U'\u2500', U'\u2534', U'\u252C', U'\u253C',  // both: horizontal, tee up, tee down, cross
+};
+
+char32_t LineCharacter(int arms, bool ascii) {
+    if (!ascii) return LineCharacters[arms & 15];
+    bool across = (arms & (ArmLeft | ArmRight)) != 0;
+    bool down = (arms & (ArmUp | ArmDown)) != 0;
+    return across && down ? U'+' : across ? U'-' : U'|';
 }
 
 void AppendUtf8(std::string& out, char32_t ch) {
@@ -46,71 +57,69 @@ void AppendUtf8(std::string& out, char32_t ch) {
     }
 }
 
-int Scale(int value, int to, int from) { return static_cast<int>(static_cast<long long>(value) * to / from); }
+// What the shapes and texts already placed hold, cell by cell; upright marks the cells of
+// a vertical line alone, beside which a text may stand as a y axis's label does.
+struct Occupancy {
+    int columns = 0;
+    std::vector<bool> shape;
+    std::vector<bool> upright;
+    std::vector<bool> text;
+    size_t Index(int column, int row) const { return static_cast<size_t>(row) * columns + column; }
+};
 
-int ForegroundCode(std::uint8_t colour) { return (colour < 8 ? 30 : 90) + AnsiOrder[colour & 7]; }
-int BackgroundCode(std::uint8_t colour) { return (colour < 8 ? 40 : 100) + AnsiOrder[colour & 7]; }
-
-// A cell of four quarters in at most two colours: the background stays the background
-// where it shows, and a third colour, where there is one, shows as the foreground.
-CellGlyph QuartersGlyph(const std::uint8_t (&quarter)[4], std::uint8_t background, bool colour) {
-    if (!colour) {
-        int mask = 0;
-        for (int i = 0; i < 4; ++i)
-            if (quarter[i] != background) mask |= 1 << i;
-        bool even = quarter[0] == quarter[1] && quarter[1] == quarter[2] && quarter[2] == quarter[3];
-        return {mask == 15 && even ? ShadeOf(quarter[0]) : QuarterBlocks[mask], WhiteColour, BlackColour};
-    }
-    if (quarter[0] == quarter[1] && quarter[1] == quarter[2] && quarter[2] == quarter[3])
-        return {U' ', WhiteColour, quarter[0]};
-    int count[256] = {};
-    for (std::uint8_t q : quarter) ++count[q];
-    bool backgroundShows = count[background] > 0;
-    std::uint8_t front = 0, back = 0;
-    int frontCount = 0, backCount = 0;
-    for (std::uint8_t q : quarter) {  // the most frequent colour, other than the background when it shows
-        if (backgroundShows && q == background) continue;
-        if (count[q] > frontCount) {
-            front = q;
-            frontCount = count[q];
-        }
-    }
-    if (backgroundShows) {
-        back = background;
-    } else {
-        for (std::uint8_t q : quarter)
-            if (q != front && count[q] > backCount) {
-                back = q;
-                backCount = count[q];
+// Marks the arms of one line along an axis in the cells it passes; a line that is not
+// along an axis is no business of the cells.
+void AddLine(std::vector<int>& arms, std::vector<std::uint8_t>& colours, const CellPicture& cells,
+             const Picture& picture, const PlacedLine& line) {
+    int width = picture.canvas.Width();
+    int height = picture.canvas.Height();
+    if (width == 0 || height == 0 || (line.x1 != line.x2 && line.y1 != line.y2)) return;
+    int left = std::max(std::min(line.x1, line.x2), 0), right = std::min(std::max(line.x1, line.x2), width - 1);
+    int top = std::max(std::min(line.y1, line.y2), 0), bottom = std::min(std::max(line.y1, line.y2), height - 1);
+    if (left > right || top > bottom) return;  // wholly outside the canvas
+    int c1 = CellOfPixel(left, width, cells.columns), c2 = CellOfPixel(right, width, cells.columns);
+    int r1 = CellOfPixel(top, height, cells.rows), r2 = CellOfPixel(bottom, height, cells.rows);
+    bool across = line.y1 == line.y2;
+    for (int row = r1; row <= r2; ++row)
+        for (int column = c1; column <= c2; ++column) {
+            int mask = 0;
+            if (across) {
+                mask = column > c1 || c1 == c2 ? ArmLeft : 0;
+                mask |= column < c2 || c1 == c2 ? ArmRight : 0;
+            } else {
+                mask = row > r1 || r1 == r2 ? ArmUp : 0;
+                mask |= row < r2 || r1 == r2 ? ArmDown : 0;
             }
-    }
-    int mask = 0;
-    for (int i = 0; i < 4; ++i)
-        if (quarter[i] != back) mask |= 1 << i;
-    return {QuarterBlocks[mask], front, back};
+            size_t at = static_cast<size_t>(row) * cells.columns + column;
+            arms[at] |= mask;
+            colours[at] = line.colour;
+        }
 }
 
 // Places one text in the row of its top pixel, or in the first row below it, down to one
-// row past its height, where nothing shows in the cells it would cover or beside them,
-// so that an axis label does not sit on its axis nor a text on another; in each row it
-// may also move one cell to the right, off a neighbour that rounding brought too close.
-// When no row is free it takes the row of its height with the least under it, and
-// covers what is there.
-void PlaceText(CellPicture& cells, std::vector<bool>& taken, const Picture& picture, const PlacedText& text,
-               bool colour) {
+// row past its height, where nothing shows in the cells it would cover or beside them
+// but a vertical line, so that an axis label does not sit on its axis nor two texts run
+// into one word, while a count may end next to its y axis; in each row it may also move
+// one cell to the right, off a neighbour that rounding brought too close. When no row is
+// free it takes the row of its height with the least under it, and covers what is there.
+void PlaceText(CellPicture& cells, Occupancy& taken, const Picture& picture, const PlacedText& text,
+               const CellStyle& style) {
     int width = picture.canvas.Width();
     int height = picture.canvas.Height();
     int length = static_cast<int>(text.text.size());
     if (length == 0 || width == 0 || height == 0) return;
     length = std::min(length, cells.columns);
-    int firstColumn = std::clamp(Scale(text.x, cells.columns, width), 0, cells.columns - length);
+    int firstColumn = std::clamp(CellOfPixel(text.x, width, cells.columns), 0, cells.columns - length);
     int textHeight = std::max(FontMetrics(text.font, text.size).capHeight, 1);
-    int firstRow = std::clamp(Scale(text.y, cells.rows, height), 0, cells.rows - 1);
-    int lastRow = std::clamp(Scale(text.y + textHeight - 1, cells.rows, height), firstRow, cells.rows - 1);
+    int firstRow = std::clamp(CellOfPixel(text.y, height, cells.rows), 0, cells.rows - 1);
+    int lastRow = std::clamp(CellOfPixel(text.y + textHeight - 1, height, cells.rows), firstRow, cells.rows - 1);
     auto busy = [&](int row, int column) {
         int count = 0;
-        for (int c = std::max(column - 1, 0); c <= std::min(column + length, cells.columns - 1); ++c)
-            if (taken[static_cast<size_t>(row) * cells.columns + c]) ++count;
+        for (int c = std::max(column - 1, 0); c <= std::min(column + length, cells.columns - 1); ++c) {
+            size_t at = taken.Index(c, row);
+            bool inside = c >= column && c < column + length;
+            if (taken.text[at] || (taken.shape[at] && (inside || !taken.upright[at]))) ++count;
+        }
         return count;
     };
     int row = -1;
@@ -129,28 +138,41 @@ void PlaceText(CellPicture& cells, std::vector<bool>& taken, const Picture& pict
     for (int i = 0; i < length; ++i) {
         unsigned char ch = static_cast<unsigned char>(text.text[static_cast<size_t>(i)]);
         CellGlyph& cell = cells.At(column + i, row);
-        std::uint8_t foreground = colour ? text.colour : static_cast<std::uint8_t>(WhiteColour);
-        cell = {ch >= ' ' && ch <= '~' ? static_cast<char32_t>(ch) : U' ', foreground, BlackColour};
-        taken[static_cast<size_t>(row) * cells.columns + column + i] = true;
+        std::uint8_t foreground = style.colour ? text.colour : static_cast<std::uint8_t>(WhiteColour);
+        cell = {ch >= ' ' && ch <= '~' ? static_cast<char32_t>(ch) : U' ', foreground, picture.background};
+        if (!style.colour) cell.background = BlackColour;
+        taken.text[taken.Index(column + i, row)] = true;
     }
 }
 }  // namespace
+
+int CellOfPixel(int pixel, int pixels, int cells) {
+    if (pixels <= 0) return 0;
+    return static_cast<int>(static_cast<long long>(pixel) * cells / pixels);
+}
+
+int FirstPixelOfCell(int cell, int pixels, int cells) {
+    if (cells <= 0) return 0;
+    return static_cast<int>((static_cast<long long>(cell) * pixels + cells - 1) / cells);
+}
 
 std::uint8_t BoxColour(const Canvas& canvas, int x0, int y0, int x1, int y1, std::uint8_t background) {
     int counts[256] = {};
     int best = background;
     int bestCount = 0;
+    int covered = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             std::uint8_t c = canvas.At(x, y);
             if (c == background) continue;
+            ++covered;
             if (++counts[c] > bestCount) {
                 bestCount = counts[c];
                 best = c;
             }
         }
     int area = (x1 - x0) * (y1 - y0);
-    return bestCount * 3 >= area && bestCount > 0 ? static_cast<std::uint8_t>(best) : background;
+    return covered > 0 && covered * 2 >= area ? static_cast<std::uint8_t>(best) : background;
 }
 
 std::string CellPicture::RowText(int row) const {
@@ -159,43 +181,56 @@ std::string CellPicture::RowText(int row) const {
     return out;
 }
 
-CellPicture FoldPicture(const Picture& picture, int columns, int rows, bool colour) {
+CellPicture FoldPicture(const Picture& picture, int columns, int rows, const CellStyle& style) {
     CellPicture cells;
     cells.columns = std::max(columns, 1);
     cells.rows = std::max(rows, 1);
-    cells.cells.assign(static_cast<size_t>(cells.columns) * cells.rows, CellGlyph{});
+    std::uint8_t blank = style.colour ? picture.background : static_cast<std::uint8_t>(BlackColour);
+    cells.cells.assign(static_cast<size_t>(cells.columns) * cells.rows, CellGlyph{U' ', WhiteColour, blank});
     const Canvas& canvas = picture.canvas;
-    std::vector<bool> taken(cells.cells.size(), false);
+    size_t count = cells.cells.size();
+    Occupancy taken{cells.columns, std::vector<bool>(count, false), std::vector<bool>(count, false),
+                    std::vector<bool>(count, false)};
     if (canvas.Width() == 0 || canvas.Height() == 0) return cells;
     for (int row = 0; row < cells.rows; ++row) {
-        // Each cell is split in four quarters of the canvas.
-        int y[3] = {Scale(2 * row, canvas.Height(), 2 * cells.rows),
-                    Scale(2 * row + 1, canvas.Height(), 2 * cells.rows),
-                    Scale(2 * row + 2, canvas.Height(), 2 * cells.rows)};
+        int y0 = std::min(FirstPixelOfCell(row, canvas.Height(), cells.rows), canvas.Height() - 1);
+        // A cell smaller than a pixel looks at the pixel it lies on.
+        int y1 = std::max(FirstPixelOfCell(row + 1, canvas.Height(), cells.rows), y0 + 1);
         for (int column = 0; column < cells.columns; ++column) {
-            int x[3] = {Scale(2 * column, canvas.Width(), 2 * cells.columns),
-                        Scale(2 * column + 1, canvas.Width(), 2 * cells.columns),
-                        Scale(2 * column + 2, canvas.Width(), 2 * cells.columns)};
-            std::uint8_t quarter[4];
-            for (int i = 0; i < 4; ++i) {
-                int across = i % 2, down = i / 2;
-                // A quarter narrower than a pixel looks at the pixel it lies on.
-                int x0 = std::min(x[across], canvas.Width() - 1), y0 = std::min(y[down], canvas.Height() - 1);
-                int x1 = std::max(x[across + 1], x0 + 1), y1 = std::max(y[down + 1], y0 + 1);
-                quarter[i] = BoxColour(canvas, x0, y0, x1, y1, picture.background);
-            }
-            cells.At(column, row) = QuartersGlyph(quarter, picture.background, colour);
-            bool shows = false;
-            for (std::uint8_t q : quarter) shows = shows || q != picture.background;
-            taken[static_cast<size_t>(row) * cells.columns + column] = shows;
+            int x0 = std::min(FirstPixelOfCell(column, canvas.Width(), cells.columns), canvas.Width() - 1);
+            int x1 = std::max(FirstPixelOfCell(column + 1, canvas.Width(), cells.columns), x0 + 1);
+            std::uint8_t colour = BoxColour(canvas, x0, y0, x1, y1, picture.background);
+            if (colour == picture.background) continue;
+            CellGlyph& cell = cells.At(column, row);
+            cell = style.colour ? CellGlyph{U' ', WhiteColour, colour}
+                                : CellGlyph{ShadeOf(colour, style.ascii), WhiteColour, BlackColour};
+            taken.shape[taken.Index(column, row)] = true;
         }
     }
-    for (const PlacedText& text : picture.texts) PlaceText(cells, taken, picture, text, colour);
+    // A line's cell shows the line alone: a bar that reaches into the cell of its axis
+    // ends above the axis instead of on a stub of the bar's colour.
+    std::vector<int> arms(count, 0);
+    std::vector<std::uint8_t> lineColours(count, WhiteColour);
+    for (const PlacedLine& line : picture.lines) AddLine(arms, lineColours, cells, picture, line);
+    for (size_t at = 0; at < count; ++at) {
+        if (arms[at] == 0) continue;
+        std::uint8_t foreground = style.colour ? lineColours[at] : static_cast<std::uint8_t>(WhiteColour);
+        cells.cells[at] = {LineCharacter(arms[at], style.ascii), foreground, blank};
+        taken.shape[at] = true;
+        taken.upright[at] = (arms[at] & (ArmLeft | ArmRight)) == 0;
+    }
+    for (const PlacedText& text : picture.texts) PlaceText(cells, taken, picture, text, style);
     return cells;
 }
 
-std::string EncodeCells(const CellPicture& cells, bool colour) {
-    std::string out = colour ? "\x1b[0;37;40m\x1b[2J" : "\x1b[0m\x1b[2J";
+std::string EncodeCells(const CellPicture& cells, const CellStyle& style) {
+    std::string out;
+    if (style.colour) {
+        out = "\x1b[0;" + SgrColour(7, false, style.depth) + ";" + SgrColour(BlackColour, true, style.depth) + "m";
+    } else {
+        out = "\x1b[0m";
+    }
+    out += "\x1b[2J";
     int foreground = -1;
     int background = -1;
     for (int row = 0; row < cells.rows; ++row) {
@@ -203,15 +238,15 @@ std::string EncodeCells(const CellPicture& cells, bool colour) {
         int last = row == cells.rows - 1 ? cells.columns - 1 : cells.columns;
         for (int column = 0; column < last; ++column) {
             const CellGlyph& cell = cells.At(column, row);
-            if (colour) {
+            if (style.colour) {
                 // A blank shows no foreground: it keeps whatever is set.
                 bool fgChanges = cell.ch != U' ' && cell.foreground != foreground;
                 bool bgChanges = cell.background != background;
                 if (fgChanges || bgChanges) {
                     out += "\x1b[";
-                    if (fgChanges) out += std::to_string(ForegroundCode(cell.foreground));
+                    if (fgChanges) out += SgrColour(cell.foreground, false, style.depth);
                     if (fgChanges && bgChanges) out += ';';
-                    if (bgChanges) out += std::to_string(BackgroundCode(cell.background));
+                    if (bgChanges) out += SgrColour(cell.background, true, style.depth);
                     out += 'm';
                     if (fgChanges) foreground = cell.foreground;
                     if (bgChanges) background = cell.background;

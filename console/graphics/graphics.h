@@ -24,7 +24,9 @@ int LargestX();
 int LargestY();
 // The colour of every pixel that nothing was drawn on.
 void SetGraphicsBackground(int colour);
-// Lines are solid; thickness is their width in pixels (1, or 3 for thick lines).
+// Lines are solid; thickness is their width in pixels (1, or 3 for thick lines). On a
+// display that shows texts as characters a line along an axis is drawn with line
+// characters, one stroke thin whatever its thickness.
 void SetLineStyle(int thickness);
 constexpr int NormalWidth = 1;
 constexpr int ThickWidth = 3;
@@ -38,6 +40,20 @@ void WriteGraphicsText(std::string_view text);
 void SetFillStyle(int colour);
 // Fills the rectangle between two corners, both included, without an outline.
 void FillBar(int x1, int y1, int x2, int y2);
+
+// A display that shows its texts as characters folds the canvas onto the terminal's
+// character cells: these are the columns and rows it had when the screen opened (0 on a
+// pixel display), and the first canvas pixel of a column or a row, so that a shape
+// drawn from one such border to another fills whole cells.
+int CharacterColumns();
+int CharacterRows();
+int CharacterX(int column);
+int CharacterY(int row);
+// The least distance in canvas pixels between the tops of two lines of text in this font
+// and size that keeps them apart as the display shows them: one row of cells on a cell
+// display; on a pixel display the text's height and a gap of two pixels, more where the
+// picture is shown smaller, as its texts keep their own size there.
+int TextLinePitch(int font, int size);
 
 // The driver name of the display in use, or of the last one when the screen is closed;
 // "" before the first opening.

@@ -10,6 +10,7 @@
 #include "console/graphics/registry.h"
 #include "console/graphics/sixel_encoder.h"
 #include "console/graphics/terminal_replies.h"
+#include "console/terminal_profile.h"
 
 namespace {
 // Long enough for a terminal across a slow link, short enough that one that never
@@ -19,6 +20,7 @@ constexpr int QueryTimeoutMs = 300;
 constexpr int AssumedCellWidth = 8;
 constexpr int AssumedCellHeight = 16;
 constexpr int KittyImageId = 7431;
+constexpr int SixelBandHeight = 6;
 
 constexpr char HideCursor[] = "\x1b[?25l";
 constexpr char ShowCursor[] = "\x1b[?25h";
@@ -47,6 +49,11 @@ struct GraphicsState {
     int font = SmallFont;
     int textSize = 1;
     int fillColour = WhiteColour;
+    // A cell display's grid as the screen opened: what the program lays its picture on.
+    int gridColumns = 0;
+    int gridRows = 0;
+    // The scale a pixel display shows the picture at, as the screen opened; at most 1.
+    double textScale = 1.0;
 };
 GraphicsState state;
 
@@ -61,11 +68,24 @@ const DisplayMode* FirstRegisteredMode() {
     return nullptr;
 }
 
+// The kitty query is an APC string: a multiplexer (tmux, GNU screen) takes it as a
+// window title, and the Linux console, which knows no APC, prints it. There only the
+// other questions go out, and a picture is shown only when the terminal that answers,
+// the multiplexer itself, says it takes sixel.
+bool MayAskForKittyImages() {
+    const TerminalProfile& profile = ActiveProfile();
+    return !profile.multiplexer && !profile.linuxConsole;
+}
+
 void AskTerminal() {
     if (!facts.asked) {
         facts.asked = true;
         facts.isTerminal = terminal->IsTerminal();
-        if (facts.isTerminal) facts.answers = ReadAnswers(terminal->Query(TerminalQuestions, QueryTimeoutMs));
+        if (facts.isTerminal) {
+            bool kitty = MayAskForKittyImages();
+            facts.answers = ReadAnswers(terminal->Query(kitty ? TerminalQuestions : SizeQuestions, QueryTimeoutMs));
+            facts.answers.kittyImages = facts.answers.kittyImages && kitty;
+        }
         return;
     }
     // The window may have changed since: its size is asked again, of a terminal that answers.
@@ -78,41 +98,56 @@ void AskTerminal() {
     }
 }
 
+// The terminal's cells in pixels and how many there are.
 struct PixelGeometry {
-    int windowWidth, windowHeight, cellWidth, cellHeight;
+    int columns, rows, cellWidth, cellHeight;
 };
 
+// The cell's size, told exactly (CSI 16 t), or else worked out from the size of the
+// window, which may include the window's border: xterm counts its internal border of 2
+// pixels on each side in TIOCGWINSZ, and some terminals in CSI 14 t. Divided by the
+// cells and rounded down, such a size still gives the real cell as long as the border is
+// narrower than one pixel per row; of two window sizes the smaller is the nearer.
 PixelGeometry Geometry(const TerminalSize& size) {
-    int columns = std::max(size.columns, 1);
-    int rows = std::max(size.rows, 1);
     const TerminalAnswers& a = facts.answers;
-    PixelGeometry g{};
-    if (a.windowWidth > 0 && a.windowHeight > 0) {
-        g.windowWidth = a.windowWidth;
-        g.windowHeight = a.windowHeight;
-    } else if (a.cellWidth > 0 && a.cellHeight > 0) {
-        g.windowWidth = a.cellWidth * columns;
-        g.windowHeight = a.cellHeight * rows;
-    } else if (size.pixelWidth > 0 && size.pixelHeight > 0) {
-        g.windowWidth = size.pixelWidth;
-        g.windowHeight = size.pixelHeight;
-    } else {
-        g.windowWidth = AssumedCellWidth * columns;
-        g.windowHeight = AssumedCellHeight * rows;
+    PixelGeometry g{std::max(size.columns, 1), std::max(size.rows, 1), AssumedCellWidth, AssumedCellHeight};
+    if (a.cellWidth > 0 && a.cellHeight > 0) {
+        g.cellWidth = a.cellWidth;
+        g.cellHeight = a.cellHeight;
+        return g;
     }
-    g.cellWidth = a.cellWidth > 0 ? a.cellWidth : std::max(g.windowWidth / columns, 1);
-    g.cellHeight = a.cellHeight > 0 ? a.cellHeight : std::max(g.windowHeight / rows, 1);
+    int width = 0, height = 0;
+    for (auto [w, h] : {std::pair{size.pixelWidth, size.pixelHeight}, std::pair{a.windowWidth, a.windowHeight}}) {
+        if (w <= 0 || h <= 0) continue;
+        width = width > 0 ? std::min(width, w) : w;
+        height = height > 0 ? std::min(height, h) : h;
+    }
+    if (width > 0 && height > 0) {
+        g.cellWidth = std::max(width / g.columns, 1);
+        g.cellHeight = std::max(height / g.rows, 1);
+    }
     return g;
 }
 
 // The largest size of the canvas, kept in proportion, that fits the window above its
-// last row (an image reaching the last row would scroll the screen).
-void FitImage(const Canvas& canvas, const PixelGeometry& g, int& width, int& height) {
-    double across = static_cast<double>(g.windowWidth) / canvas.Width();
-    double down = static_cast<double>(std::max(g.windowHeight - g.cellHeight, g.cellHeight)) / canvas.Height();
-    double scale = std::min(across, down);
-    width = std::max(1, static_cast<int>(canvas.Width() * scale));
-    height = std::max(1, static_cast<int>(canvas.Height() * scale));
+// last row. A sixel image moves the cursor to its last row or the one below it, so an
+// image reaching into the last row scrolls the screen and loses the picture's top; and a
+// terminal may count a sixel image's last band of six pixels whole, so a sixel image
+// ends on a band.
+void FitImage(const Canvas& canvas, const PixelGeometry& g, bool sixel, int& width, int& height) {
+    long long across = static_cast<long long>(g.columns) * g.cellWidth;
+    long long down = static_cast<long long>(std::max(g.rows - 1, 1)) * g.cellHeight;
+    if (sixel && down > SixelBandHeight) down -= down % SixelBandHeight;
+    long long w = std::max(canvas.Width(), 1), h = std::max(canvas.Height(), 1);
+    if (across * h <= down * w) {
+        width = static_cast<int>(across);
+        height = static_cast<int>(across * h / w);
+    } else {
+        width = static_cast<int>(down * w / h);
+        height = static_cast<int>(down);
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
 }
 
 std::string CursorTo(int column, int row) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
@@ -121,9 +156,9 @@ std::string ImageBytes(const TerminalSize& size) {
     const Canvas& canvas = state.picture.canvas;
     PixelGeometry g = Geometry(size);
     int width, height;
-    FitImage(canvas, g, width, height);
-    int columns = std::max(size.columns, 1);
-    int rows = std::max(size.rows, 2);
+    FitImage(canvas, g, state.mode->kind == DisplayKind::SixelImage, width, height);
+    int columns = g.columns;
+    int rows = std::max(g.rows, 2);
     int imageColumns = std::clamp((width + g.cellWidth / 2) / g.cellWidth, 1, columns);
     int imageRows = std::clamp((height + g.cellHeight / 2) / g.cellHeight, 1, rows - 1);
     int firstColumn = (columns - imageColumns) / 2 + 1;
@@ -142,10 +177,15 @@ std::string ImageBytes(const TerminalSize& size) {
     return out;
 }
 
+CellStyle StyleOfCells() {
+    const TerminalProfile& profile = ActiveProfile();
+    return {state.mode->kind == DisplayKind::ColourCells, profile.colours, !profile.utf8};
+}
+
 std::string CellBytes(const TerminalSize& size) {
-    bool colour = state.mode->kind == DisplayKind::ColourCells;
-    CellPicture cells = FoldPicture(state.picture, std::max(size.columns, 1), std::max(size.rows, 1), colour);
-    return HideCursor + EncodeCells(cells, colour);
+    CellStyle style = StyleOfCells();
+    CellPicture cells = FoldPicture(state.picture, std::max(size.columns, 1), std::max(size.rows, 1), style);
+    return HideCursor + EncodeCells(cells, style);
 }
 
 std::string Removal() {
@@ -167,11 +207,12 @@ GraphicsTerminal* InstalledGraphicsTerminal() { return terminal; }
 void OpenGraphicsScreen() {
     if (state.open) return;
     const DisplayMode* mode = nullptr;
+    TerminalSize size{};
     if (terminal == nullptr) {
         mode = FirstRegisteredMode();
     } else {
         AskTerminal();
-        TerminalSize size = terminal->Size();
+        size = terminal->Size();
         mode = ChooseDisplay(facts.answers, facts.isTerminal, size.columns, size.rows, Registered);
     }
     if (mode == nullptr) return;
@@ -187,6 +228,17 @@ void OpenGraphicsScreen() {
     state.font = SmallFont;
     state.textSize = 1;
     state.fillColour = WhiteColour;
+    state.gridColumns = 0;
+    state.gridRows = 0;
+    state.textScale = 1.0;
+    if (ShowsTextAsCharacters(*mode)) {
+        state.gridColumns = std::max(size.columns, 1);
+        state.gridRows = std::max(size.rows, 1);
+    } else if (terminal != nullptr) {
+        int width, height;
+        FitImage(state.picture.canvas, Geometry(size), mode->kind == DisplayKind::SixelImage, width, height);
+        state.textScale = std::min(1.0, static_cast<double>(height) / mode->height);
+    }
 }
 
 bool GraphicsScreenOpen() { return state.open; }
@@ -228,6 +280,13 @@ void SetLineStyle(int thickness) { state.thickness = std::max(thickness, 1); }
 
 void DrawLine(int x1, int y1, int x2, int y2) {
     if (!state.open) return;
+    if (ShowsTextAsCharacters(*state.mode) && (x1 == x2 || y1 == y2)) {
+        // Kept once, like the texts, however often the picture is drawn again.
+        PlacedLine line{x1, y1, x2, y2, WhiteColour};
+        std::vector<PlacedLine>& lines = state.picture.lines;
+        if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+        return;
+    }
     state.picture.canvas.Line(x1, y1, x2, y2, WhiteColour, state.thickness);
 }
 
@@ -258,6 +317,25 @@ void SetFillStyle(int colour) { state.fillColour = colour & 15; }
 void FillBar(int x1, int y1, int x2, int y2) {
     if (!state.open) return;
     state.picture.canvas.FillRect(x1, y1, x2, y2, ColourIndex(state.fillColour));
+}
+
+int CharacterColumns() { return state.open ? state.gridColumns : 0; }
+int CharacterRows() { return state.open ? state.gridRows : 0; }
+
+int CharacterX(int column) {
+    if (CharacterColumns() == 0) return 0;
+    return FirstPixelOfCell(column, state.picture.canvas.Width(), state.gridColumns);
+}
+
+int CharacterY(int row) {
+    if (CharacterRows() == 0) return 0;
+    return FirstPixelOfCell(row, state.picture.canvas.Height(), state.gridRows);
+}
+
+int TextLinePitch(int font, int size) {
+    if (CharacterRows() > 0) return std::max(state.picture.canvas.Height() / state.gridRows, 1);
+    int tall = FontMetrics(font, size).capHeight + 2;
+    return static_cast<int>(std::ceil(tall / state.textScale - 1e-9));
 }
 
 const char* GraphicsDisplayName() { return state.mode != nullptr ? state.mode->driver : ""; }

@@ -16,11 +16,25 @@ struct PlacedText {
     bool operator==(const PlacedText&) const = default;
 };
 
-// What the program drew: the shapes on the canvas, the texts beside it. Each display
-// puts the two together in its own way.
+// A straight line along one of the axes as the program drew it on a display that shows
+// its texts as characters: such a display draws it with line characters, which stay one
+// stroke thin and meet in corners, where its pixels folded onto whole cells would not.
+struct PlacedLine {
+    int x1 = 0;
+    int y1 = 0;
+    int x2 = 0;
+    int y2 = 0;
+    std::uint8_t colour = 0;
+    bool operator==(const PlacedLine&) const = default;
+};
+
+// What the program drew: the shapes on the canvas, the texts beside it, and on a cell
+// display its lines along the axes beside it too. Each display puts them together in its
+// own way.
 struct Picture {
     Canvas canvas;
     std::vector<PlacedText> texts;
+    std::vector<PlacedLine> lines;
     std::uint8_t background = 0;
     bool operator==(const Picture&) const = default;
 };

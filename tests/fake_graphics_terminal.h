@@ -1,0 +1,62 @@
+#pragma once
+// A terminal for the graphics screen that answers from a script and records what it was
+// sent, and a guard that runs a test under a terminal profile of its own.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/graphics/graphics_terminal.h"
+#include "console/terminal_profile.h"
+
+class FakeTerminal : public GraphicsTerminal {
+public:
+    bool terminal = true;
+    std::string answer;
+    TerminalSize size{80, 25, 0, 0};
+    bool lost = false;
+
+    std::string written;
+    std::vector<std::string> queries;
+    int longestTimeout = 0;
+    int begins = 0;
+    int ends = 0;
+    bool graphicsUp = false;
+
+    bool IsTerminal() override { return terminal; }
+    void Write(std::string_view bytes) override { written += bytes; }
+    std::string Query(std::string_view request, int timeoutMs) override {
+        queries.emplace_back(request);
+        longestTimeout = std::max(longestTimeout, timeoutMs);
+        return answer;
+    }
+    TerminalSize Size() override { return size; }
+    void BeginGraphicsScreen() override {
+        ++begins;
+        graphicsUp = true;
+    }
+    void EndGraphicsScreen() override {
+        ++ends;
+        graphicsUp = false;
+    }
+    bool TakeScreenChange() override {
+        bool was = lost;
+        lost = false;
+        return was;
+    }
+};
+
+// The profile of a UTF-8 xterm in 16 colours, or the one given, until the guard goes.
+class ProfileGuard {
+public:
+    explicit ProfileGuard(const TerminalProfile& profile = ProfileFrom(nullptr, "xterm", nullptr, nullptr, "UTF-8"))
+        : saved_(ActiveProfile()) {
+        SetActiveProfile(profile);
+    }
+    ~ProfileGuard() { SetActiveProfile(saved_); }
+    ProfileGuard(const ProfileGuard&) = delete;
+    ProfileGuard& operator=(const ProfileGuard&) = delete;
+
+private:
+    TerminalProfile saved_;
+};
