@@ -184,8 +184,9 @@ void WriteLookBack(TextReport& out, const Report& report) {
         line.resize(2 + TableDateWidth, ' ');
         line += FullDate(judged.PredictedStart);
         line.resize(2 + 2 * TableDateWidth, ' ');
-        std::string error =
-            judged.ErrorDays > 0 ? "+" + std::to_string(judged.ErrorDays) : std::to_string(judged.ErrorDays);
+        // Built up rather than "+" + text: g++ 12 at -O3 warns of a false overlap there.
+        std::string error = std::to_string(judged.ErrorDays);
+        if (judged.ErrorDays > 0) error.insert(error.begin(), '+');
         line.append(5 - (error.size() < 5 ? error.size() : 5), ' ');
         line += error;
         line += "  ";

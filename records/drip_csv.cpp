@@ -515,7 +515,7 @@ std::string CsvRecordsText(int* rows) {
         }
         if (typed) AppendNumberedLine(note, DayTypeLine, type);
         if (start) {
-            fields[BleedingField] = StartBleeding;
+            fields[BleedingField] = std::string(StartBleeding);  // not from the view: g++ 12 -O3 warns falsely
             fields[BleedingExcludeField] = "false";
             if (!note.empty()) note += '\n';
             note += StartLine;

@@ -130,7 +130,9 @@ TEST(CsvFields, AWrittenFieldIsQuotedWhereNeededAndReadsBackAsItWas) {
     Fields values;
     for (const Case& c : cases) {
         EXPECT_EQ(CsvField(c.value), c.written) << c.value;
-        row += (row.empty() && values.empty() ? "" : ",") + CsvField(c.value);
+        // Two appends, not "," + field: g++ 12 at -O3 warns of a false overlap there.
+        if (!row.empty() || !values.empty()) row += ',';
+        row += CsvField(c.value);
         values.push_back(c.value);
     }
     row += "\r\n";

@@ -231,7 +231,8 @@ void RemoveStaleFaketimeFiles() {
     // faketime preloads its library ahead of a sanitizer's runtime; the sanitizer copes.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     std::string asanOptions = std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "");
-    asanOptions += (sanitizer != nullptr && *sanitizer != '\0' ? ":" : "") + std::string("verify_asan_link_order=0");
+    if (sanitizer != nullptr && *sanitizer != '\0') asanOptions += ':';
+    asanOptions += "verify_asan_link_order=0";
     envp.push_back(asanOptions.data());
     envp.push_back(nullptr);
     const std::string folder = directory_.string();

@@ -189,7 +189,8 @@ TEST(LocaleCharset, EverySpelledNameShowsAsTyped) {
         for (int byte = 0x20; byte < 256; ++byte) {
             if (byte == 0x7F) continue;  // not typed: its glyph stands for a control key
             SCOPED_TRACE(testing::Message() << charset << " byte " << byte);
-            const std::string name = "x" + std::string(1, static_cast<char>(byte));
+            std::string name = "x";
+            name += static_cast<char>(byte);
             std::optional<std::string> onDisk = set.FileSystemName(name);
             if (!onDisk) continue;
             ++spelled;
