@@ -115,6 +115,26 @@ TEST(CellPictureTest, ACellShowsTheColourThatCoversAtLeastHalfOfIt) {
     }
 }
 
+// Brown is sent as the text screens send it, so the graph and the calendars agree.
+TEST(CellPictureTest, BrownIsNotYellowWhereTheTerminalHasTheFixed256) {
+    Picture picture;
+    picture.canvas.Reset(32, 16, 0);
+    picture.canvas.FillRect(8, 0, 15, 7, 6);  // cell (1,0)
+    struct Case {
+        CellStyle style;
+        const char* brown;
+    } cases[] = {
+        {{true, ColourDepth::Ansi16, false, true}, "48;5;130m"},
+        {{true, ColourDepth::Ansi16, false, false}, "43m"},
+        {{true, ColourDepth::TrueColour, false, true}, "48;2;170;85;0m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.brown);
+        std::string bytes = EncodeCells(FoldPicture(picture, 4, 2, c.style), c.style);
+        EXPECT_NE(bytes.find(c.brown), std::string::npos) << bytes;
+    }
+}
+
 TEST(CellPictureTest, LinesAlongTheAxesMeetInLineCharactersEveryConsoleFontHas) {
     Picture picture;
     picture.canvas.Reset(80, 40, 0);  // 10 x 5 cells of 8 x 8 pixels

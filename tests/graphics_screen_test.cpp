@@ -268,7 +268,9 @@ TEST_F(GraphicsScreenTest, CellColoursGoByTheProfilesDepthAndCharacters) {
          {170, 85, 0},
          false},
         {"256", ProfileFrom(nullptr, "xterm-256color", nullptr, nullptr, "UTF-8"), "48;5;130", {175, 95, 0}, false},
-        {"16", ProfileFrom(nullptr, "xterm", nullptr, nullptr, "UTF-8"), "43", Palette[6], false},
+        // xterm shows ANSI colour 3 as yellow: brown comes from the 256, as on the text screens.
+        {"16, xterm", ProfileFrom(nullptr, "xterm", nullptr, nullptr, "UTF-8"), "48;5;130", {175, 95, 0}, false},
+        {"16, Linux console", ProfileFrom(nullptr, "linux", nullptr, nullptr, "UTF-8"), "43", Palette[6], false},
         {"not UTF-8",
          ProfileFrom(nullptr, "xterm-256color", nullptr, nullptr, "ISO-8859-1"),
          "48;5;130",

@@ -223,10 +223,18 @@ CellPicture FoldPicture(const Picture& picture, int columns, int rows, const Cel
     return cells;
 }
 
+namespace {
+std::string CellColour(int colour, bool background, const CellStyle& style) {
+    if (style.brownFrom256 && style.depth == ColourDepth::Ansi16 && (colour & 15) == 6)
+        return SgrColour(colour, background, ColourDepth::Indexed256);
+    return SgrColour(colour, background, style.depth);
+}
+}  // namespace
+
 std::string EncodeCells(const CellPicture& cells, const CellStyle& style) {
     std::string out;
     if (style.colour) {
-        out = "\x1b[0;" + SgrColour(7, false, style.depth) + ";" + SgrColour(BlackColour, true, style.depth) + "m";
+        out = "\x1b[0;" + CellColour(7, false, style) + ";" + CellColour(BlackColour, true, style) + "m";
     } else {
         out = "\x1b[0m";
     }
@@ -244,9 +252,9 @@ std::string EncodeCells(const CellPicture& cells, const CellStyle& style) {
                 bool bgChanges = cell.background != background;
                 if (fgChanges || bgChanges) {
                     out += "\x1b[";
-                    if (fgChanges) out += SgrColour(cell.foreground, false, style.depth);
+                    if (fgChanges) out += CellColour(cell.foreground, false, style);
                     if (fgChanges && bgChanges) out += ';';
-                    if (bgChanges) out += SgrColour(cell.background, true, style.depth);
+                    if (bgChanges) out += CellColour(cell.background, true, style);
                     out += 'm';
                     if (fgChanges) foreground = cell.foreground;
                     if (bgChanges) background = cell.background;

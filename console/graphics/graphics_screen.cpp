@@ -179,7 +179,7 @@ std::string ImageBytes(const TerminalSize& size) {
 
 CellStyle StyleOfCells() {
     const TerminalProfile& profile = ActiveProfile();
-    return {state.mode->kind == DisplayKind::ColourCells, profile.colours, !profile.utf8};
+    return {state.mode->kind == DisplayKind::ColourCells, profile.colours, !profile.utf8, profile.xtermFamily};
 }
 
 std::string CellBytes(const TerminalSize& size) {
