@@ -39,7 +39,7 @@ std::string Skipped(int lines) {
     return "File has been retrieved, but " + std::to_string(lines) + (lines == 1 ? " line was" : " lines were") +
            " skipped (bad date or value).";
 }
-const std::string SaveAdvice = "Your records are still in memory; please give another name.";
+const std::string SaveAdvice = "Your records are still in memory; please give another name. Esc/Enter: menu";
 
 std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
     std::string text;
