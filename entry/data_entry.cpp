@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "core/store.h"
 #include "entry/data_file.h"
+#include "records/record_file.h"
 #include "screens/screen_routines.h"
 
 namespace {
@@ -201,4 +202,16 @@ void EnterNewData() {
     if (!proceed) return;
     ClearData();
     EnterData();
+}
+
+bool ConfirmQuit() {
+    if (!RecordsUnsaved()) return true;
+    MoveCursor(3, 22);
+    ClearToLineEnd();
+    WriteAt(3, 22, "You have entered or changed records that have not been saved.");
+    WriteAt(3, 23, "If you quit now, they will be lost.");
+    WriteAt(3, 24, "Are you sure you want to quit ? (Y/N)");
+    MoveCursor(41, 24);
+    NormalIntensity();
+    return ReadYes();
 }
