@@ -76,7 +76,10 @@ void Pause(int milliseconds) {
     Device().Sleep(milliseconds);
 }
 
-int ReadLine(char* buffer, int capacity) {
+namespace {
+constexpr char Escape = 27;
+
+int ReadEchoedLine(char* buffer, int capacity, bool escapeLeaves) {
     // The line itself may run longer than what is kept, up to the end of its row; its tail
     // is echoed and dropped.
     constexpr int LongestLine = 255;
@@ -88,6 +91,10 @@ int ReadLine(char* buffer, int capacity) {
             continue;
         }
         if (key == '\r') break;
+        if (key == Escape && escapeLeaves) {
+            buffer[0] = '\0';
+            return -1;
+        }
         if (key == '\b') {
             if (typed > 0) {
                 --typed;
@@ -107,6 +114,11 @@ int ReadLine(char* buffer, int capacity) {
     buffer[kept] = '\0';
     return kept;
 }
+}  // namespace
+
+int ReadLine(char* buffer, int capacity) { return ReadEchoedLine(buffer, capacity, false); }
+
+int ReadLineOrEscape(char* buffer, int capacity) { return ReadEchoedLine(buffer, capacity, true); }
 
 void EndProgram(int exitCode) {
     Device().Present(model);  // the last screen stays on the terminal

@@ -34,6 +34,10 @@ void Pause(int milliseconds);
 // Reads a line with echo at the cursor; keeps at most capacity characters of it in
 // buffer (terminated) and returns their number. Enter moves to the next row.
 int ReadLine(char* buffer, int capacity);
+// The same, where Escape is a way back: it ends the line at once, leaving the row as it
+// stands and buffer empty, and gives -1. At ReadLine Escape is passed over like any other
+// control key.
+int ReadLineOrEscape(char* buffer, int capacity);
 template <typename Text>
 void ReadLineInto(Text& text) {
     char buffer[Text::capacity + 1];

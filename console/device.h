@@ -1,37 +1,34 @@
 #pragma once
+#include <deque>
+
 #include "console/screen_model.h"
 
 // Decoded key codes waiting to be read: plain characters, and extended keys as a zero
-// followed by the PC scan code. A small ring; keys beyond its size are dropped.
+// followed by the PC scan code. It grows as keys come: none is ever dropped (the
+// terminal device reads no faster than the program takes its keys, so the queue stays
+// small however much is pasted).
 class KeyQueue {
 public:
-    bool Empty() const { return count_ == 0; }
-    int Size() const { return count_; }
+    bool Empty() const { return codes_.empty(); }
+    int Size() const { return static_cast<int>(codes_.size()); }
     bool Push(unsigned char code) {
-        if (count_ == Capacity) return false;
-        codes_[(first_ + count_) % Capacity] = code;
-        ++count_;
+        codes_.push_back(code);
         return true;
     }
-    // An extended key goes in whole or not at all.
     bool PushExtended(unsigned char scanCode) {
-        if (count_ > Capacity - 2) return false;
-        Push(0);
-        return Push(scanCode);
+        codes_.push_back(0);
+        codes_.push_back(scanCode);
+        return true;
     }
-    unsigned char Front() const { return codes_[first_]; }
+    unsigned char Front() const { return codes_.front(); }
     unsigned char Pop() {
-        unsigned char code = codes_[first_];
-        first_ = (first_ + 1) % Capacity;
-        --count_;
+        unsigned char code = codes_.front();
+        codes_.pop_front();
         return code;
     }
 
 private:
-    static constexpr int Capacity = 256;
-    unsigned char codes_[Capacity] = {};
-    int first_ = 0;
-    int count_ = 0;
+    std::deque<unsigned char> codes_;
 };
 
 // What lies behind the screen model: a real terminal, or a script in the tests.

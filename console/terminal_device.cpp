@@ -607,7 +607,7 @@ void TerminalDevice::ReadInput() {
     unsigned char buffer[PollChunk];
     ssize_t count = read(inputFd_, buffer, sizeof buffer);
     if (count > 0) {
-        decoder_.Feed(buffer, static_cast<size_t>(count), NowMs(), pending_);
+        decoder_.Feed(buffer, static_cast<size_t>(count), DecoderNow(), pending_);
         return;
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -616,15 +616,30 @@ void TerminalDevice::ReadInput() {
     decoder_.Flush(pending_);
 }
 
+// The decoder's clock: the steady clock less the time input had to wait for the program.
+std::int64_t TerminalDevice::DecoderNow() const { return NowMs() - heldBackMs_; }
+
+bool TerminalDevice::InputWaiting() {
+    if (inputEnded_) return false;
+    pollfd input{inputFd_, POLLIN, 0};
+    return poll(&input, 1, 0) > 0;
+}
+
 void TerminalDevice::PollOnce(int waitMs) {
+    // Keys are read only as fast as the program takes them; the rest waits in the
+    // terminal, which holds back whoever types or pastes, so nothing is ever dropped.
+    bool room = pending_.Size() < MostPendingKeys;
+    std::int64_t start = NowMs();
     int wait = waitMs;
-    int due = decoder_.MsUntilDue(NowMs());
-    if (due >= 0 && (wait < 0 || due < wait)) wait = due;
+    int due = decoder_.MsUntilDue(DecoderNow());
+    // While input is held back a due start is judged after the wait, never by a wait of
+    // no time, which would only spin.
+    if (due >= 0 && (room || due > 0) && (wait < 0 || due < wait)) wait = due;
     pollfd fds[2];
     int count = 0;
     if (wakeRead_ >= 0) fds[count++] = pollfd{wakeRead_, POLLIN, 0};
     int inputSlot = -1;
-    if (!inputEnded_) {
+    if (!inputEnded_ && room) {
         inputSlot = count;
         fds[count++] = pollfd{inputFd_, POLLIN, 0};
     }
@@ -641,7 +656,10 @@ void TerminalDevice::PollOnce(int waitMs) {
     }
     RepaintAfterSignal();
     if (ready > 0 && inputSlot >= 0 && fds[inputSlot].revents != 0) ReadInput();
-    decoder_.Expire(NowMs(), pending_);
+    // What completes a held start may be among the bytes left waiting: for the decoder
+    // that wait did not pass, or the held start would come out as keys of its own.
+    if (!room && InputWaiting()) heldBackMs_ += NowMs() - start;
+    decoder_.Expire(DecoderNow(), pending_);
     if (TooSmall() && !graphicsScreen_) TakeNoticeKeys();
 }
 
@@ -759,7 +777,7 @@ std::string TerminalDevice::Query(std::string_view request, int timeoutMs) {
     }
     collector.Finish(keys);
     if (!keys.empty())
-        decoder_.Feed(reinterpret_cast<const unsigned char*>(keys.data()), keys.size(), NowMs(), pending_);
+        decoder_.Feed(reinterpret_cast<const unsigned char*>(keys.data()), keys.size(), DecoderNow(), pending_);
     if (ended) {
         inputEnded_ = true;
         decoder_.Flush(pending_);

@@ -96,6 +96,8 @@ private:
     void PollOnce(int waitMs);
     void ReadInput();
     bool DeliverPending(KeyQueue& keys);
+    bool InputWaiting();
+    std::int64_t DecoderNow() const;
 
     void Append(const char* bytes, int length);
     void Append(const char* text);
@@ -148,6 +150,9 @@ private:
     KeyDecoder decoder_;
     KeyQueue pending_;  // decoded, not yet handed to the console
     bool inputEnded_ = false;
+    // Beyond this many decoded keys the terminal keeps the rest until the program catches up.
+    static constexpr int MostPendingKeys = 4096;
+    std::int64_t heldBackMs_ = 0;  // time the input waited for the program: not the decoder's
 
     void (*endHook_)(int) = nullptr;
 

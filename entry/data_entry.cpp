@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "core/store.h"
 #include "entry/data_file.h"
+#include "records/record_file.h"
 #include "screens/screen_routines.h"
 
 namespace {
@@ -48,27 +49,32 @@ DescriptionText ReadDescription(int column, int row, std::string_view start) {
     }
 }
 
-// Asks for a file name on row 23 until one of 1 to 14 characters is typed.
-int ReadFileName(char (&name)[DescriptionCapacity + 1]) {
-    int length;
-    do {
+// Asks for a file name on row 23 until one of 1 to 14 characters is typed. With
+// mayLeave, Escape or an empty name give 0 instead.
+int ReadFileName(char (&name)[DescriptionCapacity + 1], bool mayLeave) {
+    for (;;) {
         MoveCursor(3, 23);
         ClearToLineEnd();
         WriteAt(3, 23, "Filename: ");
         // Read more than a name may hold, so that a name too long is refused, not cut.
-        length = ReadLine(name, DescriptionCapacity);
-    } while (length < 1 || length > LongestFileName);
-    return length;
+        int length = mayLeave ? ReadLineOrEscape(name, DescriptionCapacity) : ReadLine(name, DescriptionCapacity);
+        if (mayLeave && length <= 0) return 0;
+        if (length >= 1 && length <= LongestFileName) return length;
+    }
 }
 
-// Offers to save; a save that fails has told the user why and the name is asked for
-// again, so the records in memory are never lost to a failed save.
+// Offers to save. A save that fails has told the user why, and one over a file changed
+// on disk may have been declined; the name is asked for again, and from then on Escape
+// or an empty name go back to the menu: where no name can work (a full or read-only
+// medium, a file-size limit) the records stay in memory for P, E's question and a
+// later R.
 void OfferToSave() {
     WriteAt(3, 23, "Do you want to save your data on the disc ?");
     if (!ReadYes()) return;
     char name[DescriptionCapacity + 1];
-    for (;;) {
-        int length = ReadFileName(name);
+    for (bool again = false;; again = true) {
+        int length = ReadFileName(name, again);
+        if (length == 0) return;
         if (SaveDataFile(std::string_view(name, static_cast<size_t>(length)))) return;
     }
 }
@@ -196,4 +202,16 @@ void EnterNewData() {
     if (!proceed) return;
     ClearData();
     EnterData();
+}
+
+bool ConfirmQuit() {
+    if (!RecordsUnsaved()) return true;
+    MoveCursor(3, 22);
+    ClearToLineEnd();
+    WriteAt(3, 22, "You have entered or changed records that have not been saved.");
+    WriteAt(3, 23, "If you quit now, they will be lost.");
+    WriteAt(3, 24, "Are you sure you want to quit ? (Y/N)");
+    MoveCursor(41, 24);
+    NormalIntensity();
+    return ReadYes();
 }

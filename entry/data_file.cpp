@@ -20,12 +20,16 @@ constexpr std::string_view NotDataFileMessage = "This is not a Lunavue data file
 constexpr std::string_view ReadFailedMessage = "The file could not be read; nothing has been loaded.";
 constexpr const char* SkippedMessage = "File has been retrieved, but %ld %s skipped (bad date or value).";
 constexpr const char* SaveFailedMessage = "The data could not be saved in %s: %s.";
-constexpr std::string_view SaveAdvice = "Your records are still in memory; please give another name.";
+// Behind it, on the same row, the way back that the name prompt then offers.
+constexpr std::string_view SaveAdvice = "Your records are still in memory; please give another name. Esc/Enter: menu";
+constexpr const char* ChangedMessage = "%s has been changed on disk since it was loaded or saved.";
+constexpr std::string_view OverwriteQuestion = "Overwrite it with the records in memory ? (Y/N)";
 constexpr const char* UnspellableReason = "the locale cannot encode it";
 
+// Whole rows: the calendar's key help starts in column 1.
 void ClearMessageRows() {
     for (int row = MessageRow; row <= AdviceRow; ++row) {
-        MoveCursor(MessageColumn, row);
+        MoveCursor(1, row);
         ClearToLineEnd();
     }
 }
@@ -39,6 +43,23 @@ void ShowSaveFailure(const std::string& path, const char* reason) {
     WriteAt(MessageColumn, MessageRow, text);
     WriteAt(MessageColumn, AdviceRow, SaveAdvice);
     Pause(MessageMs);
+}
+
+// Another program wrote the file since this session read or wrote it: its bytes would
+// be lost unseen. True for Y; for N the advice stands under the message.
+bool AskToOverwrite(const char* path) {
+    char text[ScreenColumns - MessageColumn];
+    // Cut to the row on purpose, as the failure message is.
+    if (std::snprintf(text, sizeof text, ChangedMessage, path) < 0) text[0] = '\0';
+    ClearMessageRows();
+    WriteAt(MessageColumn, MessageRow, text);
+    WriteAt(MessageColumn, AdviceRow, OverwriteQuestion);
+    MoveCursor(MessageColumn + static_cast<int>(OverwriteQuestion.size()) + 1, AdviceRow);
+    if (ReadYesNo() == 'Y') return true;
+    MoveCursor(1, AdviceRow);
+    ClearToLineEnd();
+    WriteAt(MessageColumn, AdviceRow, SaveAdvice);
+    return false;
 }
 
 void ShowLoadMessage(std::string_view text) {
@@ -57,7 +78,11 @@ bool SaveDataFile(std::string_view name) {
         ShowSaveFailure(std::string(name), UnspellableReason);
         return false;
     }
-    // Static: the result carries a whole path, too large for the stack of a small machine.
+    // Static: the results carry a whole path, too large for the stack of a small machine.
+    static DiskCheck check;
+    check = CheckBeforeSave(*fileName);
+    if (check.state == DiskState::Changed && !AskToOverwrite(ActiveCharset().ScreenName(check.path).c_str()))
+        return false;
     static SaveResult result;
     result = SaveRecordsFile(*fileName);
     if (!result.saved) ShowSaveFailure(ActiveCharset().ScreenName(result.path), std::strerror(result.error));

@@ -11,7 +11,9 @@
 // Writes the records to the named file by the safe save. When the file cannot be
 // written, or the locale's character set cannot spell its name, the user is told why on
 // rows 24 and 25 and false is returned; the old file and the records in memory are then
-// unchanged.
+// unchanged. A file that changed on disk since this session loaded or saved it is
+// overwritten only after a Y to the question on rows 24 and 25; N returns false with the
+// file untouched and the advice on row 25.
 bool SaveDataFile(std::string_view name);
 
 // Empties the store and reads the named file; the outcome stands on row 24 for five

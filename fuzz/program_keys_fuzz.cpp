@@ -11,6 +11,9 @@
 // - every screen ends once the keys run out: waiting for a key that the stream cannot
 //   give is the normal end of an input, but a screen that presents or sleeps over and
 //   over without ever waiting for a key is a hang, and aborts.
+//
+// One token stands for another program that rewrites the data files meanwhile, so that
+// saves meet files changed on disk.
 #include <unistd.h>
 
 #include <cstdint>
@@ -32,7 +35,8 @@ namespace {
 const std::filesystem::path PagesFolder = std::filesystem::path(__FILE__).parent_path().parent_path() / "pages";
 
 constexpr int Extended = 0;
-constexpr int NoKey = -1;  // a wait that brings no key
+constexpr int NoKey = -1;        // a wait that brings no key
+constexpr int OtherProgram = -2;  // a wait during which another program rewrites the data files
 
 // Key tokens: one byte of the input picks one. Extended keys are a zero and a scan code.
 struct Token {
@@ -58,6 +62,9 @@ constexpr Token Tokens[] = {
     {{'A', 13}, 2}, {{'B', 13}, 2}, {{'a', '.', 'd'}, 3}, {{'E', 13}, 2}, {{' '}, 1},
     // Keys nothing expects.
     {{27}, 1}, {{Extended, 59}, 2}, {{Extended, 71}, 2}, {{NoKey}, 1}, {{NoKey}, 1},
+    // Last, so that the bytes of the earlier tokens keep their meaning in the seeds:
+    // another program at work, and a name no save can write (the run's folder itself).
+    {{OtherProgram}, 1}, {{'.', 13}, 2},
 };
 // clang-format on
 constexpr int TokenCount = sizeof Tokens / sizeof Tokens[0];
@@ -104,7 +111,8 @@ public:
         busy_ = 0;
         if (next_ >= script_.size()) throw InputEnded{};
         int code = script_[next_++];
-        if (code == NoKey) return;
+        if (code == OtherProgram) ChangeDataFiles();
+        if (code == NoKey || code == OtherProgram) return;
         keys.Push(static_cast<unsigned char>(code));
         if (code == Extended && next_ < script_.size()) keys.Push(static_cast<unsigned char>(script_[next_++]));
     }
@@ -141,6 +149,20 @@ private:
         std::abort();
     }
 
+    // A line more at the end of every data file in the folder: a save over one of them
+    // then has to ask first.
+    static void ChangeDataFiles() {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+            std::string extension = entry.path().extension().string();
+            if (!entry.is_regular_file(error) || (extension != ".DAT" && extension != ".dat")) continue;
+            std::FILE* file = std::fopen(entry.path().c_str(), "ab");
+            if (file == nullptr) continue;
+            std::fputs("changed elsewhere\r\n", file);
+            std::fclose(file);
+        }
+    }
+
     std::vector<int> script_;
     size_t next_ = 0;
     long busy_ = 0;
@@ -155,13 +177,29 @@ void CopyPages() {
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
+// The names of the file tokens, as files that saves and loads meet: A.DAT with a second
+// hard link B.DAT (a save writes it in place), and a.d a symbolic link to it.
+void MakeLinkedFiles() {
+    std::error_code error;
+    std::FILE* file = std::fopen((runFolder / "A.DAT").c_str(), "wb");
+    if (file == nullptr) return;
+    std::fputs("Cycle beginning dates. Num of cycles followed by list.\r\n1\r\n 1 / 15 / 2024\r\n 2 / 14 / 2024\r\n"
+               "Temperatures for days between cycles.\r\n0\r\nThe five different day types.\r\n\r\n\r\n\r\n\r\n\r\n"
+               "The days that have been categorized\r\n0\r\n",
+               file);
+    std::fclose(file);
+    std::filesystem::create_hard_link(runFolder / "A.DAT", runFolder / "B.DAT", error);
+    std::filesystem::create_symlink("A.DAT", runFolder / "a.d", error);
+}
+
 // Saves pile up over a long run, and a save may replace a page: now and then the folder
-// is emptied and the pages put back.
+// is emptied and the pages and the linked files put back.
 void ResetFolder() {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(runFolder, error))
         std::filesystem::remove_all(entry.path(), error);
     CopyPages();
+    MakeLinkedFiles();
 }
 }  // namespace
 
@@ -170,6 +208,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::filesystem::remove_all(runFolder);
     std::filesystem::create_directories(runFolder);
     CopyPages();
+    MakeLinkedFiles();
     std::filesystem::current_path(runFolder);
     FixClock(15, 3, 2024);
     std::atexit([] {

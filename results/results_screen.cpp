@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "core/month_window.h"
 #include "core/store.h"
+#include "records/record_file.h"
 #include "screens/screen_routines.h"
 
 namespace {
@@ -97,7 +98,12 @@ void ProcessData() {
     // Static: the record holds a shift day per possible cycle, too large for the stack
     // of a small machine, and only one run exists at a time.
     static PredictionResults results;
-    if (!RunPrediction(results)) {
+    // The methods rewrite Fahrenheit readings in Celsius: records that were saved before
+    // count as saved after, so Q does not ask about a change the user never made.
+    bool saved = !RecordsUnsaved();
+    bool enough = RunPrediction(results);
+    if (saved) RecordsAgreeWithDisk();
+    if (!enough) {
         NotEnoughData();
         return;
     }

@@ -31,14 +31,22 @@ if ls fuzz/*.cpp >/dev/null 2>&1; then
   CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUNAVUE_FUZZ=ON \
     -DLUNAVUE_TESTS=OFF -DLUNAVUE_BENCH=OFF -DLUNAVUE_WERROR=ON >/dev/null
   cmake --build build/fuzz -j "$jobs"
+  source scripts/fuzz_limits.sh
   for source in fuzz/*.cpp; do
     name=$(basename "$source" .cpp)
-    corpus=fuzz/corpus/${name%_fuzz}
-    work=$(mktemp -d)
-    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+    # Whole paths: the key fuzzer works in a folder of its own, and starts itself again
+    # there for a merge.
+    corpus=$PWD/fuzz/corpus/${name%_fuzz}
+    # New inputs go to the first folder only: the kept corpus in the tree is read, never
+    # written. scripts/fuzz_corpus.sh, run by hand, merges what adds coverage into it.
+    grown=$PWD/build/fuzz/grown/${name%_fuzz}
+    mkdir -p "$grown"
+    seeds=()
+    [ -d "$corpus" ] && seeds=("$corpus")
+    read -r -a limits <<<"$(fuzz_limits "$name")"
     echo "Fuzzing $name for ${FUZZ_SECONDS:-60} seconds"
-    build/fuzz/"$name" -max_total_time="${FUZZ_SECONDS:-60}" -print_final_stats=1 "$work" 2>&1 | tail -n 12
-    rm -rf "$work"
+    "$PWD"/build/fuzz/"$name" -max_total_time="${FUZZ_SECONDS:-60}" "${limits[@]}" -print_final_stats=1 "$grown" "${seeds[@]}" \
+      2>&1 | tail -n 12
   done
 fi
 

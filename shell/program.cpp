@@ -85,9 +85,10 @@ int RunLunavue(std::string_view initialFile) {
 }
 
 void RunMainLoop() {
-    do {
+    for (;;) {
         ShowTitle();
         Data.MenuChoice = ShowMenu();
+        if (Data.MenuChoice == 'Q' && ConfirmQuit()) return;
         CarryOut(Data.MenuChoice);
-    } while (Data.MenuChoice != 'Q');
+    }
 }

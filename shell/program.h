@@ -9,5 +9,6 @@ int RunLunavue(std::string_view initialFile = {});
 void DrawMenu();
 // Draws the menu under the title and returns an accepted letter, upper case.
 char ShowMenu();
-// The menu loop on the records in memory, until Q.
+// The menu loop on the records in memory, until Q (which asks first while records
+// entered or changed since the last load or save are in memory).
 void RunMainLoop();

@@ -1,10 +1,13 @@
 #include "entry/data_entry.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,7 +56,37 @@ protected:
     }
     bool Seen(const std::string& text) const { return seen_.find(text) != std::string::npos; }
     std::string seen_;
+
+    Outcome Menu(const std::vector<int>& keys) {
+        return Run(keys, [] {
+            RunMainLoop();
+            return 0;
+        });
+    }
+    // Keeps the first screen shown with text in a row of it, as the user saw it then.
+    void CaptureWhen(const std::string& text) {
+        captured_.reset();
+        device_.onPresent = [this, text](const ScreenModel& screen) {
+            if (captured_ || screen.Dump().find(text) == std::string::npos) return;
+            captured_ = std::make_unique<ScreenModel>(screen);
+        };
+    }
+    std::string CapturedRow(int row) const { return captured_ ? Trimmed(captured_->RowText(row)) : "(not shown)"; }
+    std::unique_ptr<ScreenModel> captured_;
 };
+
+// The records a data file made by these tests holds, in its own text.
+std::string FileWithStarts(const std::vector<std::string>& starts) {
+    std::string text = "Cycle beginning dates. Num of cycles followed by list.\r\n" +
+                       std::to_string(starts.size() > 1 ? starts.size() - 1 : 0) + "\r\n";
+    for (const std::string& start : starts) text += start + "\r\n";
+    text += "Temperatures for days between cycles.\r\n0\r\nThe five different day types.\r\n\r\n\r\n\r\n\r\n\r\n"
+            "The days that have been categorized\r\n0\r\n";
+    return text;
+}
+
+const std::string FailureAdvice = "  Your records are still in memory; please give another name. Esc/Enter: menu";
+const std::vector<int> EscapeKey = {27};
 
 TEST_F(DataEntryTest, QuestionsBetweenThePassesAndTheSaveOffer) {
     Tag(1, 3, 2024);
@@ -237,6 +270,193 @@ TEST_F(DataEntryTest, FailedSaveAsksForAnotherNameAndKeepsTheRecords) {
     EXPECT_TRUE(Exists("kept.DAT"));
     EXPECT_EQ(Data.CycleCount, 1);
     EXPECT_EQ(StoreInvariantViolation(), nullptr);
+}
+
+// After a failed save the name prompt offers a way back: to the menu, where every
+// record is still there for P, E's question and a later R that saves them.
+TEST_F(DataEntryTest, AfterAFailedSaveEscapeOrAnEmptyNameGoBackToTheMenuWithTheRecords) {
+    struct Case {
+        const char* what;
+        std::vector<int> back;
+    } cases[] = {{"Escape", EscapeKey}, {"an empty name", Keys("\r")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Data = Store();
+        Tag(1, 2, 2024);
+        Tag(1, 3, 2024);
+        RemoveFile("kept.DAT");
+        CaptureWhen("could not be saved");
+
+        // R, straight through the passes to the save, into a folder that does not exist.
+        ASSERT_EQ(Menu(Keys("R") + std::vector<int>{CtrlQ} + Keys("nny") + Keys("nofolder/x\r") + c.back),
+                  Outcome::WaitingForKey);
+        // The message rows are cleared whole: nothing of the calendar's key help stays.
+        EXPECT_EQ(CapturedRow(23), "  Filename: nofolder/x");
+        EXPECT_EQ(CapturedRow(24), "  The data could not be saved in nofolder/x.DAT: No such file or directory.");
+        EXPECT_EQ(CapturedRow(25), FailureAdvice);
+        EXPECT_EQ(Trimmed(Row(22)), "   >");
+        EXPECT_EQ(Trimmed(Row(19)), "  <Q>uit");
+        EXPECT_EQ(Data.CycleStart(1, 23), 1);
+        EXPECT_EQ(Data.CycleStart(1, 24), 1);
+
+        // P shows them: the one cycle from 1 February to 1 March.
+        ASSERT_EQ(Menu(Keys("P")), Outcome::WaitingForKey);
+        EXPECT_EQ(Trimmed(Row(22)), "Average length of menstrual cycle:     29.00 days                   -");
+        // E asks before it would drop them; N keeps them.
+        device_.onPresent = nullptr;
+        ASSERT_EQ(Menu(Keys("E")), Outcome::WaitingForKey);
+        EXPECT_EQ(Trimmed(Row(24)), "  Are you sure you want to do this ? (Y/N)");
+        ASSERT_EQ(Menu(Keys("EnR") + std::vector<int>{CtrlQ} + Keys("nny") + Keys("kept\r")), Outcome::WaitingForKey);
+        EXPECT_EQ(Trimmed(Row(22)), "   >");
+        EXPECT_EQ(FileBytes("kept.DAT"), FileWithStarts({" 2 /  1 / 2024", " 3 /  1 / 2024"}));
+    }
+}
+
+// A file-size limit too small for any data file: no name can work, and only the way
+// back leaves the prompt. The records wait in memory until the limit is gone.
+TEST_F(DataEntryTest, WhereNoNameCanWorkTheMenuIsStillReached) {
+    Tag(1, 2, 2024);
+    Tag(1, 3, 2024);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limit = previous;
+    limit.rlim_cur = 64;
+    auto* previousHandler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Outcome limited = Menu(Keys("R") + std::vector<int>{CtrlQ} + Keys("nny") + Keys("first\rsecond\r") + EscapeKey);
+    std::string rows = Trimmed(Row(22));
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, previousHandler);
+
+    ASSERT_EQ(limited, Outcome::WaitingForKey);
+    EXPECT_EQ(rows, "   >");
+    EXPECT_FALSE(Exists("first.DAT"));
+    EXPECT_FALSE(Exists("second.DAT"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}),
+              std::distance(std::filesystem::directory_iterator(PAGES_DIR), {}))
+        << "only the pages: no temporary file is left";
+
+    ASSERT_EQ(Menu(Keys("R") + std::vector<int>{CtrlQ} + Keys("nny") + Keys("first\r")), Outcome::WaitingForKey);
+    EXPECT_EQ(FileBytes("first.DAT"), FileWithStarts({" 2 /  1 / 2024", " 3 /  1 / 2024"}));
+}
+
+// Escape is a way back only at the prompt that offers it; everywhere else it is passed
+// over as before.
+TEST_F(DataEntryTest, EscapeIsPassedOverAtEveryOtherPrompt) {
+    WriteFile("CYCLES.DAT", FileWithStarts({" 3 /  1 / 2024"}));
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        const char* file;  // written, or loaded
+    } cases[] = {
+        {"the first save prompt", Keys("R") + std::vector<int>{CtrlQ} + Keys("nny") + EscapeKey + Keys("first\r"),
+         "first.DAT"},
+        {"G's prompt", Keys("G") + EscapeKey + Keys("CYCLES\r"), "CYCLES.DAT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Data = Store();
+        Tag(1, 2, 2024);
+        ASSERT_EQ(Menu(c.keys), Outcome::WaitingForKey);
+        EXPECT_EQ(Trimmed(Row(22)), "   >");
+        EXPECT_TRUE(Exists(c.file));
+    }
+    EXPECT_EQ(Data.CycleStart(1, 24), 1);  // G loaded CYCLES
+    EXPECT_EQ(Data.CycleStart(1, 23), 0);
+}
+
+// A file another program wrote since this session loaded it is overwritten only after
+// a Y; N keeps it and asks for another name, with the way back offered.
+TEST_F(DataEntryTest, ASaveOverAFileChangedOnDiskAsksFirst) {
+    const std::string loaded = FileWithStarts({" 2 /  1 / 2024", " 3 /  1 / 2024"});
+    const std::string changed = FileWithStarts({" 1 /  1 / 2024", " 2 /  1 / 2024", " 3 /  1 / 2024"});
+    const std::vector<int> saveAsCycles = Keys("R") + std::vector<int>{CtrlQ} + Keys("nny") + Keys("CYCLES\r");
+    struct Case {
+        const char* what;
+        std::vector<int> answer;  // other keys first: only Y or N answer
+        std::string cycles;       // CYCLES.DAT afterwards
+        const char* other;        // a file written instead
+        const char* row23;        // what the screen shows at the end
+        const char* row25;
+    } cases[] = {
+        {"Y overwrites it", Keys("x\ry"), loaded, nullptr, "", ""},
+        {"N asks for another name", Keys("x\rn"), changed, nullptr, "  Filename:", FailureAdvice.c_str()},
+        {"N, then another name", Keys("x\rnOTHER\r"), changed, "OTHER.DAT", "", ""},
+        {"N, then back to the menu", Keys("x\rn") + EscapeKey, changed, nullptr, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveFile("OTHER.DAT");
+        WriteFile("CYCLES.DAT", loaded);
+        ASSERT_EQ(Menu(Keys("GCYCLES\r")), Outcome::WaitingForKey);
+        ASSERT_EQ(Data.CycleStart(1, 24), 1);
+        WriteFile("CYCLES.DAT", changed);  // meanwhile, elsewhere
+        std::string onDiskWhenAsked;
+        int cursorColumn = 0, cursorRow = 0;
+        CaptureWhen("changed on disk");
+        device_.onPresent = [&, capture = device_.onPresent](const ScreenModel& screen) {
+            bool first = !captured_;
+            capture(screen);
+            if (first && captured_) {
+                onDiskWhenAsked = FileBytes("CYCLES.DAT");
+                cursorColumn = screen.CursorColumn();
+                cursorRow = screen.CursorRow();
+            }
+        };
+
+        ASSERT_EQ(Menu(saveAsCycles + c.answer), Outcome::WaitingForKey);
+        EXPECT_EQ(CapturedRow(23), "  Filename: CYCLES");
+        EXPECT_EQ(CapturedRow(24), "  CYCLES.DAT has been changed on disk since it was loaded or saved.");
+        EXPECT_EQ(CapturedRow(25), "  Overwrite it with the records in memory ? (Y/N)");
+        EXPECT_EQ(cursorColumn, 51);
+        EXPECT_EQ(cursorRow, 25);
+        EXPECT_EQ(onDiskWhenAsked, changed) << "nothing is written before the answer";
+
+        if (c.row23[0] != '\0') {
+            EXPECT_EQ(Trimmed(Row(23)), c.row23);
+            EXPECT_EQ(Trimmed(Row(24)), "  CYCLES.DAT has been changed on disk since it was loaded or saved.");
+            EXPECT_EQ(Trimmed(Row(25)), c.row25);
+        } else {
+            EXPECT_EQ(Trimmed(Row(22)), "   >");
+        }
+        EXPECT_EQ(FileBytes("CYCLES.DAT"), c.cycles);
+        if (c.other != nullptr) {
+            EXPECT_EQ(FileBytes(c.other), loaded);
+        }
+        EXPECT_EQ(Data.CycleStart(1, 23), 1);
+    }
+}
+
+TEST_F(DataEntryTest, ASaveOverAnUnchangedOrANewFileAsksNothing) {
+    const std::string twoStarts = FileWithStarts({" 2 /  1 / 2024", " 3 /  1 / 2024"});
+    auto saveAs = [](const std::string& name) {
+        return Keys("R") + std::vector<int>{CtrlQ} + Keys("nny") + Keys(name + "\r");
+    };
+    struct Case {
+        const char* name;
+        bool fileBefore;          // a file of that name, written elsewhere, before the session's steps
+        std::vector<int> before;  // from the menu, before R saves under the name
+    } cases[] = {
+        {"LOADED", true, Keys("GLOADED\r")},
+        {"SAVED", false, saveAs("SAVED")},
+        {"NEW", false, {}},
+        {"FOREIGN", true, {}},  // never loaded nor saved by this session: saved as before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string(c.name) + ".DAT";
+        if (c.fileBefore) WriteFile(file, twoStarts);
+        Data = Store();
+        Tag(1, 2, 2024);
+        Tag(1, 3, 2024);
+        ASSERT_EQ(Menu(c.before), Outcome::WaitingForKey);
+        Tag(1, 1, 2024);
+        Watch();
+        ASSERT_EQ(Menu(saveAs(c.name)), Outcome::WaitingForKey);
+        EXPECT_FALSE(Seen("changed on disk"));
+        EXPECT_EQ(Trimmed(Row(22)), "   >");
+        EXPECT_EQ(FileBytes(file), FileWithStarts({" 1 /  1 / 2024", " 2 /  1 / 2024", " 3 /  1 / 2024"}));
+    }
 }
 
 // From the menu's E to a saved file: two starts tagged with the arrows, a reading, the

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -39,7 +41,7 @@ std::string Skipped(int lines) {
     return "File has been retrieved, but " + std::to_string(lines) + (lines == 1 ? " line was" : " lines were") +
            " skipped (bad date or value).";
 }
-const std::string SaveAdvice = "Your records are still in memory; please give another name.";
+const std::string SaveAdvice = "Your records are still in memory; please give another name. Esc/Enter: menu";
 
 std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
     std::string text;
@@ -707,6 +709,412 @@ TEST_F(DataFileTest, AFailedSaveKeepsTheOldFileAndTheRecords) {
             EXPECT_EQ(Row(25), SaveAdvice);
             EXPECT_EQ(device_.SleptMs() - slept, 5000);
         }
+    }
+}
+
+// The saved text begins with the first heading; enough to tell new records from old.
+bool HoldsRecords(const std::string& bytes) {
+    return bytes.rfind("Cycle beginning dates. Num of cycles followed by list.\r\n", 0) == 0;
+}
+
+std::string LinkTarget(const std::string& link) {
+    std::error_code error;
+    return std::filesystem::read_symlink(link, error).string();
+}
+
+// A name that is a symbolic link: the file it leads to gets the records by the safe
+// save (temporary file beside it, renamed over it), and the link stays as it was.
+TEST_F(DataFileTest, ASaveThroughASymbolicLinkWritesItsTargetAndTheLinkStays) {
+    const std::string old = "OLD RECORDS\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
+        const char* typed;
+        const char* target;  // the file that must get the records
+        bool targetExisted;
+    } cases[] = {
+        {"a link beside its target", {{"CYCLES.DAT", "real.dat"}}, "CYCLES", "real.dat", true},
+        {"a link into a subfolder", {{"CYCLES.DAT", "sub/real.dat"}}, "CYCLES", "sub/real.dat", true},
+        {"a link in a subfolder, leading out of it", {{"sub/CYCLES.DAT", "../real.dat"}}, "sub/CYCLES", "real.dat",
+         true},
+        {"an absolute link", {{"CYCLES.DAT", "@/other/real.dat"}}, "CYCLES", "other/real.dat", true},
+        {"a chain of two links", {{"CYCLES.DAT", "middle"}, {"middle", "sub/real.dat"}}, "CYCLES", "sub/real.dat",
+         true},
+        {"a dangling link: its target is created", {{"CYCLES.DAT", "sub/new.dat"}}, "CYCLES", "sub/new.dat", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* folder : {"sub", "other"}) std::filesystem::create_directory(folder);
+        if (c.targetExisted) {
+            WriteBytes(c.target, old);
+            std::filesystem::permissions(c.target, std::filesystem::perms(0640));
+        }
+        for (const auto& [link, to] : c.links)
+            std::filesystem::create_symlink(to[0] == '@' ? folder_ + to.substr(1) : to, link);
+        const auto before = std::make_pair(Entries("sub"), Entries("other"));
+        Data = Store();
+        Tag({1, 3, 2024});
+
+        ASSERT_TRUE(SaveRecordsFile(c.typed).saved);
+
+        EXPECT_TRUE(HoldsRecords(ReadBytes(c.target))) << ReadBytes(c.target);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(c.target)));
+        EXPECT_EQ(std::filesystem::status(c.target).permissions(),
+                  std::filesystem::perms(c.targetExisted ? 0640 : 0600));
+        for (const auto& [link, to] : c.links) {
+            EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+            EXPECT_EQ(LinkTarget(link), to[0] == '@' ? folder_ + to.substr(1) : to) << link;
+        }
+        // No temporary file is left, in the target's folder or the link's.
+        std::vector<std::string> sub = before.first, other = before.second;
+        if (!c.targetExisted) sub.push_back("new.dat");
+        EXPECT_EQ(Entries("sub"), sub);
+        EXPECT_EQ(Entries("other"), other);
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            if (entry.path().filename() != "sub" && entry.path().filename() != "other")
+                std::filesystem::remove(entry.path());
+        std::filesystem::remove_all("sub");
+        std::filesystem::remove_all("other");
+    }
+}
+
+// The temporary file goes beside the target: a link in a folder that takes no new file
+// still saves, into the folder its target is in.
+TEST_F(DataFileTest, ALinkInAFolderWithoutWritePermissionSavesBesideItsTarget) {
+    std::filesystem::permissions(folder_, std::filesystem::perms(0755));
+    std::filesystem::create_directory("locked");
+    std::filesystem::create_directory("open");
+    std::filesystem::permissions("open", std::filesystem::perms(0777));
+    WriteBytes("open/real.dat", "OLD RECORDS\r\n");
+    std::filesystem::permissions("open/real.dat", std::filesystem::perms(0666));
+    std::filesystem::create_symlink("../open/real.dat", "locked/CYCLES.DAT");
+    std::filesystem::permissions("locked", std::filesystem::perms(0555));
+    Tag({1, 3, 2024});
+
+    EXPECT_TRUE(SaveAsOrdinaryUser("locked/CYCLES"));
+
+    std::filesystem::permissions("locked", std::filesystem::perms(0755));
+    EXPECT_TRUE(HoldsRecords(ReadBytes("open/real.dat")));
+    EXPECT_TRUE(std::filesystem::is_symlink("locked/CYCLES.DAT"));
+    EXPECT_EQ(Entries("open"), std::vector<std::string>{"real.dat"});
+}
+
+TEST_F(DataFileTest, LinksThatLeadNowhereAFileCouldBeAreAFailedSave) {
+    std::filesystem::create_symlink("LOOP.DAT", "LOOP.DAT");
+    std::filesystem::create_symlink("B.DAT", "A.DAT");
+    std::filesystem::create_symlink("A.DAT", "B.DAT");
+    std::filesystem::create_symlink("nofolder/real.dat", "NOWHERE.DAT");
+    struct Case {
+        const char* typed;
+        int error;
+    } cases[] = {{"LOOP", ELOOP}, {"A", ELOOP}, {"NOWHERE", ENOENT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Tag({1, 3, 2024});
+        SaveResult result = SaveRecordsFile(c.typed);
+        EXPECT_FALSE(result.saved);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(Entries("."), (std::vector<std::string>{"A.DAT", "B.DAT", "LOOP.DAT", "NOWHERE.DAT"}));
+    }
+    for (const char* link : {"LOOP.DAT", "A.DAT", "B.DAT", "NOWHERE.DAT"}) std::filesystem::remove(link);
+}
+
+// A file with a second name: a rename would part the names, so the records are written
+// in place, and both names show them.
+TEST_F(DataFileTest, AFileWithOtherHardLinksIsWrittenInPlaceAndKeepsThem) {
+    const std::string old = "OLD RECORDS\r\n";
+    WriteBytes("CYCLES.DAT", old);
+    std::filesystem::permissions("CYCLES.DAT", std::filesystem::perms(0640));
+    std::filesystem::create_directory("elsewhere");
+    std::filesystem::create_hard_link("CYCLES.DAT", "elsewhere/SAME.DAT");
+    struct stat before {};
+    ASSERT_EQ(stat("CYCLES.DAT", &before), 0);
+    Tag({1, 3, 2024});
+
+    ASSERT_TRUE(SaveDataFile("CYCLES"));
+
+    struct stat after {};
+    ASSERT_EQ(stat("CYCLES.DAT", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_TRUE(HoldsRecords(ReadBytes("CYCLES.DAT")));
+    EXPECT_EQ(ReadBytes("elsewhere/SAME.DAT"), ReadBytes("CYCLES.DAT"));
+    EXPECT_EQ(std::filesystem::status("CYCLES.DAT").permissions(), std::filesystem::perms(0640));
+    // The copy of the old bytes is gone once the new ones are on the disk.
+    EXPECT_EQ(Entries("."), (std::vector<std::string>{"CYCLES.DAT", "elsewhere"}));
+
+    // A second save finds the records it wrote, also written in place.
+    Tag({29, 3, 2024});
+    ASSERT_TRUE(SaveDataFile("elsewhere/SAME"));
+    EXPECT_NE(ReadBytes("CYCLES.DAT").find(" 3 / 29 / 2024"), std::string::npos);
+    EXPECT_EQ(ReadBytes("elsewhere/SAME.DAT"), ReadBytes("CYCLES.DAT"));
+    EXPECT_EQ(Entries("elsewhere"), std::vector<std::string>{"SAME.DAT"});
+}
+
+// Written in place, a failed write must not leave a half-written file: the old bytes
+// are written back, under every name.
+TEST_F(DataFileTest, AFailedWriteInPlaceLeavesTheOldBytesUnderEveryName) {
+    struct Case {
+        const char* name;
+        std::string old;
+        rlim_t limit;  // the file-size limit during the save
+    } cases[] = {
+        // The copy of the old bytes fits, the new records do not: the write fails half way.
+        {"the new records pass the limit", "OLD RECORDS\r\n", 64},
+        // Not even the copy can be made: the file is never touched.
+        {"the old bytes pass the limit", std::string(100, 'x'), 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes("CYCLES.DAT", c.old);
+        std::filesystem::remove("OTHER.DAT");
+        std::filesystem::create_hard_link("CYCLES.DAT", "OTHER.DAT");
+        Data = Store();
+        Tag({1, 3, 2024});
+        Tag({29, 3, 2024});
+        Reading({5, 3, 2024}, 36.5);
+
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = c.limit;
+        auto* previousHandler = signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        SaveResult result = SaveRecordsFile("CYCLES");
+        setrlimit(RLIMIT_FSIZE, &previous);
+        signal(SIGXFSZ, previousHandler);
+
+        EXPECT_FALSE(result.saved);
+        EXPECT_EQ(result.error, EFBIG);
+        EXPECT_EQ(ReadBytes("CYCLES.DAT"), c.old);
+        EXPECT_EQ(ReadBytes("OTHER.DAT"), c.old);
+        EXPECT_EQ(std::filesystem::hard_link_count("CYCLES.DAT"), 2u);
+        EXPECT_EQ(Entries("."), (std::vector<std::string>{"CYCLES.DAT", "OTHER.DAT"}));
+    }
+}
+
+// Files beside the data file, as a save finds them.
+struct Neighbour {
+    const char* name;
+    enum Kind { File, Folder, Link } kind = File;
+    bool old = true;         // untouched for two minutes
+    bool heldOpen = false;   // open in another process
+    bool otherOwner = false;  // owned by another user (needs root to set up)
+    bool removed = false;
+};
+
+// A child process that holds a file open until it is killed.
+pid_t HoldOpen(const std::string& name) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    pid_t child = fork();
+    if (child == 0) {
+        int fd = open(name.c_str(), O_RDONLY);
+        char byte = fd >= 0 ? 1 : 0;
+        ssize_t ignored = write(ready[1], &byte, 1);
+        (void)ignored;
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    bool opened = read(ready[0], &byte, 1) == 1 && byte == 1;
+    close(ready[0]);
+    if (!opened) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return -1;
+    }
+    return child;
+}
+
+TEST_F(DataFileTest, ASaveRemovesOnlyTheStaleTemporaryFilesOfItsOwnFile) {
+    const bool root = geteuid() == 0;
+    const Neighbour neighbours[] = {
+        {"CYCLES.DAT.a1B2c3", Neighbour::File, true, false, false, true},
+        {"CYCLES.DAT.Zz9Yy8", Neighbour::File, true, false, false, true},
+        {"CYCLES.DAT.fresh0", Neighbour::File, false},  // a save under way may still rename it
+        {"CYCLES.DAT.old"},
+        {"CYCLES.DAT.abcde"},
+        {"CYCLES.DAT.abcdefg"},
+        {"CYCLES.DAT.ab-def"},
+        {"CYCLES.DAT.abc.ef"},
+        {"CYCLES.DAT.a1b2c3~"},  // the copy a save in place keeps when it cannot undo a failed write
+        {"CYCLES.DAT.XXXXXX.bak"},
+        {"cycles.dat.a1B2c3"},
+        {"CYCLES.a1B2c3"},
+        {"OTHER.DAT.a1B2c3"},  // another file's temporary
+        {"CYCLES.DAT.d1r2r3", Neighbour::Folder},
+        {"CYCLES.DAT.l1n2k3", Neighbour::Link},
+        {"CYCLES.DAT.q1w2e3", Neighbour::File, true, true},
+        {"CYCLES.DAT.n0b0dy", Neighbour::File, true, false, true},
+    };
+    WriteBytes("CYCLES.DAT", "OLD RECORDS\r\n");
+    WriteBytes("linked.txt", "a file a link leads to\r\n");
+    std::vector<pid_t> holders;
+    const timespec twoMinutesAgo{time(nullptr) - 120, 0};
+    for (const Neighbour& n : neighbours) {
+        if (n.otherOwner && !root) continue;
+        switch (n.kind) {
+            case Neighbour::File: WriteBytes(n.name, "what a save was writing\r\n"); break;
+            case Neighbour::Folder: std::filesystem::create_directory(n.name); break;
+            case Neighbour::Link: std::filesystem::create_symlink("linked.txt", n.name); break;
+        }
+        if (n.otherOwner) {
+            ASSERT_EQ(lchown(n.name, 65534, 65534), 0);
+        }
+        if (n.heldOpen) {
+            pid_t holder = HoldOpen(n.name);
+            ASSERT_GT(holder, 0) << n.name;
+            holders.push_back(holder);
+        }
+        if (n.old) {
+            const timespec times[2] = {twoMinutesAgo, twoMinutesAgo};
+            ASSERT_EQ(utimensat(AT_FDCWD, n.name, times, AT_SYMLINK_NOFOLLOW), 0) << n.name;
+        }
+    }
+    Tag({1, 3, 2024});
+
+    bool saved = SaveDataFile("CYCLES");
+
+    for (pid_t holder : holders) {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+    }
+    ASSERT_TRUE(saved);
+    for (const Neighbour& n : neighbours) {
+        if (n.otherOwner && !root) continue;
+        EXPECT_EQ(!std::filesystem::exists(std::filesystem::symlink_status(n.name)), n.removed) << n.name;
+    }
+    EXPECT_TRUE(std::filesystem::exists("linked.txt"));
+    EXPECT_TRUE(HoldsRecords(ReadBytes("CYCLES.DAT")));
+}
+
+// The same clean-up before a save in place, which also leaves its own copy's name alone.
+TEST_F(DataFileTest, ASaveInPlaceRemovesStaleTemporaryFilesToo) {
+    WriteBytes("CYCLES.DAT", "OLD RECORDS\r\n");
+    std::filesystem::create_hard_link("CYCLES.DAT", "OTHER.DAT");
+    WriteBytes("CYCLES.DAT.a1B2c3", "left by a save that was killed\r\n");
+    const timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "CYCLES.DAT.a1B2c3", old, 0), 0);
+    Tag({1, 3, 2024});
+    ASSERT_TRUE(SaveDataFile("CYCLES"));
+    EXPECT_EQ(Entries("."), (std::vector<std::string>{"CYCLES.DAT", "OTHER.DAT"}));
+}
+
+// What a save would find on disk against what this session last loaded or saved there.
+TEST_F(DataFileTest, ASaveKnowsWhetherTheFileChangedSinceThisSessionLoadedOrSavedIt) {
+    const std::string file = FileText({});
+    auto save = [](const char* name) {
+        Data = Store();
+        Tag({1, 3, 2024});
+        ASSERT_TRUE(SaveRecordsFile(name).saved);
+    };
+    auto load = [](const char* name) { LoadRecordsFile(name); };
+    // Other bytes of the same length, written where the file stands, at once: the same
+    // size and as like as not the same tick of the file system's clock.
+    auto overwrite = [](const char* path) {
+        std::string bytes = ReadBytes(path);
+        bytes[bytes.size() - 3] = bytes[bytes.size() - 3] == '0' ? '1' : '0';
+        std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+        out << bytes;
+    };
+    // Replaced whole, as an editor saves: a new file renamed over the old.
+    auto replace = [](const char* path, const std::string& bytes) {
+        WriteBytes("replacement", bytes);
+        std::filesystem::rename("replacement", path);
+    };
+    std::filesystem::create_directory("sub");
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        const char* typed;
+        DiskState found;
+    } cases[] = {
+        {"no file", [] {}, "NONE", DiskState::Absent},
+        {"a file this session never read nor wrote", [&] { WriteBytes("FOREIGN.DAT", file); }, "FOREIGN",
+         DiskState::NotSeen},
+        {"loaded, untouched", [&] { WriteBytes("LOADED.DAT", file), load("LOADED"); }, "LOADED",
+         DiskState::Unchanged},
+        {"saved, untouched", [&] { save("SAVED"); }, "SAVED", DiskState::Unchanged},
+        {"saved, then saved again", [&] { save("TWICE"), save("TWICE"); }, "TWICE", DiskState::Unchanged},
+        {"loaded as .DAT from a name without extension", [&] { WriteBytes("PLAIN.DAT", file), load("PLAIN"); },
+         "PLAIN", DiskState::Unchanged},
+        {"saved as ./NAME.DAT, checked as NAME", [&] { save("./DOTTED.DAT"); }, "DOTTED", DiskState::Unchanged},
+        {"saved in a subfolder, checked through ..", [&] { save("sub/DEEP"); }, "sub/../sub/DEEP.DAT",
+         DiskState::Unchanged},
+        {"loaded, then rewritten in place with bytes of the same length",
+         [&] { WriteBytes("INPLACE.DAT", file), load("INPLACE"), overwrite("INPLACE.DAT"); }, "INPLACE",
+         DiskState::Changed},
+        {"saved, then rewritten in place", [&] { save("SAVEDIN"), overwrite("SAVEDIN.DAT"); }, "SAVEDIN",
+         DiskState::Changed},
+        {"loaded, then replaced by other bytes",
+         [&] { WriteBytes("REPLACED.DAT", file), load("REPLACED"), replace("REPLACED.DAT", file + "\r\n"); },
+         "REPLACED", DiskState::Changed},
+        {"loaded, then replaced by the very same bytes",
+         [&] { WriteBytes("SAME.DAT", file), load("SAME"), replace("SAME.DAT", file); }, "SAME",
+         DiskState::Unchanged},
+        {"saved, then made a folder",
+         [&] { save("FOLDER"), std::filesystem::remove("FOLDER.DAT"), std::filesystem::create_directory("FOLDER.DAT"); },
+         "FOLDER", DiskState::Changed},
+        {"loaded, then removed", [&] { WriteBytes("GONE.DAT", file), load("GONE"), std::filesystem::remove("GONE.DAT"); },
+         "GONE", DiskState::Absent},
+        {"loaded a file that is no data file, then changed",
+         [&] { WriteBytes("TEXT.DAT", "shopping list\r\n"), load("TEXT"), WriteBytes("TEXT.DAT", "shopping list!\r\n"); },
+         "TEXT", DiskState::Changed},
+        {"loaded through a link, its target changed",
+         [&] {
+             WriteBytes("sub/target.dat", file);
+             std::filesystem::create_symlink("sub/target.dat", "VIALINK.DAT");
+             load("VIALINK");
+             overwrite("sub/target.dat");
+         },
+         "VIALINK", DiskState::Changed},
+        {"loaded its target, checked through a link to it",
+         [&] {
+             WriteBytes("sub/direct.dat", file);
+             load("sub/direct.dat");
+             std::filesystem::create_symlink("sub/direct.dat", "TODIRECT.DAT");
+         },
+         "TODIRECT", DiskState::Unchanged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        DiskCheck check = CheckBeforeSave(c.typed);
+        EXPECT_EQ(static_cast<int>(check.state), static_cast<int>(c.found));
+    }
+    // The check only reads.
+    EXPECT_EQ(ReadBytes("FOREIGN.DAT"), file);
+    EXPECT_FALSE(std::filesystem::exists("NONE.DAT"));
+}
+
+TEST_F(DataFileTest, RecordsAreUnsavedFromTheirEntryUntilALoadOrASave) {
+    WriteBytes("CYCLES.DAT", FileText({}));
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool unsaved;
+    } steps[] = {
+        {"nothing in memory", [] { Data = Store(); }, false},
+        {"a start entered", [] { Tag({1, 3, 2024}); }, true},
+        {"saved", [] { ASSERT_TRUE(SaveRecordsFile("MINE").saved); }, false},
+        {"a reading added", [] { Reading({5, 3, 2024}, 36.5); }, true},
+        {"the reading taken away again", [] { Reading({5, 3, 2024}, 0.0); }, false},
+        {"a description changed", [] { Data.Description[2].Assign("BLOATED"); }, true},
+        {"a failed save", [] { ASSERT_FALSE(SaveRecordsFile("nofolder/MINE").saved); }, true},
+        {"another file loaded", [] { LoadRecordsFile("CYCLES"); }, false},
+        {"a day type added", [] { Type({7, 3, 2024}, 3); }, true},
+        {"a load that finds nothing", [] { LoadRecordsFile("NOSUCH"); }, false},
+        {"every start untagged: nothing a save could keep", [] {
+             Tag({1, 3, 2024});
+             Data = Store();
+             Reading({5, 3, 2024}, 36.5);
+         }, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(RecordsUnsaved(), step.unsaved);
     }
 }
 

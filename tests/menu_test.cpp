@@ -101,8 +101,9 @@ TEST_F(MenuLoopTest, EnterAsksBeforeDroppingRecords) {
     EXPECT_EQ(Screen().CursorColumn(), 44);
     EXPECT_EQ(Screen().CursorRow(), 24);
 
-    // Only Y or N ends the question; N keeps the records.
-    ASSERT_EQ(RunLoop(Keys("Ex\rQn") + Keys("Q")), Outcome::Returned);
+    // Only Y or N ends the question; N keeps the records. They were never saved, so Q
+    // asks too before it ends.
+    ASSERT_EQ(RunLoop(Keys("Ex\rQn") + Keys("Qy")), Outcome::Returned);
     EXPECT_EQ(Data.Answer, 'N');
     EXPECT_EQ(Data.CycleStart(10, 24), 1);
     EXPECT_TRUE(Data.HaveCycleData);
@@ -111,6 +112,81 @@ TEST_F(MenuLoopTest, EnterAsksBeforeDroppingRecords) {
     ASSERT_EQ(RunLoop(Keys("Ey")), Outcome::WaitingForKey);
     EXPECT_EQ(Data.CycleStart(10, 24), 0);
     EXPECT_FALSE(Data.HaveCycleData);
+}
+
+// Q, and PgDn that the menu takes for it, end at once unless records entered or changed
+// since the last load or save are in memory; then they ask first, as E does.
+TEST_F(MenuLoopTest, QuitAsksFirstWhileRecordsAreUnsaved) {
+    WriteFile("CYCLES.DAT",
+              "Cycle beginning dates. Num of cycles followed by list.\r\n1\r\n 1 / 15 / 2024\r\n 2 / 15 / 2024\r\n"
+              "Temperatures for days between cycles.\r\n0\r\nThe five different day types.\r\n\r\n\r\n\r\n\r\n\r\n"
+              "The days that have been categorized\r\n0\r\n");
+    constexpr int CtrlQ = 17;
+    // A load that finds nothing: this session's last load held no records, whatever the
+    // tests before did.
+    const std::vector<int> fresh = Keys("GNOSUCH\r");
+    // Enter on the calendar tags today, 15 March; then no temperatures, no day types.
+    const std::vector<int> tagToday = Keys("\r") + std::vector<int>{CtrlQ} + Keys("nn");
+    const std::vector<int> revise = Keys("R");
+    struct Case {
+        const char* what;
+        std::vector<int> before;
+        std::vector<int> quit;
+        bool asks;
+    } cases[] = {
+        {"nothing in memory", fresh, Keys("Q"), false},
+        {"records entered, the save declined", fresh + Keys("E") + tagToday + Keys("n"), Keys("Q"), true},
+        {"PgDn with records entered", fresh + Keys("E") + tagToday + Keys("n"), Extended(81), true},
+        {"records entered and saved", fresh + Keys("E") + tagToday + Keys("yMINE\r"), Keys("Q"), false},
+        {"a file loaded", Keys("GCYCLES\r"), Keys("q"), false},
+        {"a file loaded, revised without a change",
+         Keys("GCYCLES\r") + revise + std::vector<int>{CtrlQ} + Keys("nnn"), Keys("Q"), false},
+        {"a file loaded, a start added", Keys("GCYCLES\r") + revise + tagToday + Keys("n"), Keys("Q"), true},
+        {"a start added and taken away again", Keys("GCYCLES\r") + revise + Keys("\r") + tagToday + Keys("n"),
+         Keys("Q"), false},
+        {"records entered, then replaced by a load", fresh + Keys("E") + tagToday + Keys("n") + Keys("GCYCLES\r"),
+         Keys("Q"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Data = Store();
+        std::vector<std::string> question;
+        device_.onPresent = [&](const ScreenModel& screen) {
+            if (question.empty() && screen.RowText(24).find("want to quit") != std::string::npos)
+                for (int row = 22; row <= 24; ++row) question.push_back(Trimmed(screen.RowText(row)));
+        };
+        if (!c.asks) {
+            ASSERT_EQ(RunLoop(c.before + c.quit), Outcome::Returned);
+            EXPECT_TRUE(question.empty());
+            EXPECT_EQ(Data.MenuChoice, 'Q');
+            continue;
+        }
+        // Only Y or N answer; N goes back to the menu with everything kept.
+        ASSERT_EQ(RunLoop(c.before + c.quit + Keys("x\r") + Keys("n")), Outcome::WaitingForKey);
+        EXPECT_EQ(question, (std::vector<std::string>{
+                                "  You have entered or changed records that have not been saved.",
+                                "  If you quit now, they will be lost.",
+                                "  Are you sure you want to quit ? (Y/N)",
+                            }));
+        EXPECT_EQ(Trimmed(Row(19)), "  <Q>uit");
+        EXPECT_EQ(Trimmed(Row(22)), "   >");
+        EXPECT_EQ(Data.CycleStart(15, 24), 1);
+        // Asked again, Y ends the program.
+        ASSERT_EQ(RunLoop(c.quit + Keys("y")), Outcome::Returned);
+        EXPECT_EQ(exitCode, 0);
+    }
+}
+
+TEST_F(MenuLoopTest, TheQuitQuestionStandsWhereEsQuestionStands) {
+    TagOneStart();
+    ASSERT_EQ(RunLoop(Keys("Q")), Outcome::WaitingForKey);
+    // In high intensity, as E's question, from column 3 to the end of "(Y/N)".
+    for (int row = 22; row <= 24; ++row) EXPECT_TRUE(Screen().At(3, row).bright) << row;
+    for (int column = 3; column <= 39; ++column) EXPECT_TRUE(Screen().At(column, 24).bright) << column;
+    EXPECT_FALSE(Screen().At(40, 24).bright);
+    EXPECT_EQ(Screen().CursorColumn(), 41);
+    EXPECT_EQ(Screen().CursorRow(), 24);
+    EXPECT_FALSE(Screen().Bright());
 }
 
 TEST_F(MenuLoopTest, EnterWithoutRecordsAsksNothing) {

@@ -149,8 +149,9 @@ TEST_F(ResultsTest, TheKeyThatLeavesTheResultsActsOnTheMenu) {
     device_.onPresent = [&](const ScreenModel& screen) {
         if (screen.RowText(20).find("Questions adressed") != std::string::npos) ++tables;
     };
-    // P shows the table; P again shows it anew; Q leaves it and ends the program.
-    ASSERT_EQ(Run(Keys("PPQ"),
+    // P shows the table; P again shows it anew; Q leaves it and ends the program once Y
+    // confirms that the records, never saved, may go.
+    ASSERT_EQ(Run(Keys("PPQy"),
                   [] {
                       RunMainLoop();
                       return 0;

@@ -98,6 +98,51 @@ TEST_F(PipedKeysTest, KeysTypedDuringASleepAreKept) {
     EXPECT_EQ(Drain(keys_), (std::vector<int>{'a', 'b'}));
 }
 
+// Keys as the console takes them: one wait at a time, until the Enter at the end, or
+// until a wait brings nothing (the Enter was lost).
+std::vector<int> TakeUntilEnter(TerminalDevice& device, KeyQueue& keys) {
+    std::vector<int> codes;
+    while (codes.empty() || codes.back() != 13) {
+        device.WaitForKeys(1000, keys);
+        if (keys.Empty()) break;
+        while (!keys.Empty()) codes.push_back(keys.Pop());
+    }
+    return codes;
+}
+
+TEST_F(PipedKeysTest, APasteOfTenThousandCharactersArrivesWhole) {
+    std::string paste;
+    for (int i = 0; i < 10000; ++i) paste += static_cast<char>('!' + i % 94);
+    Send(input_[1], paste + "\r");
+    std::vector<int> expected(paste.begin(), paste.end());
+    expected.push_back(13);
+    EXPECT_EQ(TakeUntilEnter(*device_, keys_), expected);
+}
+
+// While the program sleeps (a message that stands for five seconds), the keys it cannot
+// take yet stay in the pipe, and none is lost or taken apart: also a special key whose
+// bytes are split between what was read and what waits.
+TEST_F(PipedKeysTest, KeysBeyondWhatTheProgramTakesWaitInThePipe) {
+    for (int offset = 0; offset < 5; ++offset) {
+        SCOPED_TRACE(offset);
+        std::string bytes(static_cast<size_t>(offset), 'o');
+        std::vector<int> expected(static_cast<size_t>(offset), 'o');
+        for (int i = 0; i < 3000; ++i) {
+            bytes += "\x1b[Axy";  // Up, then two letters: five bytes, so a cut falls anywhere
+            expected.insert(expected.end(), {0, 72, 'x', 'y'});
+        }
+        bytes += "\r";
+        expected.push_back(13);
+        Send(input_[1], bytes);
+
+        device_->Sleep(200);  // far past the delay that ends a lone Escape
+        pollfd left{input_[0], POLLIN, 0};
+        EXPECT_EQ(poll(&left, 1, 0), 1) << "the device read more than the program takes";
+
+        EXPECT_EQ(TakeUntilEnter(*device_, keys_), expected);
+    }
+}
+
 TEST_F(PipedKeysTest, EndOfInputEndsTheProgramAfterTheLastKeys) {
     Send(input_[1], "Q\n");
     EndInput();

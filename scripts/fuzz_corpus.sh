@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Run by hand, never in CI: fuzzes each target for a while on what earlier runs grew in
+# build/fuzz/grown/ (scripts/test.sh keeps its runs there), then merges into fuzz/corpus/
+# only the inputs that add coverage (libFuzzer's -merge=1). Review the new files and
+# commit them.
+#
+#   bash scripts/fuzz_corpus.sh            # 300 seconds per fuzzer, then the merge
+#   FUZZ_SECONDS=0 bash scripts/fuzz_corpus.sh   # only the merge of what was grown
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/fuzz_limits.sh
+seconds=${FUZZ_SECONDS:-300}
+
+CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUNAVUE_FUZZ=ON \
+  -DLUNAVUE_TESTS=OFF -DLUNAVUE_BENCH=OFF -DLUNAVUE_WERROR=ON >/dev/null
+cmake --build build/fuzz -j "$(nproc)"
+
+for source in fuzz/*.cpp; do
+  name=$(basename "$source" .cpp)
+  target=${name%_fuzz}
+  # Whole paths: the key fuzzer works in a folder of its own, and starts itself again
+  # there for a merge.
+  corpus=$PWD/fuzz/corpus/$target
+  grown=$PWD/build/fuzz/grown/$target
+  mkdir -p "$corpus" "$grown"
+  read -r -a limits <<<"$(fuzz_limits "$name")"
+  if [ "$seconds" -gt 0 ]; then
+    echo "Fuzzing $name for $seconds seconds into $grown"
+    "$PWD"/build/fuzz/"$name" -max_total_time="$seconds" "${limits[@]}" -print_final_stats=1 "$grown" "$corpus" 2>&1 |
+      tail -n 12
+  fi
+  before=$(find "$corpus" -type f | wc -l)
+  "$PWD"/build/fuzz/"$name" -merge=1 "${limits[@]}" "$corpus" "$grown" 2>&1 | grep -E "MERGE-OUTER: [0-9]+ new files" || true
+  after=$(find "$corpus" -type f | wc -l)
+  echo "$corpus: $before inputs before, $after after"
+done

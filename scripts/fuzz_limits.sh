@@ -1,0 +1,16 @@
+# The limits each fuzzer runs with, shared by the test runs (scripts/test.sh) and the
+# merge into the kept corpus (scripts/fuzz_corpus.sh): inputs longer than -max_len are cut
+# when they are read, so both must agree.
+#
+# The key fuzzer needs long key streams that chain an entry, its save, a failed save and
+# the way back, a load, a file changed meanwhile and Q's question; -len_control=0 gives
+# them the whole length at once instead of letting it creep up from the short seeds (in
+# a 60-second run the limit otherwise stays near 128 bytes). The data-file fuzzer takes
+# files of two full years of records and more.
+fuzz_limits() {
+  case $1 in
+    program_keys_fuzz) echo "-max_len=4096 -len_control=0" ;;
+    load_data_file_fuzz) echo "-max_len=65536" ;;
+    *) echo "" ;;
+  esac
+}
