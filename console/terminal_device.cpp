@@ -374,6 +374,7 @@ void TerminalDevice::AskForWholeScreen() {
 bool TerminalDevice::TakeSignalFlags() {
     if (!manage_ || (shared.resized == 0 && shared.continued == 0)) return false;
     const bool askAgain = shared.continued != 0 && shared.givenBack != 0;  // the stop gave the size back
+    if (shared.continued != 0) showCursor_ = true;
     shared.resized = 0;
     shared.continued = 0;
     QuerySize();
@@ -451,7 +452,8 @@ void TerminalDevice::Present(const ScreenModel& model) {
     encoder_.UseTraits(TerminalTraits{columns_, rows_, backgroundErase_, lineFeedReturns_, carriageReturns_});
     encoded_.clear();
     encoder_.Encode(model, viewTop_, viewRows, model.CursorColumn(), cursorRow, encoded_);
-    if (full) encoded_ += ShowCursor;  // the graphics screen may have hidden it
+    if (full && showCursor_) encoded_ += ShowCursor;
+    showCursor_ = false;
     for (size_t at = 0; at < encoded_.size(); at += OutputCapacity) {
         const size_t length = encoded_.size() - at < OutputCapacity ? encoded_.size() - at : OutputCapacity;
         Append(encoded_.data() + at, static_cast<int>(length));
@@ -687,6 +689,7 @@ TerminalSize TerminalDevice::Size() {
 
 void TerminalDevice::BeginGraphicsScreen() {
     Flush();
+    showCursor_ = true;
     graphicsScreen_ = true;
     screenChanged_ = false;
 }

@@ -130,6 +130,9 @@ private:
     bool backgroundErase_ = false;
     bool lineFeedReturns_ = false;
     bool carriageReturns_ = true;
+    // Other programs (while we were stopped) or the graphics screen may have hidden the
+    // cursor: the next whole paint shows it.
+    bool showCursor_ = false;
 
     char output_[OutputCapacity];
     int outputLength_ = 0;
