@@ -1,5 +1,6 @@
 #pragma once
-// A terminal for the tests to replay what the device sends, cell by cell.
+// A terminal for the tests to replay what the device sends, cell by cell; the benchmark
+// also reads tmux's captures of its pane with it.
 #include <string>
 
 #include "console/cp437.h"
@@ -187,6 +188,10 @@ private:
             bold_ = true;
         } else if (number == 22) {
             bold_ = false;
+        } else if (number == 39) {  // the default foreground, taken as after SGR 0
+            foreground_ = 7;
+        } else if (number == 49) {
+            background_ = -1;
         } else if (number >= 40 && number <= 47) {
             background_ = Pc[number - 40];
         } else if (number >= 30 && number <= 37) {
