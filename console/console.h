@@ -28,7 +28,7 @@ void WriteReal(double value, int width, int decimals);
 // scan code at the next call.
 char ReadKey();
 // True when a key is waiting; the key stays for the next ReadKey. Waits briefly when
-// none is, so that a loop on it costs next to nothing.
+// none is, for a loop that has more to do between waits (the graphics screen's).
 bool KeyWaiting();
 // The same for a screen that only waits: shows the model and waits as long as it takes,
 // so that nothing is sent and nothing runs until a key comes (a resize or a return from
