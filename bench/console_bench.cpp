@@ -274,6 +274,8 @@ struct Figures {
     std::vector<long> ideal;
     std::vector<long> ncurses;   // empty when not built
     long idleBytes = -1;
+    long idealIdleBytes = -1;    // the results given again, unchanged
+    long ncursesIdleBytes = -1;
     double idleWakeUps = -1;
     double startUpMs = 0;
     double cpuPerKeyMs = 0;
@@ -383,8 +385,9 @@ void Print(const Figures& figures, bool lineFeedReturns) {
             std::printf("  (the device in this process: %ld)", figures.inProcess[i]);
         std::printf("\n");
         if (k == ResultsStep)
-            std::printf("  %-42s %7ld %7d %8s\n", "results, idle for 3 s", figures.idleBytes, 0,
-                        figures.ncurses.empty() ? "-" : "0");
+            std::printf("  %-42s %7ld %7ld %8s\n", "results idle 3 s; the same screen again", figures.idleBytes,
+                        figures.idealIdleBytes,
+                        figures.ncurses.empty() ? "-" : std::to_string(figures.ncursesIdleBytes).c_str());
     }
     std::printf("\n  wake-ups a second at the results, idle      %7.1f\n", figures.idleWakeUps);
     std::printf("  start-up, exec to the first page (median)  %7.2f ms\n", figures.startUpMs);
@@ -578,8 +581,20 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(folder);
         return failures == 0 ? 0 : 1;
     }
-    figures.ideal = IdealBytes(models, profile, lineFeedReturns);
-    figures.ncurses = NcursesBytes(recordedSnapshots, folder.string());
+    // The results a second time, unchanged, as an idle screen presents them: what each sends.
+    auto withRepeat = [](auto screens) {
+        screens.insert(screens.begin() + ResultsStep + 1, screens[ResultsStep]);
+        return screens;
+    };
+    auto withoutRepeat = [](std::vector<long> bytes, long& repeat) {
+        if (bytes.empty()) return bytes;
+        repeat = bytes[ResultsStep + 1];
+        bytes.erase(bytes.begin() + ResultsStep + 1);
+        return bytes;
+    };
+    figures.ideal = withoutRepeat(IdealBytes(withRepeat(models), profile, lineFeedReturns), figures.idealIdleBytes);
+    figures.ncurses =
+        withoutRepeat(NcursesBytes(withRepeat(recordedSnapshots), folder.string()), figures.ncursesIdleBytes);
     RunProgramSession(figures, folder.string());
     TimeStartUp(figures, folder.string());
     const double shortCpu = SessionCpu(folder.string(), ShortKeys);
