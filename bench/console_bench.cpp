@@ -1,59 +1,158 @@
-// Prints what a scripted session costs through the real terminal device: the bytes each
-// screen sends and the CPU time per key. Figures, not a pass or a fail.
+// Prints what the program costs at its terminal: the bytes each screen change sends,
+// beside what the yardstick encoder (only the changed cells, the cheapest moves, a clear
+// in the background colour) and ncurses send for the same change; the wake-ups of a
+// screen that waits; start-up from exec to the first page; the CPU time of a key; peak
+// memory. Figures, not a pass or a fail.
+//
+// The program runs as it is installed: build/test/lunavue in a pseudo-terminal of 80 x 25
+// with TERM=xterm-256color (or the TERM given as the argument) and LC_ALL=C.UTF-8, the
+// line discipline as a terminal emulator leaves it. The same session also runs in this process, through the same terminal device
+// on a pseudo-terminal of its own, to take the screens as snapshots for the yardstick and
+// for ncurses, and to know how many bytes each change should bring.
+//
+// lunavue_bench --tmux checks instead that a tmux pane holds exactly the model after each
+// step of the session, and after a resize and a stop and fg at the results.
+#include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/snapshot.h"
 #include "console/console.h"
+#include "console/screen_encoder.h"
 #include "console/terminal_device.h"
-#include "core/clock.h"
+#include "console/terminal_profile.h"
 #include "shell/program.h"
+#include "tests/replay_terminal.h"
 
 #ifndef PAGES_DIR
 #error "PAGES_DIR must name the shipped pages"
 #endif
+#ifndef LUNAVUE_BINARY
+#error "LUNAVUE_BINARY must name the program"
+#endif
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* Term = "xterm-256color";  // or the first argument
+constexpr const char* Locale = "C.UTF-8";
+constexpr int IdleSeconds = 3;
+constexpr int StartUps = 15;
+constexpr int CpuRuns = 5;
+constexpr int ShortKeys = 20;
+constexpr int LongKeys = 420;
+
 struct Step {
-    const char* keys;   // what the terminal sends
-    const char* label;  // what the screen does in answer
+    const char* keys;  // what the terminal sends; empty: the first paint
+    const char* label;
 };
 
-// The session: both start pages, a help page and back, the calendar of E, and cursor
-// keys on it that move only the cursor.
-const Step Script[] = {
+// With the sample loaded at start-up: both start pages, a help page and back, the
+// results and back, the calendar of R, cursor keys on it and a tag.
+const Step Session[] = {
+    {"", "first paint (the start text)"},
     {"\r", "second start page"},
-    {"\r", "menu after the start pages"},
+    {"\r", "menu, the sample loaded (after a message)"},
     {"h", "help page"},
-    {"\r", "menu redrawn after a page"},
-    {"e", "calendar of the data entry"},
-    {"\x1b[D", "cursor key (only the cursor moves)"},
-    {"\x1b[D", "cursor key (only the cursor moves)"},
-    {"\x1b[C", "cursor key (only the cursor moves)"},
-    {"\x1b[A", "cursor key (only the cursor moves)"},
-    {"x", "unknown key (nothing changes)"},
+    {"\r", "menu after a page"},
+    {"p", "results"},
+    {"x", "menu after the results"},
+    {"r", "calendar of R"},
+    {"\x1b[D", "cursor key left"},
+    {"\x1b[A", "cursor key up"},
+    {"\x1b[B", "cursor key down"},
+    {"\r", "tag a day"},
 };
-constexpr int StepCount = sizeof Script / sizeof Script[0];
+constexpr int SessionSteps = sizeof Session / sizeof Session[0];
+constexpr int ResultsStep = 5;
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "lunavue_bench: %s: %s\n", what, std::strerror(errno));
+    std::exit(2);
 }
 
-// Feeds the script one key at a time, just before the program waits for it, so the
-// bytes sent in between belong to the key before.
-class MeteredDevice : public ConsoleDevice {
+// The pseudo-terminal's output up to a marker, or up to a count of bytes, or until
+// nothing comes for quietMs.
+struct Reader {
+    int fd;
+    std::string pending;  // read past what was asked for
+
+    // Bytes until the marker (not counted); -1 if it never came.
+    long UntilMarker(const std::string& marker, int timeoutMs = 10000) {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            size_t at = pending.find(marker);
+            if (at != std::string::npos) {
+                pending.erase(0, at + marker.size());
+                return static_cast<long>(at);
+            }
+            if (!Fill(end)) return -1;
+        }
+    }
+    // Waits for count bytes; returns how many came, and when the last did.
+    long UntilCount(long count, int timeoutMs, Clock::time_point* last = nullptr) {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (static_cast<long>(pending.size()) < count) {
+            if (!Fill(end)) break;
+            if (last != nullptr) *last = Clock::now();
+        }
+        long got = std::min(count, static_cast<long>(pending.size()));
+        pending.erase(0, static_cast<size_t>(got));
+        return got;
+    }
+    // Whatever comes within waitMs.
+    long Drain(int waitMs) {
+        const auto end = Clock::now() + std::chrono::milliseconds(waitMs);
+        while (Fill(end)) {
+        }
+        long got = static_cast<long>(pending.size());
+        pending.clear();
+        return got;
+    }
+    bool Fill(Clock::time_point end) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left < 0) return false;
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
+        char buffer[16384];
+        ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count <= 0) return false;
+        pending.append(buffer, static_cast<size_t>(count));
+        return true;
+    }
+};
+
+void Send(int fd, const char* bytes) {
+    size_t length = std::strlen(bytes);
+    if (write(fd, bytes, length) != static_cast<ssize_t>(length)) Fail("writing keys");
+}
+
+// ---------------------------------------------------------------------------------------
+// The session in this process: the screens, and the bytes the device sends for each.
+
+struct SessionEnd {};
+
+class Recorder : public ConsoleDevice {
 public:
-    MeteredDevice(TerminalDevice& terminal, int keyPipe) : terminal_(terminal), keyPipe_(keyPipe) {}
+    Recorder(TerminalDevice& terminal, int keyPipe, int slave, int master)
+        : terminal_(terminal), keyPipe_(keyPipe), slave_(slave), reader_{master, {}} {}
 
     void Present(const ScreenModel& model) override { terminal_.Present(model); }
     void Sleep(int milliseconds) override { terminal_.Sleep(milliseconds); }
@@ -61,61 +160,449 @@ public:
         terminal_.EndProgram(exitCode);
         std::abort();
     }
-
     void WaitForKeys(int timeoutMs, KeyQueue& keys) override {
-        long long sent = terminal_.BytesWritten();
-        if (next_ == 0) {
-            firstPaintBytes_ = sent;
-            firstPaintMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin_).count();
-        } else {
-            bytes_.push_back(sent - mark_);
-        }
-        if (next_ == StepCount) Report();
-        mark_ = sent;
-        const char* key = Script[next_++].keys;
-        if (write(keyPipe_, key, std::char_traits<char>::length(key)) < 0) std::exit(2);
+        // The device has written all it had: a marker behind it shows where it ends.
+        if (write(slave_, SnapshotDone, sizeof SnapshotDone - 1) < 0) Fail("writing the marker");
+        bytes.push_back(reader_.UntilMarker(SnapshotDone));
+        snapshots.push_back(SnapshotOf(Screen()));
+        models.push_back(Screen());
+        if (next_ == SessionSteps) throw SessionEnd{};
+        Send(keyPipe_, Session[next_++].keys);
         terminal_.WaitForKeys(timeoutMs, keys);
     }
 
-private:
-    [[noreturn]] void Report() {
-        double cpu = CpuSeconds();
-        std::printf("Lunavue console benchmark (80 x 25, bytes written to the terminal)\n");
-        std::printf("  %-44s %8lld bytes  %7.2f ms\n", "start-up to the first page (full paint)", firstPaintBytes_,
-                    firstPaintMs_);
-        for (int i = 0; i < StepCount; ++i) std::printf("  %-44s %8lld bytes\n", Script[i].label, bytes_[i]);
-        std::printf("  %-44s %8.3f ms\n", "CPU time per key (whole session)", cpu * 1000.0 / StepCount);
-        std::fflush(stdout);
-        std::_Exit(0);
-    }
+    std::vector<long> bytes;
+    std::vector<std::string> snapshots;
+    std::vector<ScreenModel> models;
 
+private:
     TerminalDevice& terminal_;
     int keyPipe_;
-    int next_ = 0;
-    long long mark_ = 0;
-    long long firstPaintBytes_ = 0;
-    double firstPaintMs_ = 0;
-    std::vector<long long> bytes_;
-    std::chrono::steady_clock::time_point begin_ = std::chrono::steady_clock::now();
+    int slave_;
+    Reader reader_;
+    int next_ = 1;
 };
+
+// ---------------------------------------------------------------------------------------
+// Programs in a pseudo-terminal.
+
+struct Child {
+    pid_t pid = -1;
+    Reader output{-1, {}};
+    Clock::time_point started;
+};
+
+std::vector<std::string> Environment() {
+    std::vector<std::string> environment = {std::string("TERM=") + Term, std::string("LC_ALL=") + Locale};
+    for (const char* name : {"PATH", "HOME"})
+        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    return environment;
+}
+
+Child Spawn(const std::vector<std::string>& arguments, const std::string& folder, int snapshotFd = -1) {
+    winsize size{};
+    size.ws_col = ScreenColumns;
+    size.ws_row = ScreenRows;
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) Fail("openpty");
+    std::vector<std::string> environment = Environment();
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    Child child;
+    child.started = Clock::now();
+    child.pid = fork();
+    if (child.pid < 0) Fail("fork");
+    if (child.pid == 0) {
+        close(master);
+        if (snapshotFd >= 0 && snapshotFd != 3) {
+            dup2(snapshotFd, 3);
+            close(snapshotFd);
+        }
+        if (login_tty(slave) != 0 || chdir(folder.c_str()) != 0) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(slave);
+    child.output.fd = master;
+    return child;
+}
+
+struct Ended {
+    double cpuSeconds = 0;
+    long maxResidentKb = 0;
+};
+
+// Closes the terminal (the program's input ends) and waits for the program.
+Ended Finish(Child& child) {
+    close(child.output.fd);
+    int status = 0;
+    rusage usage{};
+    wait4(child.pid, &status, 0, &usage);
+    Ended ended;
+    ended.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    ended.maxResidentKb = usage.ru_maxrss;
+    return ended;
+}
+
+// Times the process was switched out: each wake-up ends in one.
+long ContextSwitches(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    long total = 0;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            total += std::atol(line.c_str() + line.find(':') + 1);
+    return total;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// ---------------------------------------------------------------------------------------
+
+struct Figures {
+    std::vector<long> program;   // through the program's pseudo-terminal
+    std::vector<long> inProcess;  // the same device in this process
+    std::vector<long> ideal;
+    std::vector<long> ncurses;   // empty when not built
+    long idleBytes = -1;
+    long idealIdleBytes = -1;    // the results given again, unchanged
+    long ncursesIdleBytes = -1;
+    double idleWakeUps = -1;
+    double startUpMs = 0;
+    double cpuPerKeyMs = 0;
+    long peakKb = 0;
+};
+
+// The yardstick on the same snapshots, each after the one before.
+std::vector<long> IdealBytes(const std::vector<ScreenModel>& models, const TerminalProfile& profile,
+                             bool lineFeedReturns) {
+    ScreenEncoder encoder;
+    encoder.UseProfile(profile);
+    encoder.UseTraits(TerminalTraits{ScreenColumns, ScreenRows, profile.backgroundErase, lineFeedReturns, true});
+    std::vector<long> bytes;
+    std::string ignored;
+    for (const ScreenModel& model : models)
+        bytes.push_back(encoder.Encode(model, 0, ScreenRows, model.CursorColumn(), model.CursorRow(), ignored,
+                                       ScreenEncoder::Strategy::Reference));
+    return bytes;
+}
+
+std::vector<long> NcursesBytes(const std::vector<std::string>& snapshots, const std::string& folder) {
+    std::string replayer = NCURSES_REPLAY;
+    if (replayer.empty() || access(replayer.c_str(), X_OK) != 0) return {};
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) Fail("pipe");
+    Child child = Spawn({replayer}, folder, pipeFds[0]);
+    close(pipeFds[0]);
+    std::vector<long> bytes;
+    for (const std::string& snapshot : snapshots) {
+        if (write(pipeFds[1], snapshot.data(), snapshot.size()) != static_cast<ssize_t>(snapshot.size()))
+            Fail("writing a snapshot");
+        bytes.push_back(child.output.UntilMarker(SnapshotDone));
+    }
+    close(pipeFds[1]);
+    Finish(child);
+    return bytes;
+}
+
+// The program with the sample, step by step, each key sent once the bytes of the one
+// before have come (as many as the same device sent in this process).
+void RunProgramSession(Figures& figures, const std::string& folder) {
+    Child child = Spawn({LUNAVUE_BINARY, "try"}, folder);
+    for (int k = 0; k < SessionSteps; ++k) {
+        if (k > 0) Send(child.output.fd, Session[k].keys);
+        // The sample's message stands for five seconds before the menu is drawn anew.
+        long got = child.output.UntilCount(figures.inProcess[static_cast<size_t>(k)], 10000);
+        got += child.output.Drain(30);  // anything more than expected
+        figures.program.push_back(got);
+        if (k == ResultsStep) {
+            long before = ContextSwitches(child.pid);
+            figures.idleBytes = child.output.Drain(IdleSeconds * 1000);
+            figures.idleWakeUps = static_cast<double>(ContextSwitches(child.pid) - before) / IdleSeconds;
+        }
+    }
+    figures.peakKb = Finish(child).maxResidentKb;
+}
+
+// From the fork until the last byte of the first page.
+void TimeStartUp(Figures& figures, const std::string& folder) {
+    std::vector<double> times;
+    for (int i = 0; i < StartUps; ++i) {
+        Child child = Spawn({LUNAVUE_BINARY}, folder);
+        Clock::time_point last = child.started;
+        child.output.UntilCount(figures.inProcess[0], 10000, &last);
+        times.push_back(std::chrono::duration<double, std::milli>(last - child.started).count());
+        Finish(child);
+    }
+    figures.startUpMs = Median(times);
+}
+
+// Two sessions that differ only in the number of cursor keys on the calendar of E; each
+// key waits for its screen. The least CPU of a few runs of each.
+double SessionCpu(const std::string& folder, int keys) {
+    double least = -1;
+    for (int run = 0; run < CpuRuns; ++run) {
+        Child child = Spawn({LUNAVUE_BINARY}, folder);
+        child.output.Drain(300);
+        for (const char* key : {"\r", "\r", "e"}) {
+            Send(child.output.fd, key);
+            child.output.Drain(150);
+        }
+        for (int k = 0; k < keys; ++k) {
+            Send(child.output.fd, k % 2 == 0 ? "\x1b[D" : "\x1b[C");
+            child.output.UntilCount(1, 2000);
+            child.output.Drain(2);
+        }
+        double cpu = Finish(child).cpuSeconds;
+        if (least < 0 || cpu < least) least = cpu;
+    }
+    return least;
+}
+
+void Print(const Figures& figures, bool lineFeedReturns) {
+    std::printf("Lunavue terminal benchmark: 80 x 25, TERM=%s, LC_ALL=%s, a pseudo-terminal%s\n", Term, Locale,
+                lineFeedReturns ? " (ONLCR: a line feed costs 2 bytes)" : "");
+    std::printf("\nbytes to the terminal per screen change      Lunavue   ideal  ncurses  Lunavue/ideal\n");
+    for (int k = 0; k < SessionSteps; ++k) {
+        const size_t i = static_cast<size_t>(k);
+        std::printf("  %-42s %7ld %7ld ", Session[k].label, figures.program[i], figures.ideal[i]);
+        if (figures.ncurses.empty())
+            std::printf("%8s", "-");
+        else
+            std::printf("%8ld", figures.ncurses[i]);
+        if (figures.ideal[i] > 0)
+            std::printf("  %12.2f", static_cast<double>(figures.program[i]) / static_cast<double>(figures.ideal[i]));
+        if (figures.program[i] != figures.inProcess[i])
+            std::printf("  (the device in this process: %ld)", figures.inProcess[i]);
+        std::printf("\n");
+        if (k == ResultsStep)
+            std::printf("  %-42s %7ld %7ld %8s\n", "results idle 3 s; the same screen again", figures.idleBytes,
+                        figures.idealIdleBytes,
+                        figures.ncurses.empty() ? "-" : std::to_string(figures.ncursesIdleBytes).c_str());
+    }
+    std::printf("\n  wake-ups a second at the results, idle      %7.1f\n", figures.idleWakeUps);
+    std::printf("  start-up, exec to the first page (median)  %7.2f ms\n", figures.startUpMs);
+    std::printf("  CPU per cursor key (%d keys less %d)      %7.3f ms\n", LongKeys, ShortKeys, figures.cpuPerKeyMs);
+    std::printf("  peak memory (resident)                     %7ld KiB\n", figures.peakKb);
+    if (figures.ncurses.empty()) std::printf("\n(ncurses: the replayer was not built; Debian: libncurses-dev)\n");
+}
+
+
+// The session in this process through the device on a pseudo-terminal: the bytes of each
+// step, and the screens.
+std::vector<std::string> recordedSnapshots;
+void RecordSession(const TerminalProfile& profile, Figures& figures, std::vector<ScreenModel>& models,
+                   bool& lineFeedReturns) {
+    SetActiveProfile(profile);
+    int keys[2];
+    if (pipe(keys) != 0) Fail("pipe");
+    winsize size{};
+    size.ws_col = ScreenColumns;
+    size.ws_row = ScreenRows;
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) Fail("openpty");
+    termios settings{};
+    tcgetattr(slave, &settings);
+    lineFeedReturns = (settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0;
+    {
+        TerminalDevice terminal(keys[0], slave, false);
+        Recorder recorder(terminal, keys[1], slave, master);
+        InstallConsoleDevice(&recorder);
+        try {
+            RunLunavue("try");
+        } catch (const SessionEnd&) {
+        }
+        figures.inProcess = recorder.bytes;
+        models = recorder.models;
+        recordedSnapshots = recorder.snapshots;
+    }
+    for (int fd : {keys[0], keys[1], master, slave}) close(fd);
+}
+
+// ---------------------------------------------------------------------------------------
+// The tmux check. The program runs in a pane of one tmux server; a client of it is
+// attached in a pane of a second, whose capture shows every cell as the first holds it
+// (tmux's own capture leaves out blanks that an erase coloured at the end of a row).
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+std::string Output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t count;
+        while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, count);
+        pclose(pipe);
+    }
+    return text;
+}
+
+constexpr const char* Inner = "tmux -f /dev/null -L lunavue-bench-inner";
+constexpr const char* Outer = "tmux -f /dev/null -L lunavue-bench-outer";
+
+// The cells the outer pane shows and the inner pane's cursor, against the model: the rows
+// that differ, as marks ("." matches).
+std::string TmuxDifferences(const ScreenModel& model) {
+    const std::string capture = Output(std::string(Outer) + " capture-pane -p -e -N -t o");
+    ReplayTerminal shown;
+    std::string bytes;
+    size_t start = 0;
+    for (int row = 1; row <= ScreenRows && start <= capture.size(); ++row) {
+        size_t end = capture.find('\n', start);
+        if (end == std::string::npos) end = capture.size();
+        bytes += "\x1b[" + std::to_string(row) + "H" + capture.substr(start, end - start);
+        start = end + 1;
+    }
+    shown.Replay(bytes);
+    std::string report;
+    const std::string same(ScreenColumns, '.');
+    for (int row = 1; row <= ScreenRows; ++row) {
+        std::string marks = shown.Differences(model, row);
+        if (marks != same) report += "  row " + std::to_string(row) + " " + marks + "\n";
+    }
+    int column = 0, row = 0;
+    std::sscanf(Output(std::string(Inner) + " display -p -t s '#{cursor_x} #{cursor_y}'").c_str(), "%d %d", &column,
+                &row);
+    if (column + 1 != model.CursorColumn() || row + 1 != model.CursorRow())
+        report += "  cursor at column " + std::to_string(column + 1) + ", row " + std::to_string(row + 1) +
+                  " instead of " + std::to_string(model.CursorColumn()) + ", " + std::to_string(model.CursorRow()) +
+                  "\n";
+    return report;
+}
+
+// Waits up to timeoutMs for the pane to hold the model; what differs if it never does.
+std::string AwaitModel(const ScreenModel& model, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string report;
+    while (Clock::now() < end) {
+        report = TmuxDifferences(model);
+        if (report.empty()) return report;
+        usleep(100 * 1000);
+    }
+    return report;
+}
+
+const char* TmuxKey(const char* keys) {
+    if (std::strcmp(keys, "\r") == 0) return "Enter";
+    if (std::strcmp(keys, "\x1b[D") == 0) return "Left";
+    if (std::strcmp(keys, "\x1b[A") == 0) return "Up";
+    if (std::strcmp(keys, "\x1b[B") == 0) return "Down";
+    return nullptr;
+}
+
+int CheckTmux(const std::vector<ScreenModel>& models, const std::string& folder) {
+    Shell(std::string(Inner) + " kill-server 2>/dev/null; " + Outer + " kill-server 2>/dev/null");
+    // An interactive shell in the pane, for the stop and fg; the program started from it.
+    const std::string environment = "env -i PATH=\"$PATH\" HOME=\"$HOME\" LC_ALL=" + std::string(Locale) + " ";
+    if (Shell(environment + Inner + " new-session -d -s s -x 80 -y 25 -c " + folder +
+              " 'bash --norc --noprofile -i' \\; set -g status off") != 0 ||
+        Shell(environment + Outer + " new-session -d -s o -x 80 -y 25 'TMUX= " + Inner + " attach -t s' \\; " +
+              "set -g status off") != 0) {
+        std::fprintf(stderr, "lunavue_bench: tmux could not be started\n");
+        return 1;
+    }
+    usleep(500 * 1000);
+    Shell(std::string(Inner) + " send-keys -t s -l '" + LUNAVUE_BINARY + " try' \\; send-keys -t s Enter");
+    int failures = 0;
+    auto check = [&](const char* what, const ScreenModel& model, int timeoutMs) {
+        std::string report = AwaitModel(model, timeoutMs);
+        std::printf("  %-44s %s\n", what, report.empty() ? "the pane holds the model" : "DIFFERS:");
+        if (!report.empty()) {
+            std::printf("%s", report.c_str());
+            ++failures;
+        }
+    };
+    std::string version = Output("tmux -V");
+    version.erase(version.find_last_not_of("\n") + 1);
+    std::printf("%s: the pane against the model, cell by cell (character, background, intensity)\n",
+                version.c_str());
+    for (int k = 0; k < SessionSteps; ++k) {
+        if (k > 0) {
+            const char* key = TmuxKey(Session[k].keys);
+            Shell(std::string(Inner) + " send-keys -t s " +
+                  (key != nullptr ? std::string(key) : "-l '" + std::string(Session[k].keys) + "'"));
+        }
+        check(Session[k].label, models[static_cast<size_t>(k)], k == 2 ? 10000 : 4000);
+        if (k != ResultsStep) continue;
+        Shell(std::string(Inner) + " resize-window -t s -x 100 -y 30");
+        usleep(500 * 1000);
+        Shell(std::string(Inner) + " resize-window -t s -x 80 -y 25");
+        check("results after a resize and back", models[static_cast<size_t>(k)], 4000);
+        Shell(std::string(Inner) + " send-keys -t s C-z");
+        usleep(500 * 1000);
+        Shell(std::string(Inner) + " send-keys -t s -l fg \\; send-keys -t s Enter");
+        check("results after Ctrl-Z and fg", models[static_cast<size_t>(k)], 4000);
+    }
+    Shell(std::string(Inner) + " kill-server; " + Outer + " kill-server");
+    std::printf("%s\n", failures == 0 ? "All screens as the model." : "Some screens differ.");
+    return failures;
+}
+
 }  // namespace
 
-int main() {
-    auto folder = std::filesystem::temp_directory_path() / ("lunavue-bench-" + std::to_string(getpid()));
+int main(int argc, char** argv) {
+    const bool tmuxCheck = argc > 1 && std::strcmp(argv[1], "--tmux") == 0;
+    if (tmuxCheck)
+        Term = "tmux-256color";
+    else if (argc > 1)
+        Term = argv[1];
+    signal(SIGPIPE, SIG_IGN);
+    const auto folder = std::filesystem::temp_directory_path() / ("lunavue-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     for (const auto& entry : std::filesystem::directory_iterator(PAGES_DIR))
         std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+    // The sample ends today: the program and this process read the same clock.
+    {
+        Child sample = Spawn({LUNAVUE_BINARY, "--sample", "try"}, folder.string());
+        sample.output.Drain(2000);
+        Finish(sample);
+    }
     std::filesystem::current_path(folder);
-    FixClock(15, 3, 2024);
 
-    int keys[2];
-    if (pipe(keys) != 0) return 2;
-    int sink = open("/dev/null", O_WRONLY);
-    if (sink < 0) return 2;
-    static TerminalDevice terminal(keys[0], sink, false);
-    static MeteredDevice metered(terminal, keys[1]);
-    InstallConsoleDevice(&metered);
-    int code = RunLunavue();
+    const TerminalProfile profile =
+        ProfileFrom(nullptr, Term, tmuxCheck ? "/tmp/tmux/default,1,0" : nullptr, nullptr, "UTF-8");
+    bool lineFeedReturns = false;
+    Figures figures;
+    std::vector<ScreenModel> models;
+    RecordSession(profile, figures, models, lineFeedReturns);
+    if (tmuxCheck) {
+        const int failures = CheckTmux(models, folder.string());
+        std::filesystem::current_path(std::filesystem::temp_directory_path());
+        std::filesystem::remove_all(folder);
+        return failures == 0 ? 0 : 1;
+    }
+    // The results a second time, unchanged, as an idle screen presents them: what each sends.
+    auto withRepeat = [](auto screens) {
+        screens.insert(screens.begin() + ResultsStep + 1, screens[ResultsStep]);
+        return screens;
+    };
+    auto withoutRepeat = [](std::vector<long> bytes, long& repeat) {
+        if (bytes.empty()) return bytes;
+        repeat = bytes[ResultsStep + 1];
+        bytes.erase(bytes.begin() + ResultsStep + 1);
+        return bytes;
+    };
+    figures.ideal = withoutRepeat(IdealBytes(withRepeat(models), profile, lineFeedReturns), figures.idealIdleBytes);
+    figures.ncurses =
+        withoutRepeat(NcursesBytes(withRepeat(recordedSnapshots), folder.string()), figures.ncursesIdleBytes);
+    RunProgramSession(figures, folder.string());
+    TimeStartUp(figures, folder.string());
+    const double shortCpu = SessionCpu(folder.string(), ShortKeys);
+    const double longCpu = SessionCpu(folder.string(), LongKeys);
+    figures.cpuPerKeyMs = (longCpu - shortCpu) * 1000.0 / (LongKeys - ShortKeys);
+
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(folder);
-    return code;
+    Print(figures, lineFeedReturns);
+    return 0;
 }

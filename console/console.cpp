@@ -71,6 +71,13 @@ bool KeyWaiting() {
     return !keys.Empty();
 }
 
+bool WaitForKeyWaiting() {
+    if (!keys.Empty()) return true;
+    Device().Present(model);
+    Device().WaitForKeys(-1, keys);
+    return !keys.Empty();
+}
+
 void Pause(int milliseconds) {
     Device().Present(model);
     Device().Sleep(milliseconds);

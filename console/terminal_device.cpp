@@ -257,6 +257,7 @@ TerminalDevice::TerminalDevice(int inputFd, int outputFd, bool manageTerminal, i
         wakeWrite_ = fds[1];
     }
     QuerySize();
+    ReadLineDiscipline();
     UseProfile(ActiveProfile());
     if (!manage_) return;
     shared.outputFd = outputFd_;
@@ -293,12 +294,18 @@ TerminalDevice::~TerminalDevice() {
 }
 
 void TerminalDevice::UseProfile(const TerminalProfile& profile) {
-    charset_ = &CharsetNamed(profile.charset, profile.utf8);
-    decoder_.UseSingleByteText(profile.utf8 ? nullptr : &charset_->TypedBytes());
-    for (int bright = 0; bright < 2; ++bright) foregroundSgr_[bright] = SgrTextForeground(bright != 0, profile);
-    for (int colour = 0; colour < 8; ++colour) backgroundSgr_[colour] = SgrColour(colour, true, profile);
-    frontValid_ = false;
-    attributesKnown_ = false;
+    decoder_.UseSingleByteText(profile.utf8 ? nullptr : &CharsetNamed(profile.charset, profile.utf8).TypedBytes());
+    encoder_.UseProfile(profile);
+    backgroundErase_ = profile.backgroundErase;
+}
+
+void TerminalDevice::ReadLineDiscipline() {
+    lineFeedReturns_ = false;
+    carriageReturns_ = true;
+    termios settings{};
+    if (!isatty(outputFd_) || tcgetattr(outputFd_, &settings) != 0 || (settings.c_oflag & OPOST) == 0) return;
+    lineFeedReturns_ = (settings.c_oflag & ONLCR) != 0;
+    carriageReturns_ = (settings.c_oflag & (OCRNL | ONOCR)) == 0;
 }
 
 void TerminalDevice::QuerySize() {
@@ -367,14 +374,16 @@ void TerminalDevice::AskForWholeScreen() {
 bool TerminalDevice::TakeSignalFlags() {
     if (!manage_ || (shared.resized == 0 && shared.continued == 0)) return false;
     const bool askAgain = shared.continued != 0 && shared.givenBack != 0;  // the stop gave the size back
+    if (shared.continued != 0) showCursor_ = true;
     shared.resized = 0;
     shared.continued = 0;
     QuerySize();
+    ReadLineDiscipline();  // the shell may have changed it while we were stopped
     if (askAgain) {
         shared.givenBack = 0;
         AskForWholeScreen();
     }
-    frontValid_ = false;
+    encoder_.ForgetPicture();
     noticeColumns_ = -1;
     screenChanged_ = true;
     return true;
@@ -421,93 +430,6 @@ void TerminalDevice::Flush() {
     }
 }
 
-void TerminalDevice::AppendAttributes(const Cell& cell) {
-    bool backgroundChanges = !attributesKnown_ || cell.background != background_;
-    // Blanks carry their intensity too: it does not show, but a terminal that is read
-    // back cell by cell should hold what the screen holds.
-    bool brightChanges = !attributesKnown_ || cell.bright != bright_;
-    if (!backgroundChanges && !brightChanges) return;
-    Append("\x1b[");
-    if (brightChanges) {
-        Append(foregroundSgr_[cell.bright ? 1 : 0].c_str());
-        bright_ = cell.bright;
-    }
-    if (backgroundChanges) {
-        if (brightChanges) Append(";");
-        Append(backgroundSgr_[cell.background & 7].c_str());
-        background_ = cell.background;
-    }
-    Append("m");
-    attributesKnown_ = true;
-}
-
-void TerminalDevice::AppendCell(const Cell& cell) {
-    AppendAttributes(cell);
-    std::string_view glyph = charset_->Glyph(cell.ch);
-    Append(glyph.data(), static_cast<int>(glyph.size()));
-    // After the last column the terminal holds the cursor in a pending wrap that differs
-    // between terminals: the next cell gets an explicit move.
-    if (cursorColumn_ == ScreenColumns)
-        cursorKnown_ = false;
-    else
-        ++cursorColumn_;
-}
-
-// True when the cells from column up to (not including) end would show right if sent
-// again with this background and intensity, at no more than maxCost bytes.
-bool TerminalDevice::GapFits(const ScreenModel& model, int row, int column, int end, std::uint8_t background,
-                             bool bright, int maxCost) const {
-    int cost = 0;
-    for (int c = column; c < end; ++c) {
-        const Cell& cell = model.At(c, row + viewTop_);
-        if (cell.background != background || cell.bright != bright) return false;
-        cost += static_cast<int>(charset_->Glyph(cell.ch).size());
-        if (cost > maxCost) return false;
-    }
-    return true;
-}
-
-// Moves the terminal's cursor to (column, row): nothing when it is there; on the same row
-// the cells between are sent again when that is cheaper than a move (they already show
-// what they hold, so this is harmless), also under the attributes of the cell that comes
-// next; else a relative or an absolute move.
-void TerminalDevice::AppendMoveTo(int column, int row, const ScreenModel& model, const Cell* next) {
-    if (cursorKnown_ && cursorRow_ == row && cursorColumn_ == column) return;
-    if (cursorKnown_ && cursorRow_ == row && column > cursorColumn_) {
-        int gap = column - cursorColumn_;
-        int moveCost = gap == 1 ? 3 : gap < 10 ? 4 : 5;
-        bool bridge = attributesKnown_ && GapFits(model, row, cursorColumn_, column, background_, bright_, moveCost);
-        if (!bridge && next != nullptr) {
-            if (GapFits(model, row, cursorColumn_, column, next->background, next->bright, moveCost)) {
-                AppendAttributes(*next);
-                bridge = true;
-            }
-        }
-        if (bridge) {
-            for (int c = cursorColumn_; c < column; ++c) {
-                std::string_view glyph = charset_->Glyph(model.At(c, row + viewTop_).ch);
-                Append(glyph.data(), static_cast<int>(glyph.size()));
-            }
-        } else {
-            Append("\x1b[");
-            if (gap > 1) AppendNumber(gap);
-            Append("C");
-        }
-        cursorColumn_ = column;
-        return;
-    }
-    Append("\x1b[");
-    if (row > 1 || column > 1) AppendNumber(row);
-    if (column > 1) {
-        Append(";");
-        AppendNumber(column);
-    }
-    Append("H");
-    cursorKnown_ = true;
-    cursorRow_ = row;
-    cursorColumn_ = column;
-}
-
 void TerminalDevice::Present(const ScreenModel& model) {
     if (&model != &lastModel_) lastModel_ = model;
     haveModel_ = true;
@@ -520,32 +442,23 @@ void TerminalDevice::Present(const ScreenModel& model) {
         ShowSizeNotice();
         return;
     }
-    bool full = !frontValid_;
-    if (full) {
-        Append(ClearTerminal);
-        attributesKnown_ = false;
-        cursorKnown_ = true;
-        cursorRow_ = 1;
-        cursorColumn_ = 1;
-    }
+    const bool full = !encoder_.PictureKnown();
     // The view is chosen afresh each time; the front grid holds the terminal's rows, so a
     // change of view sends just the cells that then differ.
     const int viewRows = rows_ < ScreenRows ? rows_ : ScreenRows;
     viewTop_ = viewRows < ScreenRows && RowHoldsAnything(model, ScreenRows) ? ScreenRows - viewRows : 0;
-    for (int row = 1; row <= viewRows; ++row)
-        for (int column = 1; column <= ScreenColumns; ++column) {
-            const Cell& cell = model.At(column, row + viewTop_);
-            Cell& shown = front_[row - 1][column - 1];
-            if (!full && cell == shown) continue;
-            AppendMoveTo(column, row, model, &cell);
-            AppendCell(cell);
-            shown = cell;
-        }
     int cursorRow = model.CursorRow() - viewTop_;  // outside the view: its nearest row
     cursorRow = cursorRow < 1 ? 1 : cursorRow > viewRows ? viewRows : cursorRow;
-    AppendMoveTo(model.CursorColumn(), cursorRow, model, nullptr);
+    encoder_.UseTraits(TerminalTraits{columns_, rows_, backgroundErase_, lineFeedReturns_, carriageReturns_});
+    encoded_.clear();
+    encoder_.Encode(model, viewTop_, viewRows, model.CursorColumn(), cursorRow, encoded_);
+    if (full && showCursor_) encoded_ += ShowCursor;
+    showCursor_ = false;
+    for (size_t at = 0; at < encoded_.size(); at += OutputCapacity) {
+        const size_t length = encoded_.size() - at < OutputCapacity ? encoded_.size() - at : OutputCapacity;
+        Append(encoded_.data() + at, static_cast<int>(length));
+    }
     Flush();
-    frontValid_ = true;
     if (manage_) shared.leaveRow = LeaveRow(model);
 }
 
@@ -559,9 +472,7 @@ void TerminalDevice::ShowSizeNotice() {
     if (noticeColumns_ == columns_ && noticeRows_ == rows_) return;
     noticeColumns_ = columns_;
     noticeRows_ = rows_;
-    frontValid_ = false;
-    attributesKnown_ = false;
-    cursorKnown_ = false;
+    encoder_.ForgetPicture();
     // Once the program has had a key, records may be in memory: no key may end it here.
     const char* leave = keysHanded_ ? "Lunavue carries on when the window is large enough; nothing is lost, and "
                                       "keys typed meanwhile are ignored."
@@ -749,8 +660,7 @@ void TerminalDevice::Write(std::string_view bytes) {
     }
     Flush();
     // What the terminal's cursor and attributes are now is the graphics screen's business.
-    attributesKnown_ = false;
-    cursorKnown_ = false;
+    encoder_.ForgetCursorAndPen();
 }
 
 std::string TerminalDevice::Query(std::string_view request, int timeoutMs) {
@@ -797,15 +707,14 @@ TerminalSize TerminalDevice::Size() {
 
 void TerminalDevice::BeginGraphicsScreen() {
     Flush();
+    showCursor_ = true;
     graphicsScreen_ = true;
     screenChanged_ = false;
 }
 
 void TerminalDevice::EndGraphicsScreen() {
     graphicsScreen_ = false;
-    frontValid_ = false;  // the next present draws the whole text screen again
-    attributesKnown_ = false;
-    cursorKnown_ = false;
+    encoder_.ForgetPicture();  // the next present draws the whole text screen again
     noticeColumns_ = -1;
 }
 

@@ -5,6 +5,7 @@
 #include "console/graphics/graphics_terminal.h"
 #include "console/key_decoder.h"
 #include "console/locale_charset.h"
+#include "console/screen_encoder.h"
 #include "console/screen_model.h"
 #include "console/terminal_profile.h"
 
@@ -102,12 +103,9 @@ private:
     void Append(const char* bytes, int length);
     void Append(const char* text);
     void AppendNumber(int value);
-    bool GapFits(const ScreenModel& model, int row, int column, int end, std::uint8_t background, bool bright,
-                 int maxCost) const;
-    void AppendMoveTo(int column, int row, const ScreenModel& model, const Cell* next);
-    void AppendCell(const Cell& cell);
-    void AppendAttributes(const Cell& cell);
     void Flush();
+    // What the line discipline does to the bytes on their way: it may add a CR to each LF.
+    void ReadLineDiscipline();
 
     int inputFd_;
     int outputFd_;
@@ -128,19 +126,15 @@ private:
 
     ScreenModel lastModel_;
     bool haveModel_ = false;
-    Cell front_[ScreenRows][ScreenColumns];  // by the terminal's rows, which the view may shift
-    bool frontValid_ = false;
-    // Where the terminal's cursor and attributes stand after what was sent.
-    bool cursorKnown_ = false;
-    int cursorColumn_ = 1;
-    int cursorRow_ = 1;
-    bool attributesKnown_ = false;
-    std::uint8_t background_ = 0;
-    bool bright_ = false;
-    // What each screen byte, intensity and background is sent as.
-    const LocaleCharset* charset_ = nullptr;
-    std::string foregroundSgr_[2];  // normal, high intensity
-    std::string backgroundSgr_[8];
+    // What the terminal shows, by its rows (which the view may shift), and what to send.
+    ScreenEncoder encoder_;
+    std::string encoded_;
+    bool backgroundErase_ = false;
+    bool lineFeedReturns_ = false;
+    bool carriageReturns_ = true;
+    // Other programs (while we were stopped) or the graphics screen may have hidden the
+    // cursor: the next whole paint shows it.
+    bool showCursor_ = false;
 
     char output_[OutputCapacity];
     int outputLength_ = 0;

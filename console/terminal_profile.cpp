@@ -55,6 +55,24 @@ bool Named(const char* term, const char* name) {
     return std::strncmp(term, name, length) == 0 && (term[length] == '\0' || term[length] == '-');
 }
 
+// Terminals whose terminfo entries promise the background colour erase, by their TERM.
+// kitty takes xterm's name but its entry makes no such promise.
+constexpr const char* BackgroundEraseTerminals[] = {"xterm", "linux",     "rxvt", "vte", "gnome", "konsole",
+                                                    "putty", "alacritty", "st",   "mlterm"};
+
+// tmux erases in the current background (its own entry says otherwise, but its panes do);
+// GNU screen does not unless told to, and TERM=screen may be either of the two.
+bool ErasesInBackground(const char* term, bool inTmux, bool inScreen) {
+    if (inScreen) return false;
+    if (inTmux) return true;
+    if (term == nullptr) return false;
+    if (Named(term, "tmux")) return true;
+    if (Named(term, "xterm-kitty")) return false;
+    for (const char* name : BackgroundEraseTerminals)
+        if (Named(term, name)) return true;
+    return false;
+}
+
 TerminalProfile& Active() {
     static TerminalProfile profile = ProfileFromEnvironment();
     return profile;
@@ -70,10 +88,13 @@ TerminalProfile ProfileFrom(const char* colorterm, const char* term, const char*
         profile.colours = ColourDepth::Indexed256;
     profile.charset = charset != nullptr ? charset : "";
     profile.utf8 = IsUtf8(profile.charset);
-    profile.multiplexer = (tmux != nullptr && *tmux != '\0') || (sty != nullptr && *sty != '\0') ||
+    const bool inTmux = tmux != nullptr && *tmux != '\0';
+    const bool inScreen = sty != nullptr && *sty != '\0';
+    profile.multiplexer = inTmux || inScreen ||
                           (term != nullptr && (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
     profile.linuxConsole = term != nullptr && std::strcmp(term, "linux") == 0;
     profile.xtermFamily = term != nullptr && Named(term, "xterm");
+    profile.backgroundErase = ErasesInBackground(term, inTmux, inScreen);
     profile.brightWithoutBold = profile.colours != ColourDepth::Ansi16;
     if (term != nullptr)
         for (const char* name : BrightColourTerminals)

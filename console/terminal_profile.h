@@ -22,6 +22,10 @@ struct TerminalProfile {
     // TERM names a terminal known to show SGR 90..97 as the bright colours by themselves;
     // one not known gets bold with them, as the oldest need.
     bool brightWithoutBold = false;
+    // Erasing (CSI J, CSI K) fills with the current background colour, so a cleared row
+    // shows the colour it was cleared in. Where this is not known the erased cells would
+    // take the terminal's own background, which the theme decides.
+    bool backgroundErase = false;
 };
 
 // From COLORTERM, TERM, TMUX, STY and the LC_ALL / LC_CTYPE / LANG locale.

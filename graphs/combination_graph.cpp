@@ -249,7 +249,7 @@ void ShowNotEnoughDayTypes() {
     do {
         WriteAt(4, 22, "Not enough day types have been entered!");
         WriteAt(4, 23, "Press any key to continue");
-    } while (!KeyWaiting());
+    } while (!WaitForKeyWaiting());
 }
 }  // namespace
 

@@ -30,7 +30,7 @@ void NotEnoughData() {
         WriteText("Not enough data has been entered to process!");
         MoveCursor(4, 23);
         WriteText("Press any key to continue.");
-    } while (!KeyWaiting());
+    } while (!WaitForKeyWaiting());
     NormalIntensity();
 }
 
@@ -90,7 +90,7 @@ void ShowResults(const PredictionResults& results) {
     WriteCalendarColumn(results);
     if (results.ShiftCount > 0) WriteTemperatureColumn(results);
     NormalIntensity();
-    while (!KeyWaiting()) {
+    while (!WaitForKeyWaiting()) {
     }
 }
 

@@ -9,7 +9,7 @@
 namespace {
 void RepeatUntilKey(void (*show)()) {
     do show();
-    while (!KeyWaiting());
+    while (!WaitForKeyWaiting());
 }
 
 void ShowTamperedMessage() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Lunavue needs on a Debian machine, when missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libgtest-dev libvterm-dev faketime libclang-rt-14-dev mandoc man-db dpkg-dev tmux
+packages=(cmake ninja-build g++ clang libgtest-dev libvterm-dev faketime libclang-rt-14-dev mandoc man-db dpkg-dev tmux libncurses-dev
   locales libical-dev calcurse)
 missing=()
 for package in "${packages[@]}"; do

@@ -7,194 +7,12 @@
 
 #include <string>
 
-#include "console/cp437.h"
-#include "console/graphics/palette.h"
 #include "console/screen_model.h"
 #include "console/terminal_device.h"
 #include "console/terminal_profile.h"
+#include "tests/replay_terminal.h"
 
 namespace {
-
-// A small terminal that understands what the device sends: cursor moves (CSI H, CSI C),
-// SGR intensity and colours (the sixteen, the 256, 24 bits), clearing, UTF-8 text, the
-// pending wrap after the last column. Replaying the bytes through it shows what a user
-// would see.
-class ReplayTerminal {
-public:
-    explicit ReplayTerminal(int rows = ScreenRows) : rows_(rows) {}
-    struct Shown {
-        char32_t glyph = U' ';
-        int background = -1;  // -1: the terminal's default
-        bool bright = false;
-    };
-
-    void Replay(const std::string& bytes) {
-        for (size_t i = 0; i < bytes.size();) i = Step(bytes, i);
-    }
-    const Shown& At(int column, int row) const { return cells_[row - 1][column - 1]; }
-    int CursorColumn() const { return column_; }
-    int CursorRow() const { return row_; }
-    int UnknownSequences() const { return unknown_; }
-
-    // Row of the terminal against a row of the model (the same one unless told), as text of
-    // mismatch marks ("." matches).
-    std::string Differences(const ScreenModel& model, int row, int modelRow = 0) const {
-        std::string marks;
-        for (int column = 1; column <= ScreenColumns; ++column) {
-            const Cell& cell = model.At(column, modelRow > 0 ? modelRow : row);
-            const Shown& shown = At(column, row);
-            bool same = shown.glyph == Cp437ToUnicode(cell.ch) && shown.background == cell.background &&
-                        shown.bright == cell.bright;
-            marks += same ? '.' : 'X';
-        }
-        return marks;
-    }
-
-private:
-    size_t Step(const std::string& bytes, size_t i) {
-        unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') return Csi(bytes, i + 2);
-        if (byte == '\r') {
-            column_ = 1;
-            wrapPending_ = false;
-            return i + 1;
-        }
-        if (byte == '\n') {
-            if (row_ < rows_) ++row_;
-            wrapPending_ = false;
-            return i + 1;
-        }
-        int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        char32_t glyph = length == 1 ? byte : byte & (0x7F >> length);
-        for (int k = 1; k < length; ++k) glyph = (glyph << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-        Put(glyph);
-        return i + static_cast<size_t>(length);
-    }
-
-    void Put(char32_t glyph) {
-        if (wrapPending_) {
-            column_ = 1;
-            if (row_ < rows_) ++row_;
-            wrapPending_ = false;
-        }
-        cells_[row_ - 1][column_ - 1] = Shown{glyph, background_, bright_};
-        if (column_ == ScreenColumns)
-            wrapPending_ = true;
-        else
-            ++column_;
-    }
-
-    size_t Csi(const std::string& bytes, size_t i) {
-        std::string parameters;
-        while (i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7E)) parameters += bytes[i++];
-        char final = i < bytes.size() ? bytes[i] : '\0';
-        int numbers[16] = {};
-        int count = 0;
-        bool any = false;
-        for (char c : parameters) {
-            if (c == ';') {
-                if (count < 15) ++count;
-            } else if (c >= '0' && c <= '9') {
-                numbers[count] = numbers[count] * 10 + (c - '0');
-                any = true;
-            }
-        }
-        if (any || !parameters.empty()) ++count;
-        wrapPending_ = false;
-        if (final == 'H') {
-            row_ = count >= 1 && numbers[0] > 0 ? numbers[0] : 1;
-            column_ = count >= 2 && numbers[1] > 0 ? numbers[1] : 1;
-        } else if (final == 'C') {
-            column_ += count >= 1 && numbers[0] > 0 ? numbers[0] : 1;
-            if (column_ > ScreenColumns) column_ = ScreenColumns;
-        } else if (final == 'J' && numbers[0] == 2) {
-            for (auto& row : cells_)
-                for (auto& cell : row) cell = Shown{U' ', background_, false};
-        } else if (final == 'm') {
-            if (count == 0) count = 1;
-            for (int k = 0; k < count;) k = Sgr(numbers, k, count);
-        } else if (!(final == 'h' && parameters == "?25")) {
-            ++unknown_;
-        }
-        return i + 1;
-    }
-
-    // The PC colour that a colour of the 256 or of 24 bits shows: the one it is, or
-    // nearest to; 256-colour indices below 16 are the terminal's theme and not taken.
-    static int PcColour(int red, int green, int blue) {
-        int best = 0;
-        long bestDistance = -1;
-        for (int pc = 0; pc < PaletteSize; ++pc) {
-            long r = red - Palette[pc].r, g = green - Palette[pc].g, b = blue - Palette[pc].b;
-            long distance = r * r + g * g + b * b;
-            if (bestDistance < 0 || distance < bestDistance) {
-                best = pc;
-                bestDistance = distance;
-            }
-        }
-        return best;
-    }
-    static int PcColourOf256(int index) {
-        if (index >= 232) return PcColour(8 + 10 * (index - 232), 8 + 10 * (index - 232), 8 + 10 * (index - 232));
-        constexpr int Levels[6] = {0, 95, 135, 175, 215, 255};
-        int cube = index - 16;
-        return PcColour(Levels[cube / 36], Levels[cube / 6 % 6], Levels[cube % 6]);
-    }
-
-    // Takes the SGR parameter at k (with the ones that belong to it) and returns the next.
-    int Sgr(const int* numbers, int k, int count) {
-        int number = numbers[k];
-        constexpr int Pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // SGR order to PC order
-        if ((number == 38 || number == 48) && k + 2 < count && numbers[k + 1] == 5 && numbers[k + 2] >= 16) {
-            SetColour(number == 48, PcColourOf256(numbers[k + 2]));
-            return k + 3;
-        }
-        if ((number == 38 || number == 48) && k + 4 < count && numbers[k + 1] == 2) {
-            SetColour(number == 48, PcColour(numbers[k + 2], numbers[k + 3], numbers[k + 4]));
-            return k + 5;
-        }
-        if (number == 0) {
-            bold_ = false;
-            foreground_ = 7;
-            background_ = -1;
-        } else if (number == 1) {
-            bold_ = true;
-        } else if (number == 22) {
-            bold_ = false;
-        } else if (number >= 40 && number <= 47) {
-            background_ = Pc[number - 40];
-        } else if (number >= 30 && number <= 37) {
-            foreground_ = Pc[number - 30];
-        } else if (number >= 90 && number <= 97) {
-            foreground_ = 8 + Pc[number - 90];
-        } else {
-            ++unknown_;
-        }
-        bright_ = bold_ || foreground_ >= 8;
-        return k + 1;
-    }
-    void SetColour(bool background, int pc) {
-        if (background) {
-            // A text screen's background is one of the eight; a bright one is wrong.
-            if (pc >= 8) ++unknown_;
-            background_ = pc & 7;
-        } else {
-            foreground_ = pc;
-        }
-        bright_ = bold_ || foreground_ >= 8;
-    }
-
-    int rows_;
-    Shown cells_[ScreenRows][ScreenColumns];
-    int column_ = 1;
-    int row_ = 1;
-    bool wrapPending_ = false;
-    int background_ = -1;
-    int foreground_ = 7;
-    bool bold_ = false;
-    bool bright_ = false;
-    int unknown_ = 0;
-};
 
 // A terminal that TERM does not name: sixteen colours, bold with the bright white, and
 // brown as ANSI colour 3.
@@ -314,7 +132,7 @@ TEST_F(TerminalOutputTest, AttributesAreSentOnlyWhenTheyChange) {
     model_.NormalIntensity();
     model_.SetBackground(0);
     model_.WriteText("gh");
-    EXPECT_EQ(Present(), "\x1b[10H\x1b[41mab\x1b[42mcd\x1b[1;97mef\x1b[22;37;40mgh");
+    EXPECT_EQ(Present(), "\x1b[9B\x1b[41mab\x1b[42mcd\x1b[1;97mef\x1b[22;37;40mgh");
 }
 
 // The terminals whose colours differ, each with its TERM and COLORTERM.
@@ -415,11 +233,11 @@ TEST_F(TerminalOutputTest, ReplayedOutputAlwaysShowsTheModel) {
 // black: what each terminal is sent for the two changes of attributes.
 TEST_F(TerminalOutputTest, ColoursAsEachTerminalTakesThem) {
     const char* expected[] = {
-        "\x1b[10H\x1b[1;97;43mX\x1b[22;37;40mY",  // bold for a terminal that may not know 97
-        "\x1b[10H\x1b[97;43mX\x1b[37;40mY",       // the console's colour 3 is brown
-        "\x1b[10H\x1b[97;48;5;130mX\x1b[37;40mY",  // xterm's colour 3 is yellow; 130 is brown
-        "\x1b[10H\x1b[38;5;231;48;5;130mX\x1b[38;5;248;48;5;16mY",
-        "\x1b[10H\x1b[38;2;255;255;255;48;2;170;85;0mX\x1b[38;2;170;170;170;48;2;0;0;0mY",
+        "\x1b[9B\x1b[1;97;43mX\x1b[22;37;40mY",  // bold for a terminal that may not know 97
+        "\x1b[9B\x1b[97;43mX\x1b[37;40mY",       // the console's colour 3 is brown
+        "\x1b[9B\x1b[97;48;5;130mX\x1b[37;40mY",  // xterm's colour 3 is yellow; 130 is brown
+        "\x1b[9B\x1b[38;5;231;48;5;130mX\x1b[38;5;248;48;5;16mY",
+        "\x1b[9B\x1b[38;2;255;255;255;48;2;170;85;0mX\x1b[38;2;170;170;170;48;2;0;0;0mY",
     };
     static_assert(std::size(expected) == std::size(ColourProfiles));
     for (size_t i = 0; i < std::size(expected); ++i) {

@@ -82,3 +82,35 @@ TEST(TerminalProfile, SixteenColourTerminalsAreKnownByName) {
     EXPECT_TRUE(ProfileFrom("truecolor", nullptr, nullptr, nullptr, "UTF-8").brightWithoutBold);
 }
 }  // namespace
+
+namespace {
+// Erasing in the background colour is taken only where the terminal is known to do it.
+TEST(TerminalProfile, BackgroundEraseOnlyWhereTheTerminalIsKnownForIt) {
+    struct Case {
+        const char* term;
+        const char* tmux;
+        const char* sty;
+        bool backgroundErase;
+    } cases[] = {
+        {"xterm", nullptr, nullptr, true},
+        {"xterm-256color", nullptr, nullptr, true},
+        {"linux", nullptr, nullptr, true},
+        {"rxvt-unicode-256color", nullptr, nullptr, true},
+        {"st-256color", nullptr, nullptr, true},
+        {"tmux-256color", "/tmp/tmux-1/default,1,0", nullptr, true},
+        {"screen", "/tmp/tmux-1/default,1,0", nullptr, true},  // tmux's older TERM
+        {"screen", nullptr, "1234.pts-0.host", false},         // GNU screen erases in the default colour
+        {"screen", nullptr, nullptr, false},                   // either of the two
+        {"xterm-256color", nullptr, "1234.pts-0.host", false},
+        {"xterm-kitty", nullptr, nullptr, false},
+        {"vt100", nullptr, nullptr, false},
+        {"sterm", nullptr, nullptr, false},
+        {nullptr, nullptr, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term ? c.term : "(no TERM)") + (c.tmux ? " in tmux" : "") +
+                     (c.sty ? " in GNU screen" : ""));
+        EXPECT_EQ(ProfileFrom(nullptr, c.term, c.tmux, c.sty, "UTF-8").backgroundErase, c.backgroundErase);
+    }
+}
+}  // namespace
