@@ -506,7 +506,9 @@ ChartLayout ComputeChartLayout(const ChartCycle& chart, int maxX, int maxY, bool
     layout.LegendY = layout.KeysY - 6 - legendLines * (pitch + 4);
     layout.DateRowY = layout.LegendY - 8 - pitch;
     layout.DayRowY = layout.DateRowY - pitch - 2;
-    layout.PlotBottom = std::max(layout.DayRowY - 6, layout.PlotTop + 10);
+    // The lowest degree stands on the x axis, half of it below: the days keep clear of it.
+    int below = static_cast<int>(std::ceil(metrics.capHeight * layout.TextZoom)) - metrics.capHeight / 2;
+    layout.PlotBottom = std::max(layout.DayRowY - below - 2, layout.PlotTop + 10);
     layout.PlotLeft = std::max(44, 4 + ShownWidth(layout, "36.55", TextSize));
     layout.PlotRight = maxX - 12;
     SetScale(chart, layout);
