@@ -43,8 +43,8 @@ constexpr const char* ChartHelp =
     "\n"
     "  --cycle N   cycle N, counted from 1 for the oldest complete cycle of the\n"
     "              24 months\n"
-    "  --svg OUT   write the chart to the SVG file OUT instead, 180 mm wide,\n"
-    "              for printing; no terminal is needed\n"
+    "  --svg OUT   write the chart to the SVG file OUT instead (- for standard\n"
+    "              output), 180 mm wide, for printing; no terminal is needed\n"
     "  --all       with --svg: every complete cycle, oldest first, one below\n"
     "              the other in one taller file\n"
     "  --help      show this help\n"
@@ -61,8 +61,8 @@ constexpr const char* GraphHelp =
     "types that V shows to the SVG file OUT, as V draws it on a 640 x 480\n"
     "screen (without its prompt), 180 mm wide, for printing.\n"
     "\n"
-    "  --svg OUT   the file to write; an existing OUT that is no SVG file is\n"
-    "              left alone\n"
+    "  --svg OUT   the file to write (- for standard output); an existing OUT\n"
+    "              that is no SVG file is left alone\n"
     "  --help      show this help\n"
     "\n"
     "Exit status: 0 done; 1 the file was not loaded, it holds too few day types\n"
@@ -173,6 +173,14 @@ bool RegisterGraphics(const char* command) {
 
 int WriteSvg(const char* command, std::string_view out, const std::vector<DrawingRecord>& pictures,
              const std::string& title, const std::string& what) {
+    if (out == "-") {
+        std::string svg = SvgDocument(pictures, SvgWidthMm, title);
+        if (std::fwrite(svg.data(), 1, svg.size(), stdout) == svg.size() && std::fflush(stdout) == 0 &&
+            !std::ferror(stdout))
+            return 0;
+        std::fprintf(stderr, "lunavue %s: standard output could not be written: %s\n", command, std::strerror(errno));
+        return 1;
+    }
     std::string path(out);
     std::string refusal = WhyNotReplace(path);
     if (!refusal.empty()) {

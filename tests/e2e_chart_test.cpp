@@ -64,6 +64,8 @@ TEST(Chart, AnswersOnTheCommandLine) {
         {{"--help"}, 0, {"lunavue chart NAME [--svg OUT] [--cycle N | --all]", "lunavue graph NAME --svg OUT"}},
         {{"chart", "--help"}, 0, {"--cycle N", "--svg OUT", "--all", "Left or PgUp", "180 mm"}},
         {{"graph", "SAMPLE", "-h"}, 0, {graphUsage, "--svg OUT"}},
+        {{"chart", "SAMPLE", "--cycle", "24", "--svg", "-"}, 0, {"<?xml", ">Cycle 24 of 25: ", "</svg>\n"}},
+        {{"graph", "SAMPLE", "--svg", "-"}, 0, {"<?xml", ">COMBINATION GRAPH<", "</svg>\n"}},
         {{"chart"}, 2, {"lunavue chart: the name of a data file is missing", chartUsage}},
         {{"chart", "SAMPLE", "other"}, 2, {"one name at most; this is one more: other"}},
         {{"chart", "SAMPLE", "--cycle"}, 2, {"--cycle takes a cycle's number, 1 for the oldest", chartUsage}},
