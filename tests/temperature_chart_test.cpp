@@ -88,6 +88,7 @@ TEST_F(ChartTest, TheScaleHoldsEveryReadingAndTheReferenceLevelWithRoomAndIsNeve
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ChartCycle chart;
+        chart.Detail.Start = ExampleStart;
         chart.Detail.Length = 28;
         for (size_t n = 0; n < c.readings.size(); ++n) chart.Detail.Reading[n] = c.readings[n];
         chart.Detail.Verdict = c.reference > 0 ? ShiftVerdict::NoRise : ShiftVerdict::TooFewReadings;
