@@ -4,6 +4,7 @@
 
 #include "analysis/cycle_lengths.h"
 #include "cli/add_command.h"
+#include "cli/chart_command.h"
 #include "cli/csv_commands.h"
 #include "cli/export_command.h"
 #include "cli/report_command.h"
@@ -17,6 +18,8 @@ const CommandEntry Commands[] = {
     {"export", "export NAME --ics|--csv [OUT] [--history] [--remind DAYS]", RunExportCommand},
     {"import", "import FILE.csv NAME [--type COLUMN[=DESCRIPTION]]... [--force]", RunImportCommand},
     {"add", AddSynopsis, RunAddCommand},
+    {"chart", ChartSynopsis, RunChartCommand},
+    {"graph", GraphSynopsis, RunGraphCommand},
     {nullptr, nullptr, nullptr},
 };
 }  // namespace

@@ -77,6 +77,12 @@ std::string FullDate(const CalendarDay& date) {
     return text;
 }
 
+std::string ShortDate(const CalendarDay& date) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d %.3s", date.Day, MonthNames[(date.Month - 1) % 12]);
+    return text;
+}
+
 bool ParseIsoDate(std::string_view text, CalendarDay& date) {
     int year, month, day;
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;

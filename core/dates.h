@@ -19,5 +19,7 @@ int WeekdayOfDate(const CalendarDay& date);  // 0 = Sunday
 std::string IsoDate(const CalendarDay& date);
 // "Wednesday 13 January 2027"
 std::string FullDate(const CalendarDay& date);
+// "13 Jan": where dates stand a few days apart, as under a chart's days
+std::string ShortDate(const CalendarDay& date);
 // A date written YYYY-MM-DD that exists; false for anything else.
 bool ParseIsoDate(std::string_view text, CalendarDay& date);

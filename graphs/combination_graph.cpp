@@ -132,10 +132,7 @@ void DrawCombinationBars(const GraphLayout& layout) {
 }
 
 void DrawPicture(const GraphLayout& layout) {
-    SetGraphicsBackground(0);
-    for (Int16 p = 1; p <= CombinationPanel; ++p) DrawPanelFrame(layout, p);
-    DrawDayTypeBars(layout);
-    DrawCombinationBars(layout);
+    DrawCombinationPicture(layout);
     if (layout.OnCells) {
         // In the combination panel's top rows, where the bars of the last days seldom reach.
         int row = layout.AxisRow[CombinationPanel] - layout.PlotRows[CombinationPanel];
@@ -147,6 +144,13 @@ void DrawPicture(const GraphLayout& layout) {
     }
 }
 }  // namespace
+
+void DrawCombinationPicture(const GraphLayout& layout) {
+    SetGraphicsBackground(0);
+    for (Int16 p = 1; p <= CombinationPanel; ++p) DrawPanelFrame(layout, p);
+    DrawDayTypeBars(layout);
+    DrawCombinationBars(layout);
+}
 
 GraphLayout ComputeGraphLayout(int maxX, int maxY) {
     GraphLayout layout;

@@ -39,6 +39,9 @@ GraphLayout ComputeGraphLayout(int maxX, int maxY);
 // The same panels on the character cells of the open graphics screen, when its display
 // shows texts as characters; otherwise ComputeGraphLayout.
 GraphLayout ComputeCharacterLayout(int maxX, int maxY);
+// The panels and their bars on the open graphics screen, without the prompt: the graph
+// as a file of it shows it. The day types must have been tallied.
+void DrawCombinationPicture(const GraphLayout& layout);
 // The y of the top of a bar of count in panel p: whole rows of cells on a display of
 // characters, where a count of one or more takes at least one row.
 int CountTop(const GraphLayout& layout, Int16 p, int count);

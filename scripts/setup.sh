@@ -2,7 +2,7 @@
 # Installs what building and testing Lunavue needs on a Debian machine, when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libgtest-dev libvterm-dev faketime libclang-rt-14-dev mandoc man-db dpkg-dev tmux libncurses-dev
-  locales libical-dev calcurse)
+  locales libical-dev calcurse librsvg2-bin libxml2-utils zlib1g-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

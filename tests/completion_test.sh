@@ -41,9 +41,10 @@ check() {
     fi
 }
 
-check "add|report|export|import|chart|$dataFiles" lunavue ''
+check "add|report|export|import|chart|graph|$dataFiles" lunavue ''
 check 'add' lunavue a
 check 'chart|cycles' lunavue c
+check 'graph' lunavue g
 check 'try' lunavue t
 check '--help|--version|--sample|--' lunavue -
 check 'records/april' lunavue records/
@@ -79,8 +80,15 @@ check '' lunavue import data.csv cycles --type 3 =
 check '--type|--force|--help' lunavue import data.csv cycles -
 
 check "$dataFiles" lunavue chart ''
-check '--cycle|--help' lunavue chart cycles -
+check '--cycle|--svg|--all|--help' lunavue chart cycles -
 check '' lunavue chart cycles --cycle ''
+check 'data.csv' lunavue chart cycles --svg d
+check "$dataFiles" lunavue chart --svg out.svg ''
+check '' lunavue chart cycles --svg out.svg ''
+check "$dataFiles" lunavue graph ''
+check '--svg|--help' lunavue graph cycles -
+check 'both.dat|both.DAT|cycles.DAT|data.csv|DATA.CSV|exports|my cycles.DAT|notes.txt|old.dat.bak|records|try.dat|Try.DAT' \
+    lunavue graph cycles --svg ''
 
 if [[ $(complete -p lunavue) != 'complete -F _lunavue lunavue' ]]; then
     echo "FAIL: the function is not registered for lunavue: $(complete -p lunavue 2>&1)"

@@ -18,6 +18,13 @@ void Canvas::FillRect(int x1, int y1, int x2, int y2, std::uint8_t colour) {
         for (int x = left; x <= right; ++x) pixels_[static_cast<size_t>(y) * width_ + x] = colour;
 }
 
+void Canvas::FillDisc(int x, int y, int radius, std::uint8_t colour) {
+    int r = std::max(radius, 0);
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            if (dx * dx + dy * dy <= r * (r + 1)) Plot(x + dx, y + dy, colour);
+}
+
 void Canvas::Line(int x1, int y1, int x2, int y2, std::uint8_t colour, int thickness) {
     int pen = std::max(thickness, 1);
     int before = (pen - 1) / 2;  // pen pixels above and left of the point

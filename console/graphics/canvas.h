@@ -24,6 +24,10 @@ public:
     }
     // Every pixel of the rectangle with these two corners, both included, in any order.
     void FillRect(int x1, int y1, int x2, int y2, std::uint8_t colour);
+    // Every pixel (x + dx, y + dy) with dx * dx + dy * dy <= radius * (radius + 1): a dot
+    // as round as few pixels allow, without the lone pixels a plain radius leaves at its
+    // four ends.
+    void FillDisc(int x, int y, int radius, std::uint8_t colour);
     // A straight line with a square pen of thickness pixels centred on each point, so
     // that a thick line covers its end points' corners too and two axes meet cleanly.
     void Line(int x1, int y1, int x2, int y2, std::uint8_t colour, int thickness);

@@ -1,13 +1,14 @@
 #pragma once
 #include <string_view>
 
+#include "console/graphics/drawing_record.h"
 #include "console/graphics/picture.h"
 #include "console/graphics/stroke_font.h"
 
 // The graphics screen: a canvas of colour indices in the mode of the display that
 // opening it chose, and the drawing operations on it. Positions are pixels from the
 // top-left corner, x to the right, y downwards. Lines and texts are drawn in white, the
-// default drawing colour, which nothing changes.
+// default drawing colour, unless SetDrawColour chose another since the screen opened.
 
 // Asks the terminal what it can show (briefly, and only when it is a terminal), picks
 // the best registered display and clears its canvas to black. When no display can be
@@ -16,6 +17,18 @@ void OpenGraphicsScreen();
 bool GraphicsScreenOpen();
 // Takes the picture off the terminal and gives the text screen back, drawn whole again.
 void CloseGraphicsScreen();
+// Opens the graphics screen on no terminal, in the first registered display that shows
+// pixels, whatever terminal is installed, and keeps every drawing operation besides the
+// canvas, for a vector picture of the same drawing. False, with the screen closed, when
+// no such display is registered. CloseGraphicsScreen closes it without a word to the
+// terminal.
+bool OpenGraphicsRecording();
+// What was drawn since the recording opened (or was last cleared); empty for a screen
+// opened by OpenGraphicsScreen.
+const DrawingRecord& GraphicsRecording();
+// Everything drawn so far is taken off the picture, the background stays: the next
+// picture is drawn on the same screen, and shown in place of the old one.
+void ClearGraphicsScreen();
 // Shows the picture when it differs from what the terminal already shows, or when the
 // terminal lost it (resized, or brought back from the background).
 void PresentGraphics();
@@ -31,6 +44,8 @@ void SetLineStyle(int thickness);
 constexpr int NormalWidth = 1;
 constexpr int ThickWidth = 3;
 void DrawLine(int x1, int y1, int x2, int y2);
+// The colour (0..15) of the lines and texts drawn from now on; white again at each opening.
+void SetDrawColour(int colour);
 void MoveTo(int x, int y);
 // Horizontal text in one of the registered stroked fonts, at a character size from 1.
 void SetTextStyle(int font, int size);
@@ -40,6 +55,8 @@ void WriteGraphicsText(std::string_view text);
 void SetFillStyle(int colour);
 // Fills the rectangle between two corners, both included, without an outline.
 void FillBar(int x1, int y1, int x2, int y2);
+// Fills the round dot of pixels no further than radius (and a little) from (x, y).
+void FillDisc(int x, int y, int radius);
 
 // A display that shows its texts as characters folds the canvas onto the terminal's
 // character cells: these are the columns and rows it had when the screen opened (0 on a

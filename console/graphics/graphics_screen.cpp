@@ -49,6 +49,10 @@ struct GraphicsState {
     int font = SmallFont;
     int textSize = 1;
     int fillColour = WhiteColour;
+    std::uint8_t drawColour = WhiteColour;
+    // Opened by OpenGraphicsRecording: no terminal is spoken to, and every operation is kept.
+    bool recording = false;
+    DrawingRecord record;
     // A cell display's grid as the screen opened: what the program lays its picture on.
     int gridColumns = 0;
     int gridRows = 0;
@@ -66,6 +70,33 @@ const DisplayMode* FirstRegisteredMode() {
     for (const DisplayMode& mode : DisplayModes)
         if (Registered(mode.driver)) return &mode;
     return nullptr;
+}
+
+bool ShowsPixels(const DisplayMode& mode) { return !ShowsTextAsCharacters(mode); }
+
+// What every opening starts from.
+void ResetState(const DisplayMode* mode) {
+    state.open = true;
+    state.mode = mode;
+    state.picture = Picture();
+    state.picture.canvas.Reset(mode->width, mode->height, BlackColour);
+    state.shownValid = false;
+    state.x = 0;
+    state.y = 0;
+    state.thickness = NormalWidth;
+    state.font = SmallFont;
+    state.textSize = 1;
+    state.fillColour = WhiteColour;
+    state.drawColour = WhiteColour;
+    state.recording = false;
+    state.record = DrawingRecord{mode->width, mode->height, BlackColour, {}};
+    state.gridColumns = 0;
+    state.gridRows = 0;
+    state.textScale = 1.0;
+}
+
+void Record(DrawOperation operation) {
+    if (state.recording) state.record.operations.push_back(std::move(operation));
 }
 
 // The kitty query is an APC string: a multiplexer (tmux, GNU screen) takes it as a
@@ -217,20 +248,7 @@ void OpenGraphicsScreen() {
     }
     if (mode == nullptr) return;
     if (terminal != nullptr) terminal->BeginGraphicsScreen();
-    state.open = true;
-    state.mode = mode;
-    state.picture = Picture();
-    state.picture.canvas.Reset(mode->width, mode->height, BlackColour);
-    state.shownValid = false;
-    state.x = 0;
-    state.y = 0;
-    state.thickness = NormalWidth;
-    state.font = SmallFont;
-    state.textSize = 1;
-    state.fillColour = WhiteColour;
-    state.gridColumns = 0;
-    state.gridRows = 0;
-    state.textScale = 1.0;
+    ResetState(mode);
     if (ShowsTextAsCharacters(*mode)) {
         state.gridColumns = std::max(size.columns, 1);
         state.gridRows = std::max(size.rows, 1);
@@ -241,10 +259,35 @@ void OpenGraphicsScreen() {
     }
 }
 
+bool OpenGraphicsRecording() {
+    if (state.open) return false;
+    const DisplayMode* mode = nullptr;
+    for (const DisplayMode& candidate : DisplayModes)
+        if (ShowsPixels(candidate) && Registered(candidate.driver)) {
+            mode = &candidate;
+            break;
+        }
+    if (mode == nullptr) return false;
+    ResetState(mode);
+    state.recording = true;
+    return true;
+}
+
+const DrawingRecord& GraphicsRecording() { return state.record; }
+
 bool GraphicsScreenOpen() { return state.open; }
 
+void ClearGraphicsScreen() {
+    if (!state.open) return;
+    std::uint8_t background = state.picture.background;
+    state.picture.canvas.Reset(state.picture.canvas.Width(), state.picture.canvas.Height(), background);
+    state.picture.texts.clear();
+    state.picture.lines.clear();
+    state.record.operations.clear();
+}
+
 void PresentGraphics() {
-    if (!state.open || terminal == nullptr) return;
+    if (!state.open || terminal == nullptr || state.recording) return;
     bool lost = terminal->TakeScreenChange();
     if (lost) AskTerminal();
     if (!lost && state.shownValid && state.picture == state.shown) return;
@@ -258,7 +301,7 @@ void PresentGraphics() {
 
 void CloseGraphicsScreen() {
     if (!state.open) return;
-    if (terminal != nullptr) {
+    if (terminal != nullptr && !state.recording) {
         terminal->Write(Removal());
         terminal->EndGraphicsScreen();
     }
@@ -274,21 +317,25 @@ void SetGraphicsBackground(int colour) {
     if (!state.open) return;
     state.picture.canvas.Recolour(state.picture.background, ColourIndex(colour));
     state.picture.background = ColourIndex(colour);
+    state.record.background = ColourIndex(colour);
 }
 
 void SetLineStyle(int thickness) { state.thickness = std::max(thickness, 1); }
 
 void DrawLine(int x1, int y1, int x2, int y2) {
     if (!state.open) return;
+    Record({DrawKind::Line, x1, y1, x2, y2, state.thickness, state.drawColour, 0, 0, {}});
     if (ShowsTextAsCharacters(*state.mode) && (x1 == x2 || y1 == y2)) {
         // Kept once, like the texts, however often the picture is drawn again.
-        PlacedLine line{x1, y1, x2, y2, WhiteColour};
+        PlacedLine line{x1, y1, x2, y2, state.drawColour};
         std::vector<PlacedLine>& lines = state.picture.lines;
         if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
         return;
     }
-    state.picture.canvas.Line(x1, y1, x2, y2, WhiteColour, state.thickness);
+    state.picture.canvas.Line(x1, y1, x2, y2, state.drawColour, state.thickness);
 }
+
+void SetDrawColour(int colour) { state.drawColour = ColourIndex(colour); }
 
 void MoveTo(int x, int y) {
     state.x = x;
@@ -304,12 +351,13 @@ void SetTextStyle(int font, int size) {
 
 void WriteGraphicsText(std::string_view text) {
     if (!state.open || text.empty()) return;
-    PlacedText placed{state.x, state.y, std::string(text), state.font, state.textSize, WhiteColour};
+    PlacedText placed{state.x, state.y, std::string(text), state.font, state.textSize, state.drawColour};
     // A picture drawn again writes the same texts again: they are kept once, or the
     // list would grow with every repetition and the picture never look the same.
     std::vector<PlacedText>& texts = state.picture.texts;
     if (std::find(texts.begin(), texts.end(), placed) != texts.end()) return;
     texts.push_back(placed);
+    Record({DrawKind::Text, placed.x, placed.y, 0, 0, 0, placed.colour, placed.font, placed.size, placed.text});
 }
 
 void SetFillStyle(int colour) { state.fillColour = colour & 15; }
@@ -317,6 +365,13 @@ void SetFillStyle(int colour) { state.fillColour = colour & 15; }
 void FillBar(int x1, int y1, int x2, int y2) {
     if (!state.open) return;
     state.picture.canvas.FillRect(x1, y1, x2, y2, ColourIndex(state.fillColour));
+    Record({DrawKind::Bar, x1, y1, x2, y2, 0, ColourIndex(state.fillColour), 0, 0, {}});
+}
+
+void FillDisc(int x, int y, int radius) {
+    if (!state.open) return;
+    state.picture.canvas.FillDisc(x, y, radius, ColourIndex(state.fillColour));
+    Record({DrawKind::Disc, x, y, std::max(radius, 0), 0, 0, ColourIndex(state.fillColour), 0, 0, {}});
 }
 
 int CharacterColumns() { return state.open ? state.gridColumns : 0; }

@@ -198,9 +198,9 @@ int StrokeFontByName(const char* name) {
 }
 
 GlyphMetrics FontMetrics(int font, int size, double zoom) {
-    if (!ValidFont(font)) return {0, 0, 0};
+    if (!ValidFont(font)) return {0, 0, 0, 0};
     Scaled s = ScaleOf(font, size, zoom);
-    return {s.inkWidth + s.gap, Round(GridBaseline * s.unit) + s.pen, Round(GridDepth * s.unit) + s.pen};
+    return {s.inkWidth + s.gap, Round(GridBaseline * s.unit) + s.pen, Round(GridDepth * s.unit) + s.pen, s.inkWidth};
 }
 
 int TextWidth(int font, int size, std::string_view text, double zoom) {

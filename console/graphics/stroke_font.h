@@ -19,6 +19,7 @@ struct GlyphMetrics {
     int advance;     // from one character's left edge to the next one's
     int capHeight;   // rows from the top of a capital to the baseline, both included
     int cellHeight;  // rows from the top of a capital to the bottom of a descender
+    int inkWidth;    // columns a character's strokes may cover: the advance less the gap
 };
 // A zoom other than 1 draws the same text for a picture shown larger or smaller.
 GlyphMetrics FontMetrics(int font, int size, double zoom = 1.0);

@@ -1,0 +1,294 @@
+#include "cli/chart_command.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis/day_type_tally.h"
+#include "analysis/processing.h"
+#include "cli/commands.h"
+#include "console/console.h"
+#include "console/graphics/display_modes.h"
+#include "console/graphics/graphics.h"
+#include "console/graphics/graphics_terminal.h"
+#include "console/graphics/registry.h"
+#include "console/graphics/svg_picture.h"
+#include "console/terminal_device.h"
+#include "core/store.h"
+#include "graphs/combination_graph.h"
+#include "graphs/temperature_chart.h"
+#include "records/record_file.h"
+
+namespace {
+constexpr const char* ChartHelp =
+    "Usage: lunavue chart NAME [--cycle N]\n"
+    "       lunavue chart NAME --svg OUT [--cycle N | --all]\n"
+    "\n"
+    "Loads the data file NAME as G does and shows the temperature chart of one\n"
+    "complete cycle, the latest unless --cycle says which, on the graphics\n"
+    "screen of the terminal, as V shows its graph: a picture in terminals that\n"
+    "show sixel or kitty images, coloured character cells in any other. The\n"
+    "chart shows the waking temperatures day by day, the reference level of the\n"
+    "temperature method, the rise and the day the shift was recognised, and the\n"
+    "probable days of ovulation (the method's day of ovulation give or take its\n"
+    "spread), or why no shift was found.\n"
+    "Left or PgUp shows the cycle before, Right or PgDn the one after, Home the\n"
+    "first and End the last; any other key ends the chart and gives the\n"
+    "terminal back as it was.\n"
+    "\n"
+    "  --cycle N   cycle N, counted from 1 for the oldest complete cycle of the\n"
+    "              24 months\n"
+    "  --svg OUT   write the chart to the SVG file OUT instead (- for standard\n"
+    "              output), 180 mm wide, for printing; no terminal is needed\n"
+    "  --all       with --svg: every complete cycle, oldest first, one below\n"
+    "              the other in one taller file\n"
+    "  --help      show this help\n"
+    "\n"
+    "An existing OUT that is no SVG file is left alone.\n"
+    "Exit status: 0 done; 1 the file was not loaded, it holds no complete cycle,\n"
+    "there is no cycle N, the terminal is missing or OUT could not be written;\n"
+    "2 a usage error. The manual: man lunavue\n";
+
+constexpr const char* GraphHelp =
+    "Usage: lunavue graph NAME --svg OUT\n"
+    "\n"
+    "Loads the data file NAME as G does and writes the six-panel graph of day\n"
+    "types that V shows to the SVG file OUT, as V draws it on a 640 x 480\n"
+    "screen (without its prompt), 180 mm wide, for printing.\n"
+    "\n"
+    "  --svg OUT   the file to write (- for standard output); an existing OUT\n"
+    "              that is no SVG file is left alone\n"
+    "  --help      show this help\n"
+    "\n"
+    "Exit status: 0 done; 1 the file was not loaded, it holds too few day types\n"
+    "or OUT could not be written; 2 a usage error. The manual: man lunavue\n";
+
+constexpr int MostCycleDigits = 4;
+
+struct PictureArguments {
+    std::string_view name;
+    bool named = false;
+    bool help = false;
+    std::string_view svg;
+    bool svgGiven = false;
+    bool all = false;
+    int cycle = 0;  // 0: the latest
+};
+
+bool IsOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+bool ParseCycle(std::string_view text, int& cycle) {
+    if (text.empty() || text.size() > MostCycleDigits) return false;
+    cycle = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        cycle = cycle * 10 + (c - '0');
+    }
+    return cycle >= 1;
+}
+
+// What the command line asks for; the problem of a usage error, or empty.
+std::string ParseArguments(int argc, const char* const* argv, bool chart, PictureArguments& a) {
+    bool optionsEnded = false;
+    for (int i = 0; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && IsOption(argument)) {
+            if (argument == "--help" || argument == "-h") {
+                a.help = true;
+            } else if (argument == "--svg") {
+                if (a.svgGiven) return "--svg is given once at most";
+                if (i + 1 >= argc) return "--svg needs the name of the file to write";
+                a.svg = argv[++i];
+                a.svgGiven = true;
+                if (a.svg.empty()) return "an empty file name after --svg";
+            } else if (chart && argument == "--cycle") {
+                if (a.cycle > 0) return "--cycle is given once at most";
+                if (i + 1 >= argc || !ParseCycle(argv[i + 1], a.cycle)) {
+                    a.cycle = 0;
+                    return "--cycle takes a cycle's number, 1 for the oldest" +
+                           (i + 1 < argc ? ", not " + std::string(argv[i + 1]) : std::string());
+                }
+                ++i;
+            } else if (chart && argument == "--all") {
+                a.all = true;
+            } else {
+                return "unknown option " + std::string(argument);
+            }
+        } else if (a.named) {
+            return "one name at most; this is one more: " + std::string(argument);
+        } else {
+            a.name = argument;
+            a.named = true;
+        }
+    }
+    if (a.help) return "";
+    if (!a.named) return "the name of a data file is missing";
+    if (a.name.empty()) return "an empty name";
+    if (a.all && !a.svgGiven) return "--all goes with --svg OUT: the terminal shows one cycle at a time";
+    if (a.all && a.cycle > 0) return "--cycle and --all exclude each other";
+    if (!chart && !a.svgGiven) return "the graph is written to a file: --svg OUT";
+    return "";
+}
+
+bool PrintText(const char* text) { return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0; }
+
+// A picture replaces an earlier SVG file or an empty one, never another file: a data
+// file typed by mistake as OUT would be lost. Empty when OUT may be written, else why not.
+std::string WhyNotReplace(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT ? "" : std::string("it cannot be read: ") + std::strerror(errno);
+    char start[5];
+    ssize_t got;
+    do {
+        got = read(fd, start, sizeof start);
+    } while (got < 0 && errno == EINTR);
+    close(fd);
+    std::string_view head(start, got > 0 ? static_cast<size_t>(got) : 0);
+    if (got == 0 || head == "<?xml" || head.substr(0, 4) == "<svg") return "";
+    return "it exists and is not an SVG file";
+}
+
+// The displays and fonts the pictures need, which the program carries; false, with the
+// reason told, when one cannot be registered.
+bool RegisterGraphics(const char* command) {
+    for (const DisplayMode& mode : DisplayModes)
+        if (RegisterDisplayDriver(mode.driver) < 0) {
+            std::fprintf(stderr, "lunavue %s: %s: %s\n", command, mode.driver, GraphicsErrorText());
+            return false;
+        }
+    for (int font = 0; font < StrokeFontCount; ++font)
+        if (RegisterStrokedFont(StrokeFontName(font)) < 0) {
+            std::fprintf(stderr, "lunavue %s: %s font: %s\n", command, StrokeFontName(font), GraphicsErrorText());
+            return false;
+        }
+    return true;
+}
+
+int WriteSvg(const char* command, std::string_view out, const std::vector<DrawingRecord>& pictures,
+             const std::string& title, const std::string& what) {
+    if (out == "-") {
+        std::string svg = SvgDocument(pictures, SvgWidthMm, title);
+        if (std::fwrite(svg.data(), 1, svg.size(), stdout) == svg.size() && std::fflush(stdout) == 0 &&
+            !std::ferror(stdout))
+            return 0;
+        std::fprintf(stderr, "lunavue %s: standard output could not be written: %s\n", command, std::strerror(errno));
+        return 1;
+    }
+    std::string path(out);
+    std::string refusal = WhyNotReplace(path);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "lunavue %s: %s is left alone: %s\n", command, path.c_str(), refusal.c_str());
+        return 1;
+    }
+    // Static: the result carries a whole path.
+    static SaveResult saved;
+    saved = SaveTextFile(path, SvgDocument(pictures, SvgWidthMm, title));
+    if (!saved.saved) {
+        std::fprintf(stderr, "lunavue %s: %s could not be written: %s\n", command, saved.path, std::strerror(saved.error));
+        return 1;
+    }
+    std::printf("Wrote %s: %s.\n", saved.path, what.c_str());
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+int ChartFile(const PictureArguments& a, Int16 cycle, double lutealSpread) {
+    std::vector<DrawingRecord> pictures;
+    Int16 first = a.all ? 1 : cycle, last = a.all ? Data.CycleCount : cycle;
+    for (Int16 k = first; k <= last; ++k) {
+        ChartCycle chart;
+        if (!DescribeChartCycle(k, lutealSpread, chart) || !OpenGraphicsRecording()) {
+            std::fprintf(stderr, "lunavue chart: cycle %d could not be drawn\n", k);
+            CloseGraphicsScreen();
+            return 1;
+        }
+        DrawTemperatureChart(chart, false);
+        pictures.push_back(GraphicsRecording());
+        CloseGraphicsScreen();
+    }
+    std::string count = std::to_string(Data.CycleCount);
+    if (a.all)
+        return WriteSvg("chart", a.svg, pictures, "Lunavue: temperature charts of " + std::string(a.name),
+                        "the temperature charts of " + count + (Data.CycleCount == 1 ? " cycle" : " cycles"));
+    std::string which = std::to_string(cycle) + " of " + count;
+    return WriteSvg("chart", a.svg, pictures, "Lunavue: temperature chart of cycle " + which + ", " + std::string(a.name),
+                    "the temperature chart of cycle " + which);
+}
+
+int ChartOnTerminal(Int16 cycle, double lutealSpread) {
+    // Raw mode, the signals and the size of the window are the device's, as for the menu,
+    // and given back when it goes.
+    TerminalDevice terminal;
+    InstallConsoleDevice(&terminal);
+    InstallGraphicsTerminal(&terminal);
+    bool shown = BrowseTemperatureCharts(cycle, lutealSpread);
+    InstallGraphicsTerminal(nullptr);
+    InstallConsoleDevice(nullptr);
+    if (!shown) std::fputs("lunavue chart: the terminal has no display for the chart\n", stderr);
+    return shown ? 0 : 1;
+}
+}  // namespace
+
+int RunChartCommand(int argc, const char* const* argv) {
+    const CommandEntry& command = *FindCommand("chart");
+    PictureArguments a;
+    std::string problem = ParseArguments(argc, argv, true, a);
+    if (!problem.empty()) return CommandUsageError(command, problem);
+    if (a.help) return PrintText(ChartHelp) ? 0 : 1;
+    if (!a.svgGiven && (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1)) {
+        std::fputs(
+            "lunavue chart: the chart is shown in a terminal, and standard input or output is none; "
+            "--svg OUT writes it to a file\n",
+            stderr);
+        return 1;
+    }
+    if (!LoadForCommand(a.name)) return 1;
+    // Static: the results hold a shift day per possible cycle.
+    static PredictionResults results;
+    results = PredictionResults();
+    if (!RunPrediction(results)) {
+        std::fprintf(stderr, "lunavue chart: %s: no complete cycle is recorded, so there is no chart to show\n",
+                     std::string(a.name).c_str());
+        return 1;
+    }
+    if (a.cycle > Data.CycleCount) {
+        std::fprintf(stderr, "lunavue chart: %s has %d complete cycle%s; there is no cycle %d\n",
+                     std::string(a.name).c_str(), Data.CycleCount, Data.CycleCount == 1 ? "" : "s", a.cycle);
+        return 1;
+    }
+    Int16 cycle = static_cast<Int16>(a.cycle > 0 ? a.cycle : Data.CycleCount);
+    if (!RegisterGraphics("chart")) return 1;
+    return a.svgGiven ? ChartFile(a, cycle, results.LutealSpread) : ChartOnTerminal(cycle, results.LutealSpread);
+}
+
+int RunGraphCommand(int argc, const char* const* argv) {
+    const CommandEntry& command = *FindCommand("graph");
+    PictureArguments a;
+    std::string problem = ParseArguments(argc, argv, false, a);
+    if (!problem.empty()) return CommandUsageError(command, problem);
+    if (a.help) return PrintText(GraphHelp) ? 0 : 1;
+    if (!LoadForCommand(a.name)) return 1;
+    if (!Data.HaveDayTypes || Data.CycleCount < 1) {
+        std::fprintf(stderr,
+                     "lunavue graph: %s: Not enough day types have been entered! The graph needs a complete cycle "
+                     "and day types.\n",
+                     std::string(a.name).c_str());
+        return 1;
+    }
+    if (!RegisterGraphics("graph")) return 1;
+    TallyDayTypes();
+    if (!OpenGraphicsRecording()) {
+        std::fputs("lunavue graph: the graph could not be drawn\n", stderr);
+        return 1;
+    }
+    DrawCombinationPicture(ComputeCharacterLayout(LargestX(), LargestY()));
+    std::vector<DrawingRecord> pictures{GraphicsRecording()};
+    CloseGraphicsScreen();
+    return WriteSvg("graph", a.svg, pictures, "Lunavue: graph of day types, " + std::string(a.name), "the graph of day types");
+}

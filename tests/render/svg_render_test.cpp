@@ -1,0 +1,214 @@
+// The SVG files of lunavue chart and lunavue graph, rendered by a real renderer
+// (rsvg-convert) and looked at pixel by pixel beside the canvas the screen draws; the
+// files are checked as XML by xmllint where it is found.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analysis/day_type_tally.h"
+#include "cli/chart_command.h"
+#include "console/graphics/graphics.h"
+#include "console/graphics/graphics_terminal.h"
+#include "console/graphics/palette.h"
+#include "console/graphics/svg_picture.h"
+#include "core/clock.h"
+#include "core/store.h"
+#include "graphs/combination_graph.h"
+#include "graphs/temperature_chart.h"
+#include "records/record_file.h"
+#include "shell/graphics_startup.h"
+#include "tests/chart_example.h"
+#include "tests/render/png_reader.h"
+
+namespace {
+std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+class SvgRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/lunavue-render-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_);
+        FixClock(15, 3, 2024);
+        RegisterDrivers();
+        RegisterFonts();
+        InstallGraphicsTerminal(nullptr);
+    }
+    void TearDown() override {
+        CloseGraphicsScreen();
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(folder_);
+        ReleaseClock();
+    }
+
+    // Runs a command of the program on the data file "example" saved from the store.
+    int Run(int (*command)(int, const char* const*), std::vector<const char*> arguments) {
+        EXPECT_TRUE(SaveRecordsFile("example").saved);
+        return command(static_cast<int>(arguments.size()), arguments.data());
+    }
+
+    // The file rendered at one pixel to a unit of its viewBox, 640 wide and height high
+    // (from millimetres the renderer may round a pixel up); the XML checked first where
+    // xmllint is there.
+    PngImage Render(const std::string& svg, int height = 480) {
+        PngImage image;
+#ifdef XMLLINT_PROGRAM
+        std::string lint = std::string(XMLLINT_PROGRAM) + " --noout " + Quote(folder_ / svg) + " 2>xmllint.err";
+        EXPECT_EQ(std::system(lint.c_str()), 0) << ReadBytes(folder_ / "xmllint.err");
+#endif
+        std::string command = std::string(RSVG_CONVERT_PROGRAM) + " --width 640 --height " + std::to_string(height) + " --format png --output " +
+                              Quote(folder_ / "out.png") + " " + Quote(folder_ / svg) + " 2>rsvg.err";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadBytes(folder_ / "rsvg.err");
+        std::string problem = ReadPng(ReadBytes(folder_ / "out.png"), image);
+        EXPECT_EQ(problem, "");
+        return image;
+    }
+
+    std::filesystem::path folder_;
+    std::filesystem::path previous_;
+};
+
+bool Same(const Rgb& a, const Rgb& b) { return a == b; }
+
+TEST_F(SvgRenderTest, TheChartRendersWhereTheCanvasHasItsParts) {
+    PutExample();
+    ASSERT_EQ(Run(RunChartCommand, {"example", "--svg", "chart.svg"}), 0);
+    std::string svg = ReadBytes(folder_ / "chart.svg");
+    // A page of 180 mm x 135 mm, A4 and Letter alike, of 640 x 480 units.
+    EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"180mm\" height=\"135mm\" "
+                       "viewBox=\"0 0 640 480\">"),
+              std::string::npos);
+    EXPECT_NE(svg.find(">Cycle 1 of 1: Thursday 1 February 2024, 28 days</text>"), std::string::npos);
+    PngImage image = Render("chart.svg");
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 480);
+
+    // The same chart drawn on the canvas, as the file has it: without the keys.
+    ChartCycle chart;
+    ASSERT_TRUE(DescribeChartCycle(1, 0.0, chart));
+    ASSERT_TRUE(OpenGraphicsRecording());
+    DrawTemperatureChart(chart, false);
+    ChartLayout layout = ComputeChartLayout(chart, LargestX(), LargestY(), false);
+    const Canvas& canvas = GraphicsPicture().canvas;
+    EXPECT_EQ(layout.PlotBottom, 422);  // the rows of the keys are left out
+    struct Place {
+        const char* what;
+        int x, y, colour;
+    } places[] = {
+        {"day 3's dot", DayX(layout, 3), DegreeY(layout, 3640), 11},
+        {"day 16's dot", DayX(layout, 16), DegreeY(layout, 3675), 11},
+        {"day 27's dot", DayX(layout, 27), DegreeY(layout, 3670), 11},
+        {"the reference level, left", 80, DegreeY(layout, 3650), 12},
+        {"the reference level, right", 620, DegreeY(layout, 3650), 12},
+        {"the rise", DayX(layout, 15), (layout.PlotTop + layout.PlotBottom) / 2, 14},
+        {"the shift", DayX(layout, 17), (layout.PlotTop + layout.PlotBottom) / 2, 13},
+        {"the window of day 14", DayX(layout, 14) + 4, layout.PlotBottom - 10, 1},
+        {"the y axis", layout.PlotLeft, 200, 15},
+        {"the x axis", 300, layout.PlotBottom, 15},
+        {"the plot's background", 80, 150, 0},
+        {"under the x axis", 300, layout.PlotBottom + 3, 0},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(canvas.At(p.x, p.y), p.colour);
+        EXPECT_TRUE(Same(image.At(p.x, p.y), Palette[p.colour]));
+    }
+    // The window and the lines along the axes as the canvas has them, pixel for pixel, but
+    // where a text may cover them.
+    int shapes = 0, agree = 0;
+    for (int y = layout.PlotTop + 10; y < layout.PlotBottom - 2; ++y)
+        for (int x = layout.PlotLeft - 1; x <= layout.PlotRight; ++x) {
+            std::uint8_t colour = canvas.At(x, y);
+            if (colour != 1 && colour != 12 && colour != 8 && colour != 15) continue;
+            ++shapes;
+            agree += Same(image.At(x, y), Palette[colour]);
+        }
+    EXPECT_GT(shapes, 5000);
+    EXPECT_GE(agree, shapes * 98 / 100);
+    // The title is real text: a font drew it, in white, where the stroked title stands.
+    int lit = 0;
+    for (int y = 6; y < 20; ++y)
+        for (int x = 10; x < 400; ++x) lit += Same(image.At(x, y), Palette[15]);
+    EXPECT_GT(lit, 200);
+}
+
+TEST_F(SvgRenderTest, TheGraphOfDayTypesRendersAsVDrawsIt) {
+    // Two 28-day cycles with type 1 on the fourteenth day of both, as the graph's own test has it.
+    ClearData();
+    Data.CycleStart(1, 10) = Data.CycleStart(29, 10) = Data.CycleStart(26, 11) = 1;
+    Data.Temperature(1, 10) = Data.Temperature(29, 10) = Data.Temperature(26, 11) = StartDayMark;
+    Data.DayType(15, 10) = Data.DayType(12, 11) = 1;
+    Data.Description[1].Assign("Bleeding & <pain>");
+    Data.HaveCycleData = Data.HaveDayTypes = true;
+    BuildCycleLengths();
+    ASSERT_EQ(Run(RunGraphCommand, {"example", "--svg", "graph.svg"}), 0);
+    EXPECT_NE(ReadBytes(folder_ / "graph.svg").find(">Bleeding &amp; &lt;pain&gt;</text>"), std::string::npos);
+    PngImage image = Render("graph.svg");
+    ASSERT_EQ(image.height, 480);
+
+    TallyDayTypes();
+    ASSERT_TRUE(OpenGraphicsRecording());
+    DrawCombinationPicture(ComputeCharacterLayout(LargestX(), LargestY()));
+    const Canvas& canvas = GraphicsPicture().canvas;
+    struct Place {
+        const char* what;
+        int x, y, colour;
+    } places[] = {
+        {"bar top left", 64, 83, 1},       {"bar top right", 68, 83, 1},    {"bar bottom left", 64, 227, 1},
+        {"bar bottom right", 68, 227, 1},  {"left of the bar", 63, 150, 0}, {"right of the bar", 69, 150, 0},
+        {"above the bar", 66, 82, 0},      {"x axis, lowest row", 150, 230, 15},
+        {"below the x axis", 150, 231, 0}, {"y axis", 9, 120, 15},          {"left of the y axis", 8, 120, 0},
+        {"block top left", 491, 321, 1},   {"block bottom right", 493, 466, 1}, {"above the block", 492, 320, 0},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(canvas.At(p.x, p.y), p.colour);
+        EXPECT_TRUE(Same(image.At(p.x, p.y), Palette[p.colour]));
+    }
+    // Every pixel of the bars and axes, which are all along the axes, as the canvas has it.
+    int shapes = 0, agree = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            if (canvas.At(x, y) == 0) continue;
+            ++shapes;
+            agree += Same(image.At(x, y), Palette[canvas.At(x, y)]);
+        }
+    EXPECT_GT(shapes, 4000);
+    EXPECT_GE(agree, shapes * 99 / 100);
+}
+
+TEST_F(SvgRenderTest, EveryCycleStandsOnePictureBelowTheOtherWithAWhiteGap) {
+    PutExample(true);
+    ASSERT_EQ(Run(RunChartCommand, {"example", "--svg", "all.svg", "--all"}), 0);
+    std::string svg = ReadBytes(folder_ / "all.svg");
+    EXPECT_NE(svg.find("width=\"180mm\" height=\"274.5mm\" viewBox=\"0 0 640 976\""), std::string::npos);
+    EXPECT_NE(svg.find(">Cycle 1 of 2: "), std::string::npos);
+    EXPECT_NE(svg.find(">Cycle 2 of 2: "), std::string::npos);
+    PngImage image = Render("all.svg", 976);
+    ASSERT_EQ(image.height, 976);
+    ChartCycle chart;
+    ASSERT_TRUE(DescribeChartCycle(2, 0.0, chart));
+    ASSERT_TRUE(OpenGraphicsRecording());
+    ChartLayout layout = ComputeChartLayout(chart, LargestX(), LargestY(), false);
+    for (int top : {0, 480 + SvgPictureGap}) {
+        SCOPED_TRACE(top);
+        EXPECT_TRUE(Same(image.At(DayX(layout, 16), top + DegreeY(layout, 3675)), Palette[11]));
+        EXPECT_TRUE(Same(image.At(80, top + DegreeY(layout, 3650)), Palette[12]));
+        EXPECT_TRUE(Same(image.At(80, top + 150), Palette[0]));
+    }
+    for (int y = 481; y < 495; ++y) EXPECT_TRUE(Same(image.At(320, y), (Rgb{255, 255, 255}))) << y;
+}
+}  // namespace
