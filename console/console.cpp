@@ -71,6 +71,8 @@ bool KeyWaiting() {
     return !keys.Empty();
 }
 
+bool KeyTypedAhead() { return !keys.Empty(); }
+
 bool WaitForKeyWaiting() {
     if (!keys.Empty()) return true;
     Device().Present(model);

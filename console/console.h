@@ -28,13 +28,16 @@ void WriteReal(double value, int width, int decimals);
 // scan code at the next call.
 char ReadKey();
 // True when a key is waiting; the key stays for the next ReadKey. Waits briefly when
-// none is, for a loop that has more to do between waits (the graphics screen's).
+// none is, for a loop that has more to do between waits.
 bool KeyWaiting();
+// True when a key was typed ahead and has been taken in already; never waits.
+bool KeyTypedAhead();
 // The same for a screen that only waits: shows the model and waits as long as it takes,
 // so that nothing is sent and nothing runs until a key comes (a resize or a return from
-// the background repaints meanwhile). True when a key is waiting; false only from a
-// device that ends a wait without one (the tests' idle step), after which a loop on it
-// draws its screen again, as with KeyWaiting.
+// the background repaints meanwhile). True when a key is waiting; false from a device
+// that ends a wait without one (the tests' idle step, or the graphics screen's picture
+// lost by the terminal), after which a loop on it draws its screen again, as with
+// KeyWaiting.
 bool WaitForKeyWaiting();
 void Pause(int milliseconds);
 // Reads a line with echo at the cursor; keeps at most capacity characters of it in

@@ -38,7 +38,9 @@ public:
     // Make what the user sees match the model.
     virtual void Present(const ScreenModel& model) = 0;
     // Wait up to timeoutMs (negative: until something arrives) and append any keys that
-    // arrived to the queue. A device whose input has ended does not return.
+    // arrived to the queue. A device whose input has ended does not return. Under the
+    // graphics screen a wait also ends when the terminal lost the picture (a resize, a
+    // return from the background), so that it is sent again.
     virtual void WaitForKeys(int timeoutMs, KeyQueue& keys) = 0;
     virtual void Sleep(int milliseconds) = 0;
     // End the run with this exit code; the device hands the terminal back first.

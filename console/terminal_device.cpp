@@ -608,6 +608,8 @@ void TerminalDevice::WaitForKeys(int timeoutMs, KeyQueue& keys) {
     for (bool first = true;; first = false) {
         if (DeliverPending(keys)) return;
         if (inputEnded_ && pending_.Empty()) EndProgram(0);
+        // The graphics screen draws its picture again itself: the wait is over for it.
+        if (graphicsScreen_ && screenChanged_) return;
         int wait = -1;
         if (timeoutMs >= 0) {  // even a zero timeout takes in what is there already
             std::int64_t left = start + timeoutMs - NowMs();

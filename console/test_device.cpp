@@ -7,7 +7,7 @@ void TestDevice::Present(const ScreenModel& model) {
 }
 
 void TestDevice::WaitForKeys(int timeoutMs, KeyQueue& keys) {
-    (void)timeoutMs;
+    if (timeoutMs >= 0 && (shortestWaitMs_ < 0 || timeoutMs < shortestWaitMs_)) shortestWaitMs_ = timeoutMs;
     if (next_ >= script_.size()) throw ScriptExhausted{lastScreen_};
     int code = script_[next_++];
     if (code == Idle) return;

@@ -32,6 +32,7 @@ public:
         next_ = 0;
         presents_ = 0;
         sleptMs_ = 0;
+        shortestWaitMs_ = -1;
     }
     void Append(const std::vector<int>& more) { script_.insert(script_.end(), more.begin(), more.end()); }
     int Presents() const { return presents_; }
@@ -39,12 +40,16 @@ public:
     std::function<void(const ScreenModel&)> onPresent;
     long SleptMs() const { return sleptMs_; }
     bool ScriptDone() const { return next_ >= script_.size(); }
+    // The shortest limit any wait since the last reset had; -1 when every wait was
+    // without one.
+    int ShortestWaitMs() const { return shortestWaitMs_; }
 
 private:
     std::vector<int> script_;
     size_t next_ = 0;
     int presents_ = 0;
     long sleptMs_ = 0;
+    int shortestWaitMs_ = -1;
     std::string lastScreen_;
 };
 

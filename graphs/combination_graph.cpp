@@ -241,9 +241,14 @@ int CountTop(const GraphLayout& layout, Int16 p, int count) {
 void DrawCombinationGraph() {
     OpenGraphicsScreen();
     GraphLayout layout = ComputeCharacterLayout(LargestX(), LargestY());
-    while (!KeyWaiting()) {
+    // A key typed ahead of the graph ends it before anything is drawn. Otherwise the
+    // picture is drawn once and shown at once; it goes out again only when the terminal
+    // lost it, and between keys nothing runs.
+    if (!KeyTypedAhead()) {
         DrawPicture(layout);
-        PresentGraphics();
+        do
+            PresentGraphics();
+        while (!WaitForKeyWaiting());
     }
     CloseGraphicsScreen();
 }

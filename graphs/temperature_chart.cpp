@@ -604,8 +604,9 @@ bool BrowseTemperatureCharts(Int16 cycle, double lutealSpread) {
         if (!DescribeChartCycle(cycle, lutealSpread, chart)) break;
         ClearGraphicsScreen();
         DrawTemperatureChart(chart, true);
-        PresentGraphics();
-        while (!KeyWaiting()) PresentGraphics();
+        do
+            PresentGraphics();
+        while (!WaitForKeyWaiting());
         if (ReadKey() != 0) break;
         unsigned char key = static_cast<unsigned char>(ReadKey());
         if (key == Left || key == PageUp)

@@ -284,6 +284,50 @@ TEST_F(GraphScreenTest, AKeyAlreadyWaitingMeansNothingIsDrawn) {
     for (std::uint8_t pixel : GraphicsPicture().canvas.Pixels()) ASSERT_EQ(pixel, 0);
     EXPECT_EQ(ReadKey(), 'V');
 }
+// In a sixel terminal the picture goes out before the first wait, once, and again only
+// when the terminal lost it; every wait is for a key, without a timer.
+TEST_F(GraphScreenTest, ShownAtOnceAndSentAgainOnlyWhenLost) {
+    ProfileGuard profile;
+    FakeTerminal fake;
+    fake.answer = "\x1b[4;480;640t\x1b[6;16;8t\x1b[?63;4c";
+    InstallGraphicsTerminal(&fake);
+    auto images = [&] {
+        int count = 0;
+        for (size_t at = fake.written.find("\x1bP"); at != std::string::npos; at = fake.written.find("\x1bP", at + 1))
+            ++count;
+        return count;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> script;
+        int losses;  // times the terminal loses the picture, one at each of the first waits
+        int images;
+    } cases[] = {
+        {"a key at once", {'q'}, 0, 1},
+        {"waits that end without a key", {TestDevice::Idle, TestDevice::Idle, 'q'}, 0, 1},
+        {"a resize, then a wait", {TestDevice::Idle, TestDevice::Idle, 'q'}, 1, 2},
+        {"two losses", {TestDevice::Idle, TestDevice::Idle, 'q'}, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.written.clear();
+        int losses = c.losses;
+        device_.onPresent = [&](const ScreenModel&) {
+            if (losses > 0 && GraphicsScreenOpen()) {
+                fake.lost = true;
+                --losses;
+            }
+        };
+        Draw(c.script);
+        EXPECT_EQ(images(), c.images);
+        EXPECT_EQ(device_.ShortestWaitMs(), -1) << "a wait with a timer";
+        EXPECT_TRUE(device_.ScriptDone());
+        EXPECT_EQ(ReadKey(), 'q');
+    }
+    device_.onPresent = nullptr;
+    InstallGraphicsTerminal(nullptr);
+}
+
 TEST_F(GraphScreenTest, CountsThatWouldOverlapAreLeftOutKeepingTheBottomAndTopOnes) {
     // Forty cycles on the combination panel's 219 pixels: a count every 5 pixels, where
     // the text is 7 high. Shown as a sixel picture in xterm at 100 x 30 (cells of 6 x 13,

@@ -131,24 +131,27 @@ public:
     int slave = -1;
 };
 
+// What makes the terminal lose its picture.
+struct SignalCase {
+    const char* what;
+    void (*signal)(const Window&);
+};
+const SignalCase SignalCases[] = {
+    {"a resize",
+     [](const Window& window) {
+         winsize size{};
+         size.ws_col = 100;
+         size.ws_row = 30;
+         ioctl(window.master, TIOCSWINSZ, &size);
+         raise(SIGWINCH);
+     }},
+    {"a return from the background", [](const Window&) { raise(SIGCONT); }},
+};
+
 // A wait without a limit outlasts a resize and a return from the background, repainting
 // for each, and ends with the key that comes after them.
 TEST(WaitWithoutLimit, RepaintsForSignalsAndReturnsOnlyWithAKey) {
-    struct Case {
-        const char* what;
-        void (*signal)(const Window&);
-    } cases[] = {
-        {"a resize",
-         [](const Window& window) {
-             winsize size{};
-             size.ws_col = 100;
-             size.ws_row = 30;
-             ioctl(window.master, TIOCSWINSZ, &size);
-             raise(SIGWINCH);
-         }},
-        {"a return from the background", [](const Window&) { raise(SIGCONT); }},
-    };
-    for (const Case& c : cases) {
+    for (const SignalCase& c : SignalCases) {
         SCOPED_TRACE(c.what);
         Window window;
         TerminalDevice device(window.slave, window.slave, true);
@@ -172,6 +175,35 @@ TEST(WaitWithoutLimit, RepaintsForSignalsAndReturnsOnlyWithAKey) {
         EXPECT_EQ(keys.Pop(), 'k');
         EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos) << "the screen is painted again";
         EXPECT_NE(repaint.find("Press any key to continue."), std::string::npos);
+    }
+}
+
+// Under the graphics screen the same signals end the wait without a key, so that the
+// picture is sent again at once; the text screen is not painted over it.
+TEST(WaitWithoutLimit, UnderTheGraphicsScreenEndsForTheLostPicture) {
+    for (const SignalCase& c : SignalCases) {
+        SCOPED_TRACE(c.what);
+        Window window;
+        TerminalDevice device(window.slave, window.slave, true);
+        ScreenModel model;
+        model.WriteText("The menu");
+        device.Present(model);
+        device.BeginGraphicsScreen();
+        window.Drain();
+        std::thread terminal([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            c.signal(window);
+            // A key in the end, to a wait that would not end without one.
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            EXPECT_EQ(write(window.master, "k", 1), 1);
+        });
+        KeyQueue keys;
+        device.WaitForKeys(-1, keys);
+        terminal.join();
+        EXPECT_TRUE(keys.Empty());
+        EXPECT_TRUE(device.TakeScreenChange());
+        EXPECT_EQ(window.Drain().find("The menu"), std::string::npos);
+        device.EndGraphicsScreen();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 void Canvas::Reset(int width, int height, std::uint8_t colour) {
     width_ = std::max(width, 0);
@@ -57,23 +58,35 @@ void Canvas::Recolour(std::uint8_t from, std::uint8_t to) {
 }
 
 Canvas ScaleCanvas(const Canvas& source, int width, int height, std::uint8_t background) {
+    if (source.Width() == width && source.Height() == height) {
+        return source;  // a terminal as large as the canvas: nothing to sample
+    }
     Canvas target(width, height, background);
     if (source.Width() == 0 || source.Height() == 0) return target;
+    // The commonest colour of each block of source pixels, background aside; a block
+    // holds only a few pixels, so their colours are counted in a short list.
+    struct Tally {
+        std::uint8_t colour;
+        int count;
+    };
+    std::vector<Tally> tally;
     for (int ty = 0; ty < target.Height(); ++ty) {
         int y0 = static_cast<int>(static_cast<long long>(ty) * source.Height() / height);
         int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(ty + 1) * source.Height() / height));
         for (int tx = 0; tx < target.Width(); ++tx) {
             int x0 = static_cast<int>(static_cast<long long>(tx) * source.Width() / width);
             int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(tx + 1) * source.Width() / width));
-            int counts[256] = {};
+            tally.clear();
             int best = background;
             int bestCount = 0;
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x) {
                     std::uint8_t colour = source.At(x, y);
                     if (colour == background) continue;
-                    if (++counts[colour] > bestCount) {
-                        bestCount = counts[colour];
+                    auto entry = std::find_if(tally.begin(), tally.end(), [&](const Tally& t) { return t.colour == colour; });
+                    if (entry == tally.end()) entry = tally.insert(tally.end(), Tally{colour, 0});
+                    if (++entry->count > bestCount) {
+                        bestCount = entry->count;
                         best = colour;
                     }
                 }
