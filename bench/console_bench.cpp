@@ -81,6 +81,7 @@ const Step Session[] = {
     {"\r", "tag a day"},
 };
 constexpr int SessionSteps = sizeof Session / sizeof Session[0];
+constexpr int MenuStep = 4;  // the menu after a page
 constexpr int ResultsStep = 5;
 
 [[noreturn]] void Fail(const char* what) {
@@ -268,6 +269,18 @@ double Median(std::vector<double> values) {
 
 // ---------------------------------------------------------------------------------------
 
+// The graph of V, in a terminal that never answers the graphics questions (character
+// cells) and in one that answers as a sixel terminal of 80 x 25 cells of 8 x 16 pixels.
+struct GraphFigures {
+    long firstBytes = 0;      // V, with the questions and the picture
+    double firstMs = 0;       // from V to the picture's last byte
+    long idleBytes = 0;
+    double idleWakeUps = 0;
+    long menuBytes = 0;       // the key that leaves, to the menu drawn again
+    long secondBytes = 0;     // V again, from the menu
+    double secondMs = 0;
+};
+
 struct Figures {
     std::vector<long> program;   // through the program's pseudo-terminal
     std::vector<long> inProcess;  // the same device in this process
@@ -280,6 +293,9 @@ struct Figures {
     double startUpMs = 0;
     double cpuPerKeyMs = 0;
     long peakKb = 0;
+    GraphFigures cells, sixel;
+    long idealMenuPaint = 0;    // the menu on a cleared screen, as after the graph
+    long ncursesMenuPaint = -1;
 };
 
 // The yardstick on the same snapshots, each after the one before.
@@ -331,6 +347,56 @@ void RunProgramSession(Figures& figures, const std::string& folder) {
         }
     }
     figures.peakKb = Finish(child).maxResidentKb;
+}
+
+constexpr char SixelAnswers[] = "\x1b[4;400;640t\x1b[6;16;8t\x1b[?63;4c";
+constexpr int QuietMs = 400;
+
+// Reads until nothing comes for quietMs, answering each request for the terminal's
+// attributes (the last of the graphics questions) when answer is set: the bytes that
+// came, and when the last of them did.
+long Converse(Reader& reader, bool answer, Clock::time_point& last) {
+    long total = 0;
+    last = Clock::now();
+    while (reader.Fill(Clock::now() + std::chrono::milliseconds(QuietMs))) {
+        last = Clock::now();
+        for (size_t at; answer && (at = reader.pending.find("\x1b[c")) != std::string::npos;) {
+            Send(reader.fd, SixelAnswers);
+            total += static_cast<long>(at + 3);
+            reader.pending.erase(0, at + 3);
+        }
+    }
+    total += static_cast<long>(reader.pending.size());
+    reader.pending.clear();
+    return total;
+}
+
+GraphFigures RunGraph(const std::string& folder, bool sixel) {
+    GraphFigures figures;
+    Child child = Spawn({LUNAVUE_BINARY, "try"}, folder);
+    Clock::time_point last;
+    Converse(child.output, false, last);
+    Send(child.output.fd, "\r");
+    Converse(child.output, false, last);
+    Send(child.output.fd, "\r");
+    child.output.Drain(6000);  // the sample's message stands for five seconds
+    auto graph = [&](long& bytes, double& ms) {
+        const Clock::time_point sent = Clock::now();
+        Send(child.output.fd, "v");
+        bytes = Converse(child.output, sixel, last);
+        ms = std::chrono::duration<double, std::milli>(last - sent).count();
+    };
+    graph(figures.firstBytes, figures.firstMs);
+    long before = ContextSwitches(child.pid);
+    figures.idleBytes = child.output.Drain(IdleSeconds * 1000);
+    figures.idleWakeUps = static_cast<double>(ContextSwitches(child.pid) - before) / IdleSeconds;
+    Send(child.output.fd, "x");
+    figures.menuBytes = Converse(child.output, false, last);
+    graph(figures.secondBytes, figures.secondMs);
+    Send(child.output.fd, "x");
+    Converse(child.output, false, last);
+    Finish(child);
+    return figures;
 }
 
 // From the fork until the last byte of the first page.
@@ -389,7 +455,26 @@ void Print(const Figures& figures, bool lineFeedReturns) {
                         figures.idealIdleBytes,
                         figures.ncurses.empty() ? "-" : std::to_string(figures.ncursesIdleBytes).c_str());
     }
+    const std::string ncursesMenu = figures.ncursesMenuPaint < 0 ? "-" : std::to_string(figures.ncursesMenuPaint);
+    for (const auto& [name, graph] : {std::pair{"cells", &figures.cells}, std::pair{"sixel", &figures.sixel}}) {
+        std::printf("  %-42s %7ld %7s %8s\n", ("graph in " + std::string(name) + ", the first V").c_str(),
+                    graph->firstBytes, "-", "-");
+        std::printf("  %-42s %7ld %7d %8d\n", ("graph in " + std::string(name) + " idle 3 s").c_str(),
+                    graph->idleBytes, 0, 0);
+        std::printf("  %-42s %7ld %7ld %8s  %12.2f\n", ("menu after the graph in " + std::string(name)).c_str(),
+                    graph->menuBytes, figures.idealMenuPaint, ncursesMenu.c_str(),
+                    static_cast<double>(graph->menuBytes) / static_cast<double>(std::max(figures.idealMenuPaint, 1L)));
+        std::printf("  %-42s %7ld %7s %8s\n", ("graph in " + std::string(name) + ", V again").c_str(),
+                    graph->secondBytes, "-", "-");
+    }
     std::printf("\n  wake-ups a second at the results, idle      %7.1f\n", figures.idleWakeUps);
+    std::printf("  wake-ups a second at the graph, idle        %7.1f (cells) %.1f (sixel)\n",
+                figures.cells.idleWakeUps, figures.sixel.idleWakeUps);
+    std::printf("  V to the last byte of the picture, sixel    %7.2f ms, again %.2f ms\n", figures.sixel.firstMs,
+                figures.sixel.secondMs);
+    std::printf("  V to the last byte of the graph in cells    %7.2f ms, again %.2f ms (a terminal that never\n"
+                "    answers the graphics questions: their wait is paid once)\n",
+                figures.cells.firstMs, figures.cells.secondMs);
     std::printf("  start-up, exec to the first page (median)  %7.2f ms\n", figures.startUpMs);
     std::printf("  CPU per cursor key (%d keys less %d)      %7.3f ms\n", LongKeys, ShortKeys, figures.cpuPerKeyMs);
     std::printf("  peak memory (resident)                     %7ld KiB\n", figures.peakKb);
@@ -596,6 +681,12 @@ int main(int argc, char** argv) {
     figures.ncurses =
         withoutRepeat(NcursesBytes(withRepeat(recordedSnapshots), folder.string()), figures.ncursesIdleBytes);
     RunProgramSession(figures, folder.string());
+    const ScreenModel& menu = models[MenuStep];
+    figures.idealMenuPaint = IdealBytes({menu}, profile, lineFeedReturns)[0];
+    const std::vector<long> ncursesMenu = NcursesBytes({recordedSnapshots[MenuStep]}, folder.string());
+    if (!ncursesMenu.empty()) figures.ncursesMenuPaint = ncursesMenu[0];
+    figures.cells = RunGraph(folder.string(), false);
+    figures.sixel = RunGraph(folder.string(), true);
     TimeStartUp(figures, folder.string());
     const double shortCpu = SessionCpu(folder.string(), ShortKeys);
     const double longCpu = SessionCpu(folder.string(), LongKeys);

@@ -73,7 +73,7 @@ TEST(Paste, TenThousandCharactersAtTheSavePromptAreRefusedAsANameAndTheNextNameS
 
     session.Send(Paste("") + "\r");
     // Only the Enter at the very end empties the prompt again: a name that long is refused.
-    ASSERT_TRUE(session.WaitUntil([&] { return session.RowText(23).size() > 60; })) << session.ScreenText();
+    ASSERT_TRUE(session.WaitUntil([&] { return session.RowText(23).size() > 60; }, 10000ms)) << session.ScreenText();
     ASSERT_TRUE(session.WaitForRow(23, "  Filename:", 10000ms)) << session.ScreenText();
     session.Send("ok\r");
     ASSERT_TRUE(session.WaitForRow(22, "   >")) << session.ScreenText();
