@@ -79,6 +79,9 @@ Int16 ShiftOfCycle(DayCursor start, Int16 length, TemperatureCycleDetail* detail
         } else {
             if (highRun == 0) runStart = n;
             ++highRun;
+            // A rise with excess enough, on a run that earlier high days took past three.
+            if (detail != nullptr && highRun > HighDaysNeeded && excess >= ExcessNeeded)
+                detail->Verdict = ShiftVerdict::RunCountedPastThree;
         }
         if (excess >= ExcessNeeded && highRun == HighDaysNeeded) {
             if (detail != nullptr) {

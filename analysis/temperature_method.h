@@ -15,8 +15,11 @@ void TemperatureFertilePhase(PredictionResults& results);
 
 // What the method decided for one complete cycle, and why. The readings are in Celsius
 // (a Fahrenheit reading converted as the method converts it) and 0 for a day without
-// one; day n is n days after the start, day Length the next cycle's start.
-enum class ShiftVerdict { Shift, TooFewReadings, NoRise };
+// one; day n is n days after the start, day Length the next cycle's start. A cycle
+// without a shift had too few readings, or no rise the method recognises: either no run
+// of high days with enough excess, or a run already counted past three (high days that
+// come between low ones count on) by the time the readings rose.
+enum class ShiftVerdict { Shift, TooFewReadings, NoRise, RunCountedPastThree };
 struct TemperatureCycleDetail {
     static constexpr int MostDays = 400;  // longer cycles show their first days only
     Int16 Cycle = 0;

@@ -580,6 +580,8 @@ std::string ChartVerdict(const ChartCycle& chart) {
             return "No temperature shift found: too few readings (each of days 3 to 10 needs one)";
         case ShiftVerdict::NoRise:
             return "No temperature shift found: no rise above the reference level";
+        case ShiftVerdict::RunCountedPastThree:
+            return "No temperature shift found: three scattered high days were counted before the rise";
     }
     return "";
 }

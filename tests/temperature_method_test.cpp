@@ -153,7 +153,7 @@ TEST_F(TemperatureMethodTest, EachCycleIsJudgedByItself) {
 // The description of a cycle agrees with the method and tells why it decided so, in
 // Celsius, without changing the store.
 TEST_F(TemperatureMethodTest, EachCycleIsDescribedAsTheMethodJudgedIt) {
-    std::vector<Date> starts = TagCycles({1, 1, 2024}, {28, 28, 28, 28});
+    std::vector<Date> starts = TagCycles({1, 1, 2024}, {28, 28, 28, 28, 28});
     PutReadings(starts[0], ShiftOnDay16());
     PutReadings(starts[1], ShiftOnDay16());
     Cell(DaysAfter(starts[1], 7)) = ReadingDue;  // a baseline day without a reading
@@ -162,6 +162,9 @@ TEST_F(TemperatureMethodTest, EachCycleIsDescribedAsTheMethodJudgedIt) {
     std::vector<double> fahrenheit(11, 97.5);
     for (double f : {98.1, 97.0, 98.1, 98.1}) fahrenheit.push_back(f);
     PutReadings(starts[3], fahrenheit);
+    // High days between low ones that empty the excess count on: the rise is the fourth.
+    PutReadings(starts[4], {36.4, 36.4, 36.4, 36.4, 36.4, 36.4, 36.4, 36.4, 36.6, 36.3, 36.6, 36.3, 36.6, 36.3, 36.8,
+                            36.8, 36.8});
     const Store before = Data;
 
     struct Expected {
@@ -173,8 +176,9 @@ TEST_F(TemperatureMethodTest, EachCycleIsDescribedAsTheMethodJudgedIt) {
         {ShiftVerdict::TooFewReadings, 0, 0, 0.0},
         {ShiftVerdict::NoRise, 0, 0, 36.5},
         {ShiftVerdict::Shift, 14, 17, (97.5 - 32) * 5 / 9 + 0.1},
+        {ShiftVerdict::RunCountedPastThree, 0, 0, 36.5},
     };
-    for (Int16 cycle = 1; cycle <= 4; ++cycle) {
+    for (Int16 cycle = 1; cycle <= 5; ++cycle) {
         SCOPED_TRACE(cycle);
         TemperatureCycleDetail detail;
         ASSERT_TRUE(DescribeTemperatureCycle(cycle, detail));
@@ -190,14 +194,14 @@ TEST_F(TemperatureMethodTest, EachCycleIsDescribedAsTheMethodJudgedIt) {
     TemperatureCycleDetail fourth;
     DescribeTemperatureCycle(4, fourth);
     EXPECT_NEAR(fourth.Reading[3], (97.5 - 32) * 5 / 9, 1e-9);
-    EXPECT_FALSE(DescribeTemperatureCycle(5, fourth));  // the cycle in progress
+    EXPECT_FALSE(DescribeTemperatureCycle(6, fourth));  // the cycle in progress
     EXPECT_FALSE(DescribeTemperatureCycle(0, fourth));
     for (Int16 column = 1; column <= WindowColumns; ++column)
         for (Int16 day = 1; day <= GridDays; ++day) ASSERT_EQ(Data.Temperature(day, column), before.Temperature(day, column));
 
     PredictionResults results;
     DetectTemperatureShifts(results);
-    for (Int16 cycle = 1; cycle <= 4; ++cycle) {
+    for (Int16 cycle = 1; cycle <= 5; ++cycle) {
         TemperatureCycleDetail detail;
         DescribeTemperatureCycle(cycle, detail);
         EXPECT_EQ(detail.OvulationDay, results.ShiftDay[cycle]) << cycle;
