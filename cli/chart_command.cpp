@@ -227,7 +227,9 @@ int ChartOnTerminal(Int16 cycle, double lutealSpread) {
     TerminalDevice terminal;
     InstallConsoleDevice(&terminal);
     InstallGraphicsTerminal(&terminal);
+    terminal.EnterAlternateScreen();
     bool shown = BrowseTemperatureCharts(cycle, lutealSpread);
+    terminal.LeaveAlternateScreen();
     InstallGraphicsTerminal(nullptr);
     InstallConsoleDevice(nullptr);
     if (!shown) std::fputs("lunavue chart: the terminal has no display for the chart\n", stderr);

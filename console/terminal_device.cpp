@@ -23,6 +23,8 @@ namespace {
 constexpr char ClearTerminal[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";  // default colours first: the clear uses them
 constexpr char ResetAttributes[] = "\x1b[0m";
 constexpr char ShowCursor[] = "\x1b[?25h";
+constexpr char EnterAlternate[] = "\x1b[?1049h";
+constexpr char LeaveAlternate[] = "\x1b[?1049l";
 
 constexpr int PollChunk = 4096;
 
@@ -46,6 +48,9 @@ struct SignalShared {
     // and the size the window got, which it must still have (else the user resized it).
     volatile sig_atomic_t giveBackWanted = 0;
     volatile sig_atomic_t givenBack = 0;  // given back on a stop: asked for again on continue
+    // On the terminal's alternate screen: left whenever the terminal is handed back, and
+    // entered again on a return from the background.
+    volatile sig_atomic_t alternateScreen = 0;
     int grantedColumns = 0;
     int grantedRows = 0;
     char giveBack[32] = {};
@@ -105,6 +110,7 @@ void WriteLeaveSequence() {
         add(";1H");
         if (row > rows) add("\r\n");
     }
+    if (shared.alternateScreen) add(LeaveAlternate);
     WriteQuietly(shared.outputFd, buffer, static_cast<size_t>(length));
 }
 
@@ -287,6 +293,7 @@ TerminalDevice::~TerminalDevice() {
         if (stopHandlerInstalled_) sigaction(SIGTSTP, &previousStop, nullptr);
         shared.wakeFd = -1;
     }
+    LeaveAlternateScreen();
     if (manage_) GiveSizeBack();
     raw_.Restore();
     if (wakeRead_ >= 0) close(wakeRead_);
@@ -373,7 +380,8 @@ void TerminalDevice::AskForWholeScreen() {
 // A resize or a return from the background: the terminal's picture is unknown now.
 bool TerminalDevice::TakeSignalFlags() {
     if (!manage_ || (shared.resized == 0 && shared.continued == 0)) return false;
-    const bool askAgain = shared.continued != 0 && shared.givenBack != 0;  // the stop gave the size back
+    const bool continued = shared.continued != 0;
+    const bool askAgain = continued && shared.givenBack != 0;  // the stop gave the size back
     if (shared.continued != 0) showCursor_ = true;
     shared.resized = 0;
     shared.continued = 0;
@@ -383,6 +391,7 @@ bool TerminalDevice::TakeSignalFlags() {
         shared.givenBack = 0;
         AskForWholeScreen();
     }
+    if (continued && shared.alternateScreen) Append(EnterAlternate);
     encoder_.ForgetPicture();
     noticeColumns_ = -1;
     screenChanged_ = true;
@@ -644,6 +653,7 @@ void TerminalDevice::EndProgram(int exitCode) {
     }
     Append(ShowCursor);
     Flush();
+    LeaveAlternateScreen();
     if (manage_) GiveSizeBack();
     raw_.Restore();
     if (endHook_ != nullptr) endHook_(exitCode);
@@ -718,6 +728,20 @@ void TerminalDevice::EndGraphicsScreen() {
     graphicsScreen_ = false;
     encoder_.ForgetPicture();  // the next present draws the whole text screen again
     noticeColumns_ = -1;
+}
+
+void TerminalDevice::EnterAlternateScreen() {
+    if (!manage_ || !shared.outputIsTerminal || shared.alternateScreen) return;
+    Append(EnterAlternate);
+    Flush();
+    shared.alternateScreen = 1;
+}
+
+void TerminalDevice::LeaveAlternateScreen() {
+    if (!shared.alternateScreen) return;
+    shared.alternateScreen = 0;
+    Append(LeaveAlternate);
+    Flush();
 }
 
 bool TerminalDevice::TakeScreenChange() {

@@ -77,6 +77,12 @@ public:
     void EndGraphicsScreen() override;
     bool TakeScreenChange() override;
 
+    // For a command that shows one screen and goes (the chart): its screen stands on the
+    // terminal's alternate screen, and the shell's screen comes back as it was when the
+    // terminal is handed back, on any path (the end, a stop, a fatal signal).
+    void EnterAlternateScreen();
+    void LeaveAlternateScreen();
+
     static constexpr int MinimumColumns = ScreenColumns;
     static constexpr int MinimumRows = ScreenRows - 1;
 

@@ -581,7 +581,7 @@ std::string ChartVerdict(const ChartCycle& chart) {
         case ShiftVerdict::NoRise:
             return "No temperature shift found: no rise above the reference level";
         case ShiftVerdict::RunCountedPastThree:
-            return "No temperature shift found: three scattered high days were counted before the rise";
+            return "No temperature shift found: scattered high days took the count past three";
     }
     return "";
 }

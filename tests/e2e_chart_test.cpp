@@ -128,7 +128,7 @@ TEST(Chart, FilesOfOneCycleOfEveryCycleAndOfTheGraph) {
          "all.svg",
          "Wrote all.svg: the temperature charts of 25 cycles.\n",
          {"viewBox=\"0 0 640 12384\"", ">Cycle 1 of 25: ", ">Cycle 13 of 25: ", ">Cycle 25 of 25: ",
-          ">No temperature shift found: no rise above the reference level<"},
+          ">No temperature shift found: scattered high days took the count past three<"},
          25},
         {{"graph", "SAMPLE", "--svg", "graph.svg"},
          "graph.svg",
@@ -153,15 +153,15 @@ TEST(Chart, FilesOfOneCycleOfEveryCycleAndOfTheGraph) {
 }
 
 // The chart in a terminal that shows no pixel images: its cells, the keys that step, and
-// the terminal as it was once a key ends it.
+// the terminal as it was once a key ends it, with what the shell had shown before.
 TEST(Chart, ShownSteppedAndLeftInATerminal) {
     SessionOptions options = WithFiles();
-    options.command = {LUNAVUE_BINARY, "chart", "SAMPLE"};
+    options.command = {"/bin/sh", "-c", "printf 'before the chart\\r\\n$ '; exec \"$0\" chart SAMPLE", LUNAVUE_BINARY};
     PtySession session(options);
     ASSERT_TRUE(session.Start());
     ASSERT_TRUE(session.WaitForRow(1, "Cycle 25 of 25: Saturday 21 November 2026, 27 days")) << session.ScreenText();
     EXPECT_TRUE(session.WaitForRow(24, "  Celsius  \u2500 reference 36.56")) << session.ScreenText();
-    EXPECT_EQ(session.RowText(2), "No temperature shift found: no rise above the reference level");
+    EXPECT_EQ(session.RowText(2), "No temperature shift found: scattered high days took the count past three");
     EXPECT_EQ(session.RowText(23).rfind("date 21 Nov", 0), 0u) << session.ScreenText();
     EXPECT_EQ(session.CharAt(5, 5), "\u2502");  // the y axis, with the degrees before it
     EXPECT_EQ(session.RowText(25), "Left/Right: cycle before/after   Home/End: first/last   other keys: leave");
@@ -185,11 +185,15 @@ TEST(Chart, ShownSteppedAndLeftInATerminal) {
     }
     session.Send("q");
     EXPECT_EQ(session.WaitForExit(), 0);
-    // The picture taken off, the cursor at the top of the empty screen where the shell's
-    // prompt comes, shown, and the terminal's settings as they were.
-    for (int row = 1; row <= 25; ++row) EXPECT_EQ(session.RowText(row), "") << row;
-    EXPECT_EQ(session.Cursor(), (ScreenPosition{1, 1}));
+    // The shell's screen back as it was, the cursor after its prompt and shown, and the
+    // terminal's settings as they were.
+    EXPECT_EQ(session.RowText(1), "before the chart");
+    EXPECT_EQ(session.RowText(2), "$");
+    for (int row = 3; row <= 25; ++row) EXPECT_EQ(session.RowText(row), "") << row;
+    EXPECT_EQ(session.Cursor(), (ScreenPosition{3, 2}));
     EXPECT_EQ(DescribeSettings(session.TerminalSettings()), DescribeSettings(session.InitialSettings()));
-    EXPECT_TRUE(session.Transcript().ends_with("\x1b[?25h")) << "the cursor is shown again";
+    const std::string& sent = session.Transcript();
+    EXPECT_TRUE(sent.ends_with("\x1b[?1049l")) << "the alternate screen is left last";
+    EXPECT_NE(sent.rfind("\x1b[?25h"), std::string::npos) << "the cursor is shown again";
 }
 }  // namespace
