@@ -71,9 +71,14 @@ TEST(Paste, TenThousandCharactersAtTheSavePromptAreRefusedAsANameAndTheNextNameS
     session.Send("y");
     ASSERT_TRUE(session.WaitForRow(23, "  Filename:")) << session.ScreenText();
 
-    session.Send(Paste("") + "\r");
-    // Only the Enter at the very end empties the prompt again: a name that long is refused.
-    ASSERT_TRUE(session.WaitUntil([&] { return session.RowText(23).size() > 60; }, 10000ms)) << session.ScreenText();
+    const std::string paste = Paste("");
+    session.Send(paste + "\r");
+    // The paste is echoed, and only the Enter at the very end empties the prompt again: a
+    // name that long is refused. The echoed row may be gone again by the time the
+    // terminal's output is read, so the echo is looked for in all that was sent.
+    ASSERT_TRUE(session.WaitUntil([&] { return session.Transcript().find(paste.substr(0, 20)) != std::string::npos; },
+                                  10000ms))
+        << session.ScreenText();
     ASSERT_TRUE(session.WaitForRow(23, "  Filename:", 10000ms)) << session.ScreenText();
     session.Send("ok\r");
     ASSERT_TRUE(session.WaitForRow(22, "   >")) << session.ScreenText();
