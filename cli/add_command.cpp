@@ -83,7 +83,7 @@ bool ParseRequest(int argc, const char* const* argv, Request& request, std::stri
     bool optionsEnded = false;
     for (int i = 0; i < argc; ++i) {
         std::string_view argument = argv[i];
-        bool option = !optionsEnded && argument.size() > 1 && argument[0] == '-';
+        bool option = !optionsEnded && IsOption(argument);
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
         } else if (option && (argument == "--help" || argument == "-h")) {

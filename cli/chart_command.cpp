@@ -80,17 +80,7 @@ struct PictureArguments {
     int cycle = 0;  // 0: the latest
 };
 
-bool IsOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
-
-bool ParseCycle(std::string_view text, int& cycle) {
-    if (text.empty() || text.size() > MostCycleDigits) return false;
-    cycle = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        cycle = cycle * 10 + (c - '0');
-    }
-    return cycle >= 1;
-}
+bool ParseCycle(std::string_view text, int& cycle) { return ParseCount(text, MostCycleDigits, cycle) && cycle >= 1; }
 
 // What the command line asks for; the problem of a usage error, or empty.
 std::string ParseArguments(int argc, const char* const* argv, bool chart, PictureArguments& a) {

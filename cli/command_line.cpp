@@ -35,8 +35,6 @@ constexpr const char* UsageEnd =
     "current folder, else from " LUNAVUE_PAGES_FROM_BIN " beside the program.\n"
     "The manual: man lunavue\n";
 
-bool IsOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
-
 CommandLine Problem(std::string_view problem, std::string_view argument = {}) {
     return {Command::UsageError, argument, problem};
 }

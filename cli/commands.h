@@ -17,6 +17,21 @@ void ForEachCommand(void (*visit)(const CommandEntry& entry, void* context), voi
 
 // Shared by the commands.
 
+// An argument that reads as an option rather than a name ("-" alone is a name:
+// standard input or output).
+inline bool IsOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
+// A count written as plain digits, at most mostDigits of them: "3", "03"; not "+3", "3d"
+// or "". False for anything else.
+inline bool ParseCount(std::string_view text, int mostDigits, int& value) {
+    if (text.empty() || static_cast<int>(text.size()) > mostDigits) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
 // Loads the named data file as the G entry does and derives the cycle lengths. A file
 // that was not loaded, or lines that were skipped, are told on standard error in the
 // screen's words; false (the command fails) when nothing was loaded.

@@ -12,7 +12,7 @@ int RunCsvExport(const CommandEntry& command, std::string_view name, int argc, c
     if (argc > 1) return CommandUsageError(command, "one more argument than --csv takes: " + std::string(argv[1]));
     std::string_view out = argc == 1 ? argv[0] : "-";
     if (out.empty()) return CommandUsageError(command, "an empty name");
-    if (out != "-" && IsExportOption(out)) return CommandUsageError(command, "--csv takes no option " + std::string(out));
+    if (out != "-" && IsOption(out)) return CommandUsageError(command, "--csv takes no option " + std::string(out));
     return ExportCsv(name, out == "-" ? nullptr : argv[0]);
 }
 
@@ -77,7 +77,7 @@ int RunExportCommand(int argc, const char* const* argv) {
     if (argc < 1) return CommandUsageError(command, "the name of a data file is missing");
     std::string_view name = argv[0];
     if (name.empty()) return CommandUsageError(command, "an empty name");
-    if (IsExportOption(name))
+    if (IsOption(name))
         return CommandUsageError(command, "the name of a data file comes first, before " + std::string(name));
     if (argc < 2) return CommandUsageError(command, "a format must follow the name: " + KnownFormats());
     std::string_view chosen = argv[1];

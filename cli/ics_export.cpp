@@ -8,7 +8,6 @@
 #include <string>
 
 #include "analysis/processing.h"
-#include "cli/export_command.h"
 #include "core/clock.h"
 #include "records/calendar_file.h"
 #include "records/record_file.h"
@@ -23,16 +22,7 @@ struct IcsArguments {
     int remindDays = -1;
 };
 
-// Days as a plain number, nothing else: "3", "03"; not "+3", "3d" or "".
-bool ParseDays(std::string_view text, int& days) {
-    if (text.empty() || text.size() > 2) return false;
-    days = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        days = days * 10 + (c - '0');
-    }
-    return days <= LatestReminder;
-}
+bool ParseDays(std::string_view text, int& days) { return ParseCount(text, 2, days) && days <= LatestReminder; }
 
 // What the command line asked for; the problem for a usage error, or empty.
 std::string ParseArguments(int argc, const char* const* argv, IcsArguments& arguments) {
@@ -49,7 +39,7 @@ std::string ParseArguments(int argc, const char* const* argv, IcsArguments& argu
                        (i + 1 < argc ? ", not " + std::string(argv[i + 1]) : "");
             }
             ++i;
-        } else if (IsExportOption(argument)) {
+        } else if (IsOption(argument)) {
             return "unknown option " + std::string(argument);
         } else if (outGiven) {
             return "one output file at most; this is one more: " + std::string(argument);

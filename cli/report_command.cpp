@@ -342,8 +342,6 @@ bool Print(const std::string& text) {
 }
 
 const CommandEntry& ReportEntry() { return *FindCommand("report"); }
-
-bool IsOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
 }  // namespace
 
 void GatherReport(std::string_view name, Report& report) {

@@ -20,11 +20,6 @@ int CellColumnOf(int x) {
     return column;
 }
 
-void WriteAtPixel(int x, int y, const std::string& text) {
-    MoveTo(x, y);
-    WriteGraphicsText(text);
-}
-
 // The lowest y a bar reaches: two pixels above the axis, or on cells the row above it.
 int BarBottom(const GraphLayout& layout, Int16 p) {
     return layout.OnCells ? CharacterY(layout.AxisRow[p]) - 1 : layout.Panel[p].Bottom - 2;
@@ -50,7 +45,7 @@ void DrawCountLabels(const GraphLayout& layout, Int16 p) {
         // a count of two digits still touches the axis.
         int x = layout.OnCells ? CharacterX(layout.AxisColumn[p] - static_cast<int>(label.size()))
                                : std::max(panel.Left - 3 - TextWidth(SmallFont, GraphTextSize, label), 0);
-        WriteAtPixel(x, y, label);
+        WriteGraphicsTextAt(x, y, label);
         lastY = y;
     }
 }
@@ -67,11 +62,11 @@ void DrawPanelFrame(const GraphLayout& layout, Int16 p) {
         // Centred on the middle's column, in the row above the panel's top.
         int row = layout.AxisRow[p] - layout.PlotRows[p] - 1;
         int column = CellColumnOf(middle) - static_cast<int>(title.size()) / 2;
-        WriteAtPixel(CharacterX(std::max(column, 0)), CharacterY(row), title);
+        WriteGraphicsTextAt(CharacterX(std::max(column, 0)), CharacterY(row), title);
     } else if (p < CombinationPanel) {
-        WriteAtPixel(middle - static_cast<int>(title.size()) / 2, panel.Top - 7, title);
+        WriteGraphicsTextAt(middle - static_cast<int>(title.size()) / 2, panel.Top - 7, title);
     } else {
-        WriteAtPixel(middle - 50, panel.Top - 7, title);
+        WriteGraphicsTextAt(middle - 50, panel.Top - 7, title);
     }
     int labelY = layout.OnCells ? CharacterY(layout.AxisRow[p] + 1) : panel.Bottom + 1;
     // On cells a two-digit label and its gap take three columns; where the step of five
@@ -79,7 +74,7 @@ void DrawPanelFrame(const GraphLayout& layout, Int16 p) {
     int every = 1;
     if (layout.OnCells && (layout.PanelWidth / 8) * CharacterColumns() < 3 * (LargestX() + 1)) every = 2;
     for (int i = 0; i <= 8; i += every)
-        WriteAtPixel(panel.Left + i * (layout.PanelWidth / 8) - 5, labelY, std::to_string(5 * i));
+        WriteGraphicsTextAt(panel.Left + i * (layout.PanelWidth / 8) - 5, labelY, std::to_string(5 * i));
     DrawCountLabels(layout, p);
 }
 
@@ -136,11 +131,11 @@ void DrawPicture(const GraphLayout& layout) {
     if (layout.OnCells) {
         // In the combination panel's top rows, where the bars of the last days seldom reach.
         int row = layout.AxisRow[CombinationPanel] - layout.PlotRows[CombinationPanel];
-        WriteAtPixel(LargestX() - 40, CharacterY(row), "Press");
-        WriteAtPixel(LargestX() - 40, CharacterY(row + 1), "any key");
+        WriteGraphicsTextAt(LargestX() - 40, CharacterY(row), "Press");
+        WriteGraphicsTextAt(LargestX() - 40, CharacterY(row + 1), "any key");
     } else {
-        WriteAtPixel(LargestX() - 40, LargestY() - 100, "Press");
-        WriteAtPixel(LargestX() - 40, LargestY() - 92, "any key");
+        WriteGraphicsTextAt(LargestX() - 40, LargestY() - 100, "Press");
+        WriteGraphicsTextAt(LargestX() - 40, LargestY() - 92, "any key");
     }
 }
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "analysis/prediction.h"
 #include "console/console.h"
+#include "console/graphics/canvas.h"
 #include "console/graphics/graphics.h"
 #include "core/dates.h"
 #include "core/store.h"
@@ -150,11 +151,6 @@ void SetLabelSteps(ChartLayout& layout) {
     }
 }
 
-void WriteAt(int x, int y, const std::string& text) {
-    MoveTo(x, y);
-    WriteGraphicsText(text);
-}
-
 int CellLeft(int column) { return CharacterX(column); }
 int CellRight(int column) { return CharacterX(column + 1) - 1; }
 int CellTop(int row) { return CharacterY(row); }
@@ -187,22 +183,9 @@ CurveCells ComputeCurveCells(const ChartCycle& chart, const ChartLayout& layout)
         // The cells of a straight line from one reading's cell to the next one's.
         int c1 = DayColumn(layout, day), r1 = DegreeRow(layout, Hundredths(chart.Detail.Reading[day]));
         int c2 = DayColumn(layout, day + 1), r2 = DegreeRow(layout, Hundredths(chart.Detail.Reading[day + 1]));
-        int dx = std::abs(c2 - c1), dy = -std::abs(r2 - r1);
-        int stepX = c1 < c2 ? 1 : -1, stepY = r1 < r2 ? 1 : -1;
-        int error = dx + dy;
-        for (int c = c1, r = r1;;) {
+        WalkLine(c1, r1, c2, r2, [&](int c, int r) {
             if (inside(c, r)) curve.At(c, r) = JoinColour;
-            if (c == c2 && r == r2) break;
-            int twice = 2 * error;
-            if (twice >= dy) {
-                error += dy;
-                c += stepX;
-            }
-            if (twice <= dx) {
-                error += dx;
-                r += stepY;
-            }
-        }
+        });
     }
     for (int day = 0; day <= LastDay(chart); ++day) {
         if (!HasReading(chart, day)) continue;
@@ -273,13 +256,17 @@ void DrawCellLegend(const std::vector<LegendEntry>& entries, int row) {
     for (const LegendEntry& entry : entries) {
         SetDrawColour(entry.colour);
         switch (entry.swatch) {
-            case Swatch::Dot: FillCell(column, row, entry.colour); break;
+            case Swatch::Dot:
+            case Swatch::Block:
+                FillCell(column, row, entry.colour);
+                break;
             case Swatch::Across: DrawLine(CellLeft(column), CellTop(row), CellRight(column), CellTop(row)); break;
-            case Swatch::Upright: DrawLine(CellLeft(column), CellTop(row), CellLeft(column), CellBottom(row)); break;
-            case Swatch::Block: FillCell(column, row, entry.colour); break;
+            case Swatch::Upright:
+                DrawLine(CellLeft(column), CellTop(row), CellLeft(column), CellBottom(row));
+                break;
         }
         SetDrawColour(LabelColour);
-        WriteAt(CellLeft(column + 2), CellTop(row), entry.text);
+        WriteGraphicsTextAt(CellLeft(column + 2), CellTop(row), entry.text);
         column += 2 + static_cast<int>(entry.text.size()) + 2;
     }
 }
@@ -320,7 +307,7 @@ void DrawPixelLegend(const std::vector<LegendEntry>& entries, const ChartLayout&
             case Swatch::Block: FillBar(x, y - 1, x + 12, y + 7); break;
         }
         SetDrawColour(LabelColour);
-        WriteAt(x + 18, y, entry.text);
+        WriteGraphicsTextAt(x + 18, y, entry.text);
     }
 }
 
@@ -348,26 +335,27 @@ void DrawOnCells(const ChartCycle& chart, const ChartLayout& layout, bool withKe
         DrawColumnDown(curve, DayColumn(layout, d.RecognisedDay), layout.TopRow, bottomPlotRow);
     }
     SetDrawColour(AxisColour);
-    WriteAt(CellLeft(0), CellTop(0), ChartTitle(chart));
+    WriteGraphicsTextAt(CellLeft(0), CellTop(0), ChartTitle(chart));
     SetDrawColour(VerdictColour);
-    WriteAt(CellLeft(0), CellTop(1), ChartVerdict(chart));
+    WriteGraphicsTextAt(CellLeft(0), CellTop(1), ChartVerdict(chart));
     SetDrawColour(LabelColour);
     for (int value = CeilTo(layout.Low, layout.Step); value <= layout.High; value += layout.Step) {
         std::string label = DegreeLabel(value);
-        WriteAt(CellLeft(std::max(layout.AxisColumn - static_cast<int>(label.size()), 0)),
-                CellTop(DegreeRow(layout, value)), label);
+        WriteGraphicsTextAt(CellLeft(std::max(layout.AxisColumn - static_cast<int>(label.size()), 0)),
+                            CellTop(DegreeRow(layout, value)), label);
     }
-    WriteAt(CellLeft(0), CellTop(layout.AxisRow + 1), "day");
+    WriteGraphicsTextAt(CellLeft(0), CellTop(layout.AxisRow + 1), "day");
     for (int day = 0; day <= layout.Length; day += layout.DayStep)
-        WriteAt(CellLeft(DayColumn(layout, day)), CellTop(layout.AxisRow + 1), std::to_string(day));
-    WriteAt(CellLeft(0), CellTop(layout.AxisRow + 2), "date");
+        WriteGraphicsTextAt(CellLeft(DayColumn(layout, day)), CellTop(layout.AxisRow + 1), std::to_string(day));
+    WriteGraphicsTextAt(CellLeft(0), CellTop(layout.AxisRow + 2), "date");
     int dateStep = layout.DateStep > 0 ? layout.DateStep : layout.Length + 1;
     for (int day = 0; day <= layout.Length; day += dateStep)
-        WriteAt(CellLeft(DayColumn(layout, day)), CellTop(layout.AxisRow + 2), ShortDate(AddDays(d.Start, day)));
+        WriteGraphicsTextAt(CellLeft(DayColumn(layout, day)), CellTop(layout.AxisRow + 2),
+                            ShortDate(AddDays(d.Start, day)));
     DrawCellLegend(Legend(chart, true), layout.AxisRow + 3);
     if (withKeys) {
         SetDrawColour(LabelColour);
-        WriteAt(CellLeft(0), CellTop(layout.AxisRow + 4), KeysText);
+        WriteGraphicsTextAt(CellLeft(0), CellTop(layout.AxisRow + 4), KeysText);
     }
 }
 
@@ -394,10 +382,10 @@ void DrawOnPixels(const ChartCycle& chart, const ChartLayout& layout, bool withK
         int rise = DayX(layout, d.RiseDay), shift = DayX(layout, d.RecognisedDay);
         SetDrawColour(RiseColour);
         DrawLine(rise, layout.PlotTop, rise, plotBottom);
-        WriteAt(rise - 2 - ShownWidth(layout, "rise", TextSize), layout.PlotTop + 2, "rise");
+        WriteGraphicsTextAt(rise - 2 - ShownWidth(layout, "rise", TextSize), layout.PlotTop + 2, "rise");
         SetDrawColour(ShiftColour);
         DrawLine(shift, layout.PlotTop, shift, plotBottom);
-        WriteAt(shift + 4, layout.PlotTop + 2, "shift");
+        WriteGraphicsTextAt(shift + 4, layout.PlotTop + 2, "shift");
     }
     // The curve: neighbouring days' readings joined, a day without one a gap.
     SetDrawColour(JoinColour);
@@ -417,25 +405,25 @@ void DrawOnPixels(const ChartCycle& chart, const ChartLayout& layout, bool withK
         DrawLine(DayX(layout, day), layout.PlotBottom + 2, DayX(layout, day), layout.PlotBottom + 3);
     // The texts.
     SetTextStyle(SmallFont, layout.TitleSize);
-    WriteAt(10, layout.TitleY, ChartTitle(chart));
+    WriteGraphicsTextAt(10, layout.TitleY, ChartTitle(chart));
     SetTextStyle(SmallFont, TextSize);
     SetDrawColour(VerdictColour);
     int y = layout.VerdictY;
     for (const std::string& line : WrapWords(ChartVerdict(chart), layout, LargestX() - 20)) {
-        WriteAt(10, y, line);
+        WriteGraphicsTextAt(10, y, line);
         y += TextLinePitch(SmallFont, TextSize);
     }
     SetDrawColour(LabelColour);
     for (int value = CeilTo(layout.Low, layout.Step); value <= layout.High; value += layout.Step) {
         std::string label = DegreeLabel(value);
-        WriteAt(std::max(layout.PlotLeft - 4 - ShownWidth(layout, label, TextSize), 0),
-                DegreeY(layout, value) - textHeight / 2, label);
+        WriteGraphicsTextAt(std::max(layout.PlotLeft - 4 - ShownWidth(layout, label, TextSize), 0),
+                            DegreeY(layout, value) - textHeight / 2, label);
     }
-    WriteAt(4, layout.DayRowY, "day");
-    WriteAt(4, layout.DateRowY, "date");
+    WriteGraphicsTextAt(4, layout.DayRowY, "day");
+    WriteGraphicsTextAt(4, layout.DateRowY, "date");
     for (int day = 0; day <= layout.Length; day += layout.DayStep) {
         std::string label = std::to_string(day);
-        WriteAt(DayX(layout, day) - ShownWidth(layout, label, TextSize) / 2, layout.DayRowY, label);
+        WriteGraphicsTextAt(DayX(layout, day) - ShownWidth(layout, label, TextSize) / 2, layout.DayRowY, label);
     }
     int dateStep = layout.DateStep > 0 ? layout.DateStep : layout.Length + 1;
     for (int day = 0; day <= layout.Length; day += dateStep) {
@@ -443,14 +431,14 @@ void DrawOnPixels(const ChartCycle& chart, const ChartLayout& layout, bool withK
         int width = ShownWidth(layout, label, TextSize);
         // Clear of the caption before it, and inside the picture.
         int x = std::max(DayX(layout, day) - width / 2, 4 + ShownWidth(layout, "date ", TextSize));
-        WriteAt(std::min(x, LargestX() - width), layout.DateRowY, label);
+        WriteGraphicsTextAt(std::min(x, LargestX() - width), layout.DateRowY, label);
     }
     DrawPixelLegend(Legend(chart, false), layout);
     if (withKeys) {
         SetDrawColour(LabelColour);
         y = layout.KeysY;
         for (const std::string& line : WrapWords(KeysText, layout, LargestX() - 20)) {
-            WriteAt(10, y, line);
+            WriteGraphicsTextAt(10, y, line);
             y += TextLinePitch(SmallFont, TextSize);
         }
     }

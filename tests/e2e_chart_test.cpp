@@ -27,30 +27,9 @@ SessionOptions WithFiles() {
     return options;
 }
 
-struct Ended {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-    std::string screen;
-    std::string kept;
-    bool settingsKept = false;
-};
-
-// Runs the program with its standard output and error going to files, its input the terminal.
+using Ended = CommandRun;
 Ended RunCommand(const std::vector<std::string>& arguments, const char* keep = nullptr) {
-    SessionOptions options = WithFiles();
-    options.command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >command.out 2>command.err", LUNAVUE_BINARY};
-    options.command.insert(options.command.end(), arguments.begin(), arguments.end());
-    PtySession session(options);
-    Ended run;
-    EXPECT_TRUE(session.Start());
-    run.exitCode = session.WaitForExit();
-    run.screen = session.ScreenText();
-    run.settingsKept = DescribeSettings(session.TerminalSettings()) == DescribeSettings(session.InitialSettings());
-    run.out = ReadFileBytes(session.Directory() / "command.out");
-    run.err = ReadFileBytes(session.Directory() / "command.err");
-    if (keep != nullptr) run.kept = ReadFileBytes(session.Directory() / keep);
-    return run;
+    return RunCommand(WithFiles(), arguments, keep);
 }
 
 TEST(Chart, AnswersOnTheCommandLine) {

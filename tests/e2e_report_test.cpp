@@ -15,30 +15,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* SampleDate = "2026-12-22 10:00:00";  // as the results test has it
 
-struct Ended {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-    std::string kept;  // the file asked for, after the run
-    bool settingsKept = false;
-};
-
-// Runs the program with arguments, its standard output and error going to files, its
-// input still the terminal.
-Ended RunCommand(const SessionOptions& base, const std::vector<std::string>& arguments, const char* keep = nullptr) {
-    SessionOptions options = base;
-    options.command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >command.out 2>command.err", LUNAVUE_BINARY};
-    options.command.insert(options.command.end(), arguments.begin(), arguments.end());
-    PtySession session(options);
-    Ended run;
-    EXPECT_TRUE(session.Start());
-    run.exitCode = session.WaitForExit();
-    run.settingsKept = DescribeSettings(session.TerminalSettings()) == DescribeSettings(session.InitialSettings());
-    run.out = ReadFileBytes(session.Directory() / "command.out");
-    run.err = ReadFileBytes(session.Directory() / "command.err");
-    if (keep != nullptr) run.kept = ReadFileBytes(session.Directory() / keep);
-    return run;
-}
+using Ended = CommandRun;
 
 // ---------------------------------------------------------------- the screen of P
 

@@ -587,6 +587,22 @@ std::string ReadFileBytes(const std::filesystem::path& file) {
     return bytes.str();
 }
 
+CommandRun RunCommand(const SessionOptions& base, const std::vector<std::string>& arguments, const char* keep) {
+    SessionOptions options = base;
+    options.command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >command.out 2>command.err", LUNAVUE_BINARY};
+    options.command.insert(options.command.end(), arguments.begin(), arguments.end());
+    PtySession session(options);
+    CommandRun run;
+    EXPECT_TRUE(session.Start());
+    run.exitCode = session.WaitForExit();
+    run.screen = session.ScreenText();
+    run.settingsKept = DescribeSettings(session.TerminalSettings()) == DescribeSettings(session.InitialSettings());
+    run.out = ReadFileBytes(session.Directory() / "command.out");
+    run.err = ReadFileBytes(session.Directory() / "command.err");
+    if (keep != nullptr) run.kept = ReadFileBytes(session.Directory() / keep);
+    return run;
+}
+
 std::vector<PageRow> PageAsShown(const std::filesystem::path& file,
                                  const std::vector<std::pair<unsigned char, char32_t>>& shownAs) {
     const std::string bytes = ReadFileBytes(file);

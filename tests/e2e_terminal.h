@@ -145,3 +145,16 @@ struct PageRow {
 std::vector<PageRow> PageAsShown(const std::filesystem::path& file,
                                  const std::vector<std::pair<unsigned char, char32_t>>& shownAs = {});
 std::string ReadFileBytes(const std::filesystem::path& file);
+
+// A command of the program run to its end in a session started with base: its standard
+// output and error go to files, its input is still the terminal.
+struct CommandRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    std::string screen;  // what the terminal showed in the end
+    std::string kept;    // the file asked for, after the run
+    bool settingsKept = false;
+};
+CommandRun RunCommand(const SessionOptions& base, const std::vector<std::string>& arguments,
+                      const char* keep = nullptr);

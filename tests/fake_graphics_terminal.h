@@ -1,13 +1,18 @@
 #pragma once
 // A terminal for the graphics screen that answers from a script and records what it was
-// sent, and a guard that runs a test under a terminal profile of its own.
+// sent, a guard that runs a test under a terminal profile of its own, and a test of the
+// graphics screen behind such a terminal.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/graphics/graphics.h"
 #include "console/graphics/graphics_terminal.h"
 #include "console/terminal_profile.h"
+#include "shell/graphics_startup.h"
 
 class FakeTerminal : public GraphicsTerminal {
 public:
@@ -59,4 +64,20 @@ public:
 
 private:
     TerminalProfile saved_;
+};
+
+// The program's displays and fonts registered, and the fake terminal installed behind the
+// graphics screen; the screen is closed after each test.
+class FakeTerminalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterDrivers();
+        RegisterFonts();
+        InstallGraphicsTerminal(&fake_);
+    }
+    void TearDown() override {
+        CloseGraphicsScreen();
+        InstallGraphicsTerminal(nullptr);
+    }
+    FakeTerminal fake_;
 };

@@ -13,17 +13,8 @@
 #include "tests/graphics_decoders.h"
 
 namespace {
-class GraphicsScreenTest : public ::testing::Test {
+class GraphicsScreenTest : public FakeTerminalTest {
 protected:
-    void SetUp() override {
-        RegisterDrivers();
-        RegisterFonts();
-        InstallGraphicsTerminal(&fake_);
-    }
-    void TearDown() override {
-        CloseGraphicsScreen();
-        InstallGraphicsTerminal(nullptr);
-    }
     // A little of everything the graph draws.
     static void DrawSomething() {
         SetGraphicsBackground(0);
@@ -36,7 +27,6 @@ protected:
         WriteGraphicsText("Press");
     }
     ProfileGuard profile_;  // the tests below expect an xterm's, unless they set another
-    FakeTerminal fake_;
 };
 
 TEST_F(GraphicsScreenTest, EachTerminalGetsItsDisplayAndCanvas) {

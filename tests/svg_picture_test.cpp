@@ -12,18 +12,8 @@
 #include "tests/fake_graphics_terminal.h"
 
 namespace {
-class GraphicsRecordingTest : public ::testing::Test {
+class GraphicsRecordingTest : public FakeTerminalTest {
 protected:
-    void SetUp() override {
-        RegisterDrivers();
-        RegisterFonts();
-        InstallGraphicsTerminal(&fake_);
-    }
-    void TearDown() override {
-        CloseGraphicsScreen();
-        InstallGraphicsTerminal(nullptr);
-    }
-    FakeTerminal fake_;
     ProfileGuard profile_;
 };
 

@@ -1,7 +1,6 @@
 #include "console/graphics/canvas.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 void Canvas::Reset(int width, int height, std::uint8_t colour) {
@@ -30,26 +29,7 @@ void Canvas::Line(int x1, int y1, int x2, int y2, std::uint8_t colour, int thick
     int pen = std::max(thickness, 1);
     int before = (pen - 1) / 2;  // pen pixels above and left of the point
     int after = pen - 1 - before;
-    int dx = std::abs(x2 - x1);
-    int dy = -std::abs(y2 - y1);
-    int stepX = x1 < x2 ? 1 : -1;
-    int stepY = y1 < y2 ? 1 : -1;
-    int error = dx + dy;
-    int x = x1;
-    int y = y1;
-    for (;;) {
-        FillRect(x - before, y - before, x + after, y + after, colour);
-        if (x == x2 && y == y2) break;
-        int twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x += stepX;
-        }
-        if (twice <= dx) {
-            error += dx;
-            y += stepY;
-        }
-    }
+    WalkLine(x1, y1, x2, y2, [&](int x, int y) { FillRect(x - before, y - before, x + after, y + after, colour); });
 }
 
 void Canvas::Recolour(std::uint8_t from, std::uint8_t to) {

@@ -42,6 +42,30 @@ private:
     std::vector<std::uint8_t> pixels_;
 };
 
+// Calls plot(x, y) for each point of the straight line from (x1, y1) to (x2, y2), both
+// ends included, from the first to the last: the points a pen of one pixel sets.
+template <class Plot>
+void WalkLine(int x1, int y1, int x2, int y2, Plot plot) {
+    const int dx = x2 > x1 ? x2 - x1 : x1 - x2;
+    const int dy = -(y2 > y1 ? y2 - y1 : y1 - y2);
+    const int stepX = x1 < x2 ? 1 : -1;
+    const int stepY = y1 < y2 ? 1 : -1;
+    int error = dx + dy;
+    for (int x = x1, y = y1;;) {
+        plot(x, y);
+        if (x == x2 && y == y2) return;
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += stepX;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += stepY;
+        }
+    }
+}
+
 // The canvas resampled to width x height. Each target pixel covers a box of source
 // pixels; it takes the most frequent colour other than background in that box, so that
 // a one-pixel stroke survives shrinking, and background only where the box holds nothing

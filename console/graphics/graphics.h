@@ -51,6 +51,8 @@ void MoveTo(int x, int y);
 void SetTextStyle(int font, int size);
 // Writes text with its top-left corner at the current position, which stays where it is.
 void WriteGraphicsText(std::string_view text);
+// The same from (x, y), which stays the position afterwards.
+void WriteGraphicsTextAt(int x, int y, std::string_view text);
 // Bars are filled solid in this colour.
 void SetFillStyle(int colour);
 // Fills the rectangle between two corners, both included, without an outline.

@@ -360,6 +360,11 @@ void WriteGraphicsText(std::string_view text) {
     Record({DrawKind::Text, placed.x, placed.y, 0, 0, 0, placed.colour, placed.font, placed.size, placed.text});
 }
 
+void WriteGraphicsTextAt(int x, int y, std::string_view text) {
+    MoveTo(x, y);
+    WriteGraphicsText(text);
+}
+
 void SetFillStyle(int colour) { state.fillColour = colour & 15; }
 
 void FillBar(int x1, int y1, int x2, int y2) {
