@@ -1,6 +1,5 @@
 #include "cli/chart_command.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -127,24 +126,6 @@ std::string ParseArguments(int argc, const char* const* argv, bool chart, Pictur
     return "";
 }
 
-bool PrintText(const char* text) { return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0; }
-
-// A picture replaces an earlier SVG file or an empty one, never another file: a data
-// file typed by mistake as OUT would be lost. Empty when OUT may be written, else why not.
-std::string WhyNotReplace(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT ? "" : std::string("it cannot be read: ") + std::strerror(errno);
-    char start[5];
-    ssize_t got;
-    do {
-        got = read(fd, start, sizeof start);
-    } while (got < 0 && errno == EINTR);
-    close(fd);
-    std::string_view head(start, got > 0 ? static_cast<size_t>(got) : 0);
-    if (got == 0 || head == "<?xml" || head.substr(0, 4) == "<svg") return "";
-    return "it exists and is not an SVG file";
-}
-
 // The displays and fonts the pictures need, which the program carries; false, with the
 // reason told, when one cannot be registered.
 bool RegisterGraphics(const char* command) {
@@ -164,15 +145,12 @@ bool RegisterGraphics(const char* command) {
 int WriteSvg(const char* command, std::string_view out, const std::vector<DrawingRecord>& pictures,
              const std::string& title, const std::string& what) {
     if (out == "-") {
-        std::string svg = SvgDocument(pictures, SvgWidthMm, title);
-        if (std::fwrite(svg.data(), 1, svg.size(), stdout) == svg.size() && std::fflush(stdout) == 0 &&
-            !std::ferror(stdout))
-            return 0;
+        if (WriteToStandardOutput(SvgDocument(pictures, SvgWidthMm, title))) return 0;
         std::fprintf(stderr, "lunavue %s: standard output could not be written: %s\n", command, std::strerror(errno));
         return 1;
     }
     std::string path(out);
-    std::string refusal = WhyNotReplace(path);
+    std::string refusal = WhyNotReplace(path, {"<?xml", "<svg"}, "an SVG file");
     if (!refusal.empty()) {
         std::fprintf(stderr, "lunavue %s: %s is left alone: %s\n", command, path.c_str(), refusal.c_str());
         return 1;
@@ -232,7 +210,7 @@ int RunChartCommand(int argc, const char* const* argv) {
     PictureArguments a;
     std::string problem = ParseArguments(argc, argv, true, a);
     if (!problem.empty()) return CommandUsageError(command, problem);
-    if (a.help) return PrintText(ChartHelp) ? 0 : 1;
+    if (a.help) return WriteToStandardOutput(ChartHelp) ? 0 : 1;
     if (!a.svgGiven && (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1)) {
         std::fputs(
             "lunavue chart: the chart is shown in a terminal, and standard input or output is none; "
@@ -264,7 +242,7 @@ int RunGraphCommand(int argc, const char* const* argv) {
     PictureArguments a;
     std::string problem = ParseArguments(argc, argv, false, a);
     if (!problem.empty()) return CommandUsageError(command, problem);
-    if (a.help) return PrintText(GraphHelp) ? 0 : 1;
+    if (a.help) return WriteToStandardOutput(GraphHelp) ? 0 : 1;
     if (!LoadForCommand(a.name)) return 1;
     if (!Data.HaveDayTypes || Data.CycleCount < 1) {
         std::fprintf(stderr,

@@ -1,6 +1,11 @@
 #include "cli/commands.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "analysis/cycle_lengths.h"
 #include "cli/add_command.h"
@@ -50,4 +55,28 @@ int CommandUsageError(const CommandEntry& command, std::string_view problem) {
     std::fprintf(stderr, "lunavue %s: %.*s\nUsage: lunavue %s\n", command.name, static_cast<int>(problem.size()),
                  problem.data(), command.synopsis);
     return 2;
+}
+
+std::string WhyNotReplace(const std::string& path, std::initializer_list<std::string_view> beginnings,
+                          std::string_view kind) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT ? "" : std::string("it cannot be read: ") + std::strerror(errno);
+    char start[64];
+    ssize_t got;
+    do {
+        got = read(fd, start, sizeof start);
+    } while (got < 0 && errno == EINTR);
+    close(fd);
+    if (got == 0) return "";
+    const std::string_view head(start, got > 0 ? static_cast<size_t>(got) : 0);
+    for (std::string_view beginning : beginnings)
+        if (head.starts_with(beginning)) return "";
+    std::string why = "it exists and is not ";
+    why += kind;
+    return why;
+}
+
+bool WriteToStandardOutput(std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 &&
+           !std::ferror(stdout);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 // The commands of `lunavue COMMAND ...`. Each runs without the screen: it reads and
@@ -36,5 +38,13 @@ inline bool ParseCount(std::string_view text, int mostDigits, int& value) {
 // that was not loaded, or lines that were skipped, are told on standard error in the
 // screen's words; false (the command fails) when nothing was loaded.
 bool LoadForCommand(std::string_view name);
+// The whole text to standard output, flushed; false when any of it could not be written.
+bool WriteToStandardOutput(std::string_view text);
+// A file a command writes replaces an earlier file of its own kind, never another one: a
+// data file typed by mistake as OUT would otherwise be lost. A missing or empty file (as
+// a script's temporary name gives) may be written, and one that begins with one of the
+// beginnings. Empty when path may be written, else why not, naming the kind.
+std::string WhyNotReplace(const std::string& path, std::initializer_list<std::string_view> beginnings,
+                          std::string_view kind);
 // "lunavue COMMAND: problem" and the command's synopsis on standard error; returns 2.
 int CommandUsageError(const CommandEntry& command, std::string_view problem);

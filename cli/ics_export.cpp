@@ -1,8 +1,5 @@
 #include "cli/ics_export.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -53,27 +50,6 @@ std::string ParseArguments(int argc, const char* const* argv, IcsArguments& argu
     return "";
 }
 
-// An export replaces an earlier calendar, never another file: a data file typed by
-// mistake as OUT would otherwise be lost to its own estimates. An empty file, as a
-// script's temporary name gives, may be filled. Empty when OUT may be written, else why
-// not.
-std::string WhyNotReplace(const char* path) {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT ? "" : std::string("it cannot be read: ") + std::strerror(errno);
-    char start[CalendarBegins.size()];
-    ssize_t got;
-    do {
-        got = read(fd, start, sizeof start);
-    } while (got < 0 && errno == EINTR);
-    close(fd);
-    if (got == 0 || (got > 0 && std::string_view(start, static_cast<size_t>(got)) == CalendarBegins)) return "";
-    return "it exists and is not an iCalendar file";
-}
-
-bool WriteToStandardOutput(std::string_view text) {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 &&
-           !std::ferror(stdout);
-}
 }  // namespace
 
 void PrintIcsExportHelp(std::FILE* to) {
@@ -95,7 +71,7 @@ int RunIcsExport(const CommandEntry& command, std::string_view name, int argc, c
     if (!problem.empty()) return CommandUsageError(command, problem);
     std::string out(arguments.out);
     if (!out.empty()) {
-        std::string refusal = WhyNotReplace(out.c_str());
+        std::string refusal = WhyNotReplace(out, {CalendarBegins}, "an iCalendar file");
         if (!refusal.empty()) {
             std::fprintf(stderr, "lunavue export: %s is left alone: %s\n", out.c_str(), refusal.c_str());
             return 1;

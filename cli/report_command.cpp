@@ -336,11 +336,6 @@ void JsonLookBack(JsonWriter& out, const Report& report) {
     out.EndObject();
 }
 
-bool Print(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout);
-}
-
 const CommandEntry& ReportEntry() { return *FindCommand("report"); }
 }  // namespace
 
@@ -430,10 +425,10 @@ int RunReportCommand(int argc, const char* const* argv) {
     if (!report.EnoughData) {
         // A script still gets its object, and tells this case from a failed load by
         // "enough_data"; the text has nothing to add to the message.
-        if (json) Print(ReportJson(report));
+        if (json) WriteToStandardOutput(ReportJson(report));
         std::fprintf(stderr, "lunavue report: %s: %s At least two tagged cycle starts are needed.\n",
                      Shown(name).c_str(), NotEnoughData);
         return 1;
     }
-    return Print(json ? ReportJson(report) : ReportText(report)) ? 0 : 1;
+    return WriteToStandardOutput(json ? ReportJson(report) : ReportText(report)) ? 0 : 1;
 }

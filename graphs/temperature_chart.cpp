@@ -359,6 +359,14 @@ void DrawOnCells(const ChartCycle& chart, const ChartLayout& layout, bool withKe
     }
 }
 
+// The text in lines across the picture from y down, on a pixel display.
+void WriteWrapped(const std::string& text, const ChartLayout& layout, int y) {
+    for (const std::string& line : WrapWords(text, layout, LargestX() - 20)) {
+        WriteGraphicsTextAt(10, y, line);
+        y += TextLinePitch(SmallFont, TextSize);
+    }
+}
+
 void DrawOnPixels(const ChartCycle& chart, const ChartLayout& layout, bool withKeys) {
     const TemperatureCycleDetail& d = chart.Detail;
     int textHeight = FontMetrics(SmallFont, TextSize).capHeight;
@@ -408,11 +416,7 @@ void DrawOnPixels(const ChartCycle& chart, const ChartLayout& layout, bool withK
     WriteGraphicsTextAt(10, layout.TitleY, ChartTitle(chart));
     SetTextStyle(SmallFont, TextSize);
     SetDrawColour(VerdictColour);
-    int y = layout.VerdictY;
-    for (const std::string& line : WrapWords(ChartVerdict(chart), layout, LargestX() - 20)) {
-        WriteGraphicsTextAt(10, y, line);
-        y += TextLinePitch(SmallFont, TextSize);
-    }
+    WriteWrapped(ChartVerdict(chart), layout, layout.VerdictY);
     SetDrawColour(LabelColour);
     for (int value = CeilTo(layout.Low, layout.Step); value <= layout.High; value += layout.Step) {
         std::string label = DegreeLabel(value);
@@ -436,11 +440,7 @@ void DrawOnPixels(const ChartCycle& chart, const ChartLayout& layout, bool withK
     DrawPixelLegend(Legend(chart, false), layout);
     if (withKeys) {
         SetDrawColour(LabelColour);
-        y = layout.KeysY;
-        for (const std::string& line : WrapWords(KeysText, layout, LargestX() - 20)) {
-            WriteGraphicsTextAt(10, y, line);
-            y += TextLinePitch(SmallFont, TextSize);
-        }
+        WriteWrapped(KeysText, layout, layout.KeysY);
     }
 }
 }  // namespace
