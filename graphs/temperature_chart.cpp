@@ -553,8 +553,13 @@ int DegreeRow(const ChartLayout& layout, int hundredths) {
 
 std::string ChartTitle(const ChartCycle& chart) {
     const TemperatureCycleDetail& d = chart.Detail;
-    return "Cycle " + std::to_string(d.Cycle) + " of " + std::to_string(chart.CycleCount) + ": " + FullDate(d.Start) +
-           ", " + std::to_string(d.Length) + " days";
+    // A cycle runs from its start to the next one: both dates, so that the chart can be
+    // found again on the calendar from either end; short months keep it on one line in the
+    // large title font.
+    CalendarDay next = AddDays(d.Start, d.Length);
+    return "Cycle " + std::to_string(d.Cycle) + " of " + std::to_string(chart.CycleCount) + ": " +
+           ShortDate(d.Start) + " " + std::to_string(d.Start.Year) + " to " + ShortDate(next) + " " +
+           std::to_string(next.Year) + ", " + std::to_string(d.Length) + " days";
 }
 
 std::string ChartVerdict(const ChartCycle& chart) {

@@ -96,12 +96,12 @@ TEST(Chart, FilesOfOneCycleOfEveryCycleAndOfTheGraph) {
         {{"chart", "SAMPLE", "--svg", "latest.svg"},
          "latest.svg",
          "Wrote latest.svg: the temperature chart of cycle 25 of 25.\n",
-         {"width=\"180mm\" height=\"135mm\" viewBox=\"0 0 640 480\"", ">Cycle 25 of 25: Saturday 21 November 2026, 27 days<"},
+         {"width=\"180mm\" height=\"135mm\" viewBox=\"0 0 640 480\"", ">Cycle 25 of 25: 21 Nov 2026 to 18 Dec 2026, 27 days<"},
          1},
         {{"chart", "SAMPLE", "--cycle", "1", "--svg", "first.svg"},
          "first.svg",
          "Wrote first.svg: the temperature chart of cycle 1 of 25.\n",
-         {">Cycle 1 of 25: Monday 6 January 2025, 31 days<", ">Rise on day 7, shift recognised on day 21"},
+         {">Cycle 1 of 25: 6 Jan 2025 to 6 Feb 2025, 31 days<", ">Rise on day 7, shift recognised on day 21"},
          1},
         {{"chart", "SAMPLE", "--svg", "all.svg", "--all"},
          "all.svg",
@@ -138,7 +138,7 @@ TEST(Chart, ShownSteppedAndLeftInATerminal) {
     options.command = {"/bin/sh", "-c", "printf 'before the chart\\r\\n$ '; exec \"$0\" chart SAMPLE", LUNAVUE_BINARY};
     PtySession session(options);
     ASSERT_TRUE(session.Start());
-    ASSERT_TRUE(session.WaitForRow(1, "Cycle 25 of 25: Saturday 21 November 2026, 27 days")) << session.ScreenText();
+    ASSERT_TRUE(session.WaitForRow(1, "Cycle 25 of 25: 21 Nov 2026 to 18 Dec 2026, 27 days")) << session.ScreenText();
     EXPECT_TRUE(session.WaitForRow(24, "  Celsius  \u2500 reference 36.56")) << session.ScreenText();
     EXPECT_EQ(session.RowText(2), "No temperature shift found: scattered high days took the count past three");
     EXPECT_EQ(session.RowText(23).rfind("date 21 Nov", 0), 0u) << session.ScreenText();
@@ -148,9 +148,9 @@ TEST(Chart, ShownSteppedAndLeftInATerminal) {
         const char* key;
         const char* row1;
     } steps[] = {
-        {"\x1b[D", "Cycle 24 of 25: Friday 23 October 2026, 29 days"},  // Left
+        {"\x1b[D", "Cycle 24 of 25: 23 Oct 2026 to 21 Nov 2026, 29 days"},  // Left
         {"\x1b[5~", "Cycle 23 of 25: "},                                // PgUp
-        {"\x1b[H", "Cycle 1 of 25: Monday 6 January 2025, 31 days"},    // Home
+        {"\x1b[H", "Cycle 1 of 25: 6 Jan 2025 to 6 Feb 2025, 31 days"},    // Home
         {"\x1b[D", "Cycle 1 of 25: "},                                  // no cycle before the first
         {"\x1b[C", "Cycle 2 of 25: "},                                  // Right
         {"\x1b[6~", "Cycle 3 of 25: "},                                 // PgDn

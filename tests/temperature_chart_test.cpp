@@ -55,7 +55,7 @@ TEST_F(ChartTest, TheExampleIsTheCycleTheMethodDescribes) {
     EXPECT_TRUE(chart.HaveWindow);
     EXPECT_EQ(chart.WindowFrom, 13);
     EXPECT_EQ(chart.WindowTo, 15);
-    EXPECT_EQ(ChartTitle(chart), "Cycle 1 of 1: Thursday 1 February 2024, 28 days");
+    EXPECT_EQ(ChartTitle(chart), "Cycle 1 of 1: 1 Feb 2024 to 29 Feb 2024, 28 days");
     EXPECT_EQ(ChartVerdict(chart), "Rise on day 15, shift recognised on day 17, ovulation about day 14 (15 Feb)");
     // The window keeps inside the cycle, and a spread of nothing is the day itself.
     ChartCycle narrow;
@@ -270,7 +270,7 @@ TEST_F(CellChartTest, TheExampleRowByRow) {
     ASSERT_EQ(frames.size(), 1u);
     CellScreen& screen = frames[0];
     auto starts = [&](int row, const std::string& text) { return screen.Row(row).rfind(text, 0) == 0; };
-    EXPECT_TRUE(starts(0, "Cycle 1 of 1: Thursday 1 February 2024, 28 days  ")) << screen.Row(0);
+    EXPECT_TRUE(starts(0, "Cycle 1 of 1: 1 Feb 2024 to 29 Feb 2024, 28 days  ")) << screen.Row(0);
     EXPECT_TRUE(starts(1, "Rise on day 15, shift recognised on day 17, ovulation about day 14 (15 Feb)"));
     // The degrees, each on the row of its value, ending next to the axis.
     struct Label {

@@ -96,7 +96,7 @@ TEST_F(SvgRenderTest, TheChartRendersWhereTheCanvasHasItsParts) {
     EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"180mm\" height=\"135mm\" "
                        "viewBox=\"0 0 640 480\">"),
               std::string::npos);
-    EXPECT_NE(svg.find(">Cycle 1 of 1: Thursday 1 February 2024, 28 days</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">Cycle 1 of 1: 1 Feb 2024 to 29 Feb 2024, 28 days</text>"), std::string::npos);
     PngImage image = Render("chart.svg");
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 480);
