@@ -149,12 +149,12 @@ TEST(Chart, ShownSteppedAndLeftInATerminal) {
         const char* row1;
     } steps[] = {
         {"\x1b[D", "Cycle 24 of 25: 23 Oct 2026 to 21 Nov 2026, 29 days"},  // Left
-        {"\x1b[5~", "Cycle 23 of 25: "},                                // PgUp
-        {"\x1b[H", "Cycle 1 of 25: 6 Jan 2025 to 6 Feb 2025, 31 days"},    // Home
-        {"\x1b[D", "Cycle 1 of 25: "},                                  // no cycle before the first
-        {"\x1b[C", "Cycle 2 of 25: "},                                  // Right
-        {"\x1b[6~", "Cycle 3 of 25: "},                                 // PgDn
-        {"\x1b[F", "Cycle 25 of 25: "},                                 // End
+        {"\x1b[5~", "Cycle 23 of 25: "},                                    // PgUp
+        {"\x1b[H", "Cycle 1 of 25: 6 Jan 2025 to 6 Feb 2025, 31 days"},     // Home
+        {"\x1b[D", "Cycle 1 of 25: "},                                      // no cycle before the first
+        {"\x1b[C", "Cycle 2 of 25: "},                                      // Right
+        {"\x1b[6~", "Cycle 3 of 25: "},                                     // PgDn
+        {"\x1b[F", "Cycle 25 of 25: "},                                     // End
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.row1);
