@@ -284,7 +284,8 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
     }
     // Nothing was made where no file was found, and no temporary file was left.
     size_t entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) entries += entry.is_regular_file() ? 1 : 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+        entries += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, std::size(files));
 }
 

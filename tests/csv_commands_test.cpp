@@ -20,6 +20,7 @@
 #include "records/drip_csv.h"
 #include "records/record_file.h"
 #include "records/record_text.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 std::string FileBytes(const std::filesystem::path& path) {
@@ -65,17 +66,10 @@ private:
 class CsvCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/lunavue-csv-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
         FixClock(24, 12, 2026);
         Data = Store();
     }
     void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
         ReleaseClock();
     }
 
@@ -101,20 +95,20 @@ protected:
     }
 
     void Write(const std::string& name, const std::string& bytes) {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        std::ofstream(folder_.Path() / name, std::ios::binary) << bytes;
     }
-    std::string Read(const std::string& name) const { return FileBytes(folder_ / name); }
+    std::string Read(const std::string& name) const { return FileBytes(folder_.Path() / name); }
 
     std::set<std::string> Files() const {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.insert(entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+            names.insert(entry.path().filename());
         return names;
     }
 
     static std::string Sample() { return FileBytes(SAMPLES_DIR "/SAMPLE.DAT"); }
 
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
+    ScratchFolder folder_{"csv"};
 };
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -226,7 +220,7 @@ TEST_F(CsvCommandTest, ExportGoesToStandardOutputOrToANewFileOnly) {
     EXPECT_EQ(toFile.code, 0);
     EXPECT_EQ(toFile.out, "Wrote out.csv: 708 days of SAMPLE as CSV.\n");
     EXPECT_EQ(Read("out.csv"), toOutput.out);
-    EXPECT_EQ(std::filesystem::status(folder_ / "out.csv").permissions() & std::filesystem::perms::all,
+    EXPECT_EQ(std::filesystem::status(folder_.Path() / "out.csv").permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     // Never over an existing file: not even over the export itself.
@@ -299,6 +293,6 @@ TEST_F(CsvCommandTest, ImportTellsWhatItTookAndWhatItLeft) {
               "  line 27: a second row for 2026-12-20\n"
               "  line 28: more fields than the header has columns\n"
               "Wrote mine.DAT.\n");
-    EXPECT_TRUE(std::filesystem::exists(folder_ / "mine.DAT"));
+    EXPECT_TRUE(std::filesystem::exists(folder_.Path() / "mine.DAT"));
 }
 }  // namespace

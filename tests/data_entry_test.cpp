@@ -42,12 +42,12 @@ protected:
         Data.HaveCycleData = true;
     }
     std::string FileBytes(const std::string& name) const {
-        std::ifstream in(folder_ / name, std::ios::binary);
+        std::ifstream in(folder_.Path() / name, std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
         return bytes.str();
     }
-    bool Exists(const std::string& name) const { return std::filesystem::exists(folder_ / name); }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(folder_.Path() / name); }
     // Records every screen the user was shown, so that a test can ask whether a text
     // ever appeared.
     void Watch() {
@@ -332,7 +332,7 @@ TEST_F(DataEntryTest, WhereNoNameCanWorkTheMenuIsStillReached) {
     EXPECT_EQ(rows, "   >");
     EXPECT_FALSE(Exists("first.DAT"));
     EXPECT_FALSE(Exists("second.DAT"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}),
               std::distance(std::filesystem::directory_iterator(PAGES_DIR), {}))
         << "only the pages: no temporary file is left";
 

@@ -28,6 +28,7 @@
 #include "entry/data_file.h"
 #include "entry/get_data.h"
 #include "records/record_file.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 struct Date {
@@ -125,21 +126,11 @@ Counts CountRecords() {
 class DataFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/lunavue-data-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
         FixClock(20, 3, 2024);  // the window runs from April 2022 to March 2024
         Data = Store();
         InstallConsoleDevice(&device_);
     }
     void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_))
-            if (entry.is_directory()) std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all);
-        std::filesystem::remove_all(folder_);
         InstallConsoleDevice(nullptr);
         ReleaseClock();
     }
@@ -180,8 +171,7 @@ protected:
     }
 
     TestDevice device_;
-    std::string folder_;
-    std::filesystem::path previous_;
+    ScratchFolder folder_{"data"};
 };
 
 TEST_F(DataFileTest, SaveWritesTheRecordsInTheFileFormat) {
@@ -659,7 +649,7 @@ TEST_F(DataFileTest, AFailedSaveKeepsTheOldFileAndTheRecords) {
         {"a file-size limit", "limit", "limit/CYCLES", Case::LimitedFileSize},
         {"a folder without write permission", "locked", "locked/CYCLES", Case::OrdinaryUser},
     };
-    std::filesystem::permissions(folder_, std::filesystem::perms(0755));
+    std::filesystem::permissions(folder_.Path(), std::filesystem::perms(0755));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.folder != nullptr) {
@@ -750,7 +740,7 @@ TEST_F(DataFileTest, ASaveThroughASymbolicLinkWritesItsTargetAndTheLinkStays) {
             std::filesystem::permissions(c.target, std::filesystem::perms(0640));
         }
         for (const auto& [link, to] : c.links)
-            std::filesystem::create_symlink(to[0] == '@' ? folder_ + to.substr(1) : to, link);
+            std::filesystem::create_symlink(to[0] == '@' ? folder_.Path().string() + to.substr(1) : to, link);
         const auto before = std::make_pair(Entries("sub"), Entries("other"));
         Data = Store();
         Tag({1, 3, 2024});
@@ -763,7 +753,7 @@ TEST_F(DataFileTest, ASaveThroughASymbolicLinkWritesItsTargetAndTheLinkStays) {
                   std::filesystem::perms(c.targetExisted ? 0640 : 0600));
         for (const auto& [link, to] : c.links) {
             EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
-            EXPECT_EQ(LinkTarget(link), to[0] == '@' ? folder_ + to.substr(1) : to) << link;
+            EXPECT_EQ(LinkTarget(link), to[0] == '@' ? folder_.Path().string() + to.substr(1) : to) << link;
         }
         // No temporary file is left, in the target's folder or the link's.
         std::vector<std::string> sub = before.first, other = before.second;
@@ -781,7 +771,7 @@ TEST_F(DataFileTest, ASaveThroughASymbolicLinkWritesItsTargetAndTheLinkStays) {
 // The temporary file goes beside the target: a link in a folder that takes no new file
 // still saves, into the folder its target is in.
 TEST_F(DataFileTest, ALinkInAFolderWithoutWritePermissionSavesBesideItsTarget) {
-    std::filesystem::permissions(folder_, std::filesystem::perms(0755));
+    std::filesystem::permissions(folder_.Path(), std::filesystem::perms(0755));
     std::filesystem::create_directory("locked");
     std::filesystem::create_directory("open");
     std::filesystem::permissions("open", std::filesystem::perms(0777));

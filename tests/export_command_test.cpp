@@ -19,23 +19,17 @@
 #include "core/store.h"
 #include "records/record_file.h"
 #include "tests/calendar_fixture.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 class ExportCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/lunavue-export-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
         FixClock(22, 12, 2026);
         TagVaryingCycles(true);
         ASSERT_TRUE(SaveRecordsFile("cycles").saved);
     }
     void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
         ReleaseClock();
     }
 
@@ -71,8 +65,7 @@ protected:
     }
     static std::filesystem::perms Mode(const std::string& name) { return std::filesystem::status(name).permissions(); }
 
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
+    ScratchFolder folder_{"export"};
 };
 
 TEST_F(ExportCommandTest, AFileAndStandardOutputGetTheSameCalendar) {

@@ -1,7 +1,5 @@
 #include "tests/program_harness.h"
 
-#include <unistd.h>
-
 #include <fstream>
 
 #include "core/clock.h"
@@ -13,35 +11,26 @@
 #endif
 
 void ProgramTest::SetUp() {
-    previous_ = std::filesystem::current_path();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("lunavue-test-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    std::filesystem::current_path(folder_);
     FixClock(15, 3, 2024);
     Data = Store();
 }
 
 void ProgramTest::TearDown() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(folder_);
     ReleaseClock();
 }
 
 void ProgramTest::CopyPages() {
     for (const auto& entry : std::filesystem::directory_iterator(PAGES_DIR))
-        std::filesystem::copy_file(entry.path(), folder_ / entry.path().filename(),
+        std::filesystem::copy_file(entry.path(), folder_.Path() / entry.path().filename(),
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
 void ProgramTest::WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream out(folder_ / name, std::ios::binary);
+    std::ofstream out(folder_.Path() / name, std::ios::binary);
     out << bytes;
 }
 
-void ProgramTest::RemoveFile(const std::string& name) { std::filesystem::remove(folder_ / name); }
+void ProgramTest::RemoveFile(const std::string& name) { std::filesystem::remove(folder_.Path() / name); }
 
 ProgramTest::Outcome ProgramTest::RunProgram(const std::vector<int>& script) {
     return Run(script, [] { return RunLunavue(); });

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/test_device.h"
+#include "tests/scratch_folder.h"
 
 // A screen row without its trailing blanks.
 inline std::string Trimmed(std::string text) {
@@ -66,6 +67,5 @@ protected:
 
     TestDevice device_;
     int exitCode = -1;
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
+    ScratchFolder folder_{"test"};
 };

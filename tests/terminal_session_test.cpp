@@ -218,7 +218,7 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         CopyPages();
-        std::filesystem::copy_file(std::filesystem::path(SAMPLES_DIR) / "SAMPLE.DAT", folder_ / "SAMPLE.DAT");
+        std::filesystem::copy_file(std::filesystem::path(SAMPLES_DIR) / "SAMPLE.DAT", folder_.Path() / "SAMPLE.DAT");
         FixClock(22, 12, 2026);
     }
 

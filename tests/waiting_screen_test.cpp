@@ -77,7 +77,7 @@ TEST_F(WaitingScreenTest, AScreenThatWaitsForAnyKeyWaitsWithoutLimit) {
         CopyPages();
         if (!c.startText) RemoveFile("start2.txt");
         if (c.sample) {
-            std::filesystem::copy_file(std::filesystem::path(SAMPLES_DIR) / "SAMPLE.DAT", folder_ / "SAMPLE.DAT",
+            std::filesystem::copy_file(std::filesystem::path(SAMPLES_DIR) / "SAMPLE.DAT", folder_.Path() / "SAMPLE.DAT",
                                        std::filesystem::copy_options::overwrite_existing);
             FixClock(22, 12, 2026);
         }

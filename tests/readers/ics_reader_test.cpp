@@ -6,7 +6,6 @@
 #include <libical/ical.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +27,7 @@
 #include "records/calendar_file.h"
 #include "records/record_file.h"
 #include "tests/calendar_fixture.h"
+#include "tests/scratch_folder.h"
 
 #ifndef SAMPLES_DIR
 #error "SAMPLES_DIR must name the shipped samples"
@@ -204,17 +204,10 @@ std::string ReadFile(const std::filesystem::path& path) {
 class IcsReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/lunavue-ics-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
         FixClock(22, 12, 2026);
         Data = Store();
     }
     void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
         ReleaseClock();
     }
 
@@ -243,8 +236,7 @@ protected:
         return RunExportCommand(static_cast<int>(arguments.size()), arguments.data());
     }
 
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
+    ScratchFolder folder_{"ics"};
 };
 
 TEST_F(IcsReaderTest, LibicalFindsEveryEstimateOnTheDatesOfThePrediction) {

@@ -2,7 +2,6 @@
 // (rsvg-convert) and looked at pixel by pixel beside the canvas the screen draws; the
 // files are checked as XML by xmllint where it is found.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include "shell/graphics_startup.h"
 #include "tests/chart_example.h"
 #include "tests/render/png_reader.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 std::string ReadBytes(const std::filesystem::path& file) {
@@ -42,11 +42,6 @@ std::string Quote(const std::filesystem::path& path) {
 class SvgRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/lunavue-render-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
         FixClock(15, 3, 2024);
         RegisterDrivers();
         RegisterFonts();
@@ -54,8 +49,6 @@ protected:
     }
     void TearDown() override {
         CloseGraphicsScreen();
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
         ReleaseClock();
     }
 
@@ -71,19 +64,18 @@ protected:
     PngImage Render(const std::string& svg, int height = 480) {
         PngImage image;
 #ifdef XMLLINT_PROGRAM
-        std::string lint = std::string(XMLLINT_PROGRAM) + " --noout " + Quote(folder_ / svg) + " 2>xmllint.err";
-        EXPECT_EQ(std::system(lint.c_str()), 0) << ReadBytes(folder_ / "xmllint.err");
+        std::string lint = std::string(XMLLINT_PROGRAM) + " --noout " + Quote(folder_.Path() / svg) + " 2>xmllint.err";
+        EXPECT_EQ(std::system(lint.c_str()), 0) << ReadBytes(folder_.Path() / "xmllint.err");
 #endif
         std::string command = std::string(RSVG_CONVERT_PROGRAM) + " --width 640 --height " + std::to_string(height) + " --format png --output " +
-                              Quote(folder_ / "out.png") + " " + Quote(folder_ / svg) + " 2>rsvg.err";
-        EXPECT_EQ(std::system(command.c_str()), 0) << ReadBytes(folder_ / "rsvg.err");
-        std::string problem = ReadPng(ReadBytes(folder_ / "out.png"), image);
+                              Quote(folder_.Path() / "out.png") + " " + Quote(folder_.Path() / svg) + " 2>rsvg.err";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadBytes(folder_.Path() / "rsvg.err");
+        std::string problem = ReadPng(ReadBytes(folder_.Path() / "out.png"), image);
         EXPECT_EQ(problem, "");
         return image;
     }
 
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
+    ScratchFolder folder_{"render"};
 };
 
 bool Same(const Rgb& a, const Rgb& b) { return a == b; }
@@ -91,7 +83,7 @@ bool Same(const Rgb& a, const Rgb& b) { return a == b; }
 TEST_F(SvgRenderTest, TheChartRendersWhereTheCanvasHasItsParts) {
     PutExample();
     ASSERT_EQ(Run(RunChartCommand, {"example", "--svg", "chart.svg"}), 0);
-    std::string svg = ReadBytes(folder_ / "chart.svg");
+    std::string svg = ReadBytes(folder_.Path() / "chart.svg");
     // A page of 180 mm x 135 mm, A4 and Letter alike, of 640 x 480 units.
     EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"180mm\" height=\"135mm\" "
                        "viewBox=\"0 0 640 480\">"),
@@ -160,7 +152,7 @@ TEST_F(SvgRenderTest, TheGraphOfDayTypesRendersAsVDrawsIt) {
     Data.HaveCycleData = Data.HaveDayTypes = true;
     BuildCycleLengths();
     ASSERT_EQ(Run(RunGraphCommand, {"example", "--svg", "graph.svg"}), 0);
-    EXPECT_NE(ReadBytes(folder_ / "graph.svg").find(">Bleeding &amp; &lt;pain&gt;</text>"), std::string::npos);
+    EXPECT_NE(ReadBytes(folder_.Path() / "graph.svg").find(">Bleeding &amp; &lt;pain&gt;</text>"), std::string::npos);
     PngImage image = Render("graph.svg");
     ASSERT_EQ(image.height, 480);
 
@@ -198,7 +190,7 @@ TEST_F(SvgRenderTest, TheGraphOfDayTypesRendersAsVDrawsIt) {
 TEST_F(SvgRenderTest, EveryCycleStandsOnePictureBelowTheOtherWithAWhiteGap) {
     PutExample(true);
     ASSERT_EQ(Run(RunChartCommand, {"example", "--svg", "all.svg", "--all"}), 0);
-    std::string svg = ReadBytes(folder_ / "all.svg");
+    std::string svg = ReadBytes(folder_.Path() / "all.svg");
     EXPECT_NE(svg.find("width=\"180mm\" height=\"274.5mm\" viewBox=\"0 0 640 976\""), std::string::npos);
     EXPECT_NE(svg.find(">Cycle 1 of 2: "), std::string::npos);
     EXPECT_NE(svg.find(">Cycle 2 of 2: "), std::string::npos);
