@@ -12,7 +12,6 @@
 #include "analysis/processing.h"
 #include "cli/commands.h"
 #include "console/console.h"
-#include "console/graphics/display_modes.h"
 #include "console/graphics/graphics.h"
 #include "console/graphics/graphics_terminal.h"
 #include "console/graphics/registry.h"
@@ -129,17 +128,11 @@ std::string ParseArguments(int argc, const char* const* argv, bool chart, Pictur
 // The displays and fonts the pictures need, which the program carries; false, with the
 // reason told, when one cannot be registered.
 bool RegisterGraphics(const char* command) {
-    for (const DisplayMode& mode : DisplayModes)
-        if (RegisterDisplayDriver(mode.driver) < 0) {
-            std::fprintf(stderr, "lunavue %s: %s: %s\n", command, mode.driver, GraphicsErrorText());
-            return false;
-        }
-    for (int font = 0; font < StrokeFontCount; ++font)
-        if (RegisterStrokedFont(StrokeFontName(font)) < 0) {
-            std::fprintf(stderr, "lunavue %s: %s font: %s\n", command, StrokeFontName(font), GraphicsErrorText());
-            return false;
-        }
-    return true;
+    bool font = false;
+    const char* refused = RegisterBuiltInGraphics(font);
+    if (refused == nullptr) return true;
+    std::fprintf(stderr, "lunavue %s: %s%s: %s\n", command, refused, font ? " font" : "", GraphicsErrorText());
+    return false;
 }
 
 int WriteSvg(const char* command, std::string_view out, const std::vector<DrawingRecord>& pictures,

@@ -3,19 +3,12 @@
 #include "console/console.h"
 #include "console/graphics/registry.h"
 
-namespace {
-const char* const DriverNames[] = {"AT&T", "CGA", "EGA-VGA", "Hercules", "PC-3720"};
-const char* const FontNames[] = {"Gothic", "SansSerif", "Small", "Triplex"};
-}  // namespace
-
-void RegisterDrivers() {
-    for (const char* name : DriverNames)
-        if (RegisterDisplayDriver(name) < 0) DriverFailure(name);
-}
-
-void RegisterFonts() {
-    for (const char* name : FontNames)
-        if (RegisterStrokedFont(name) < 0) FontFailure(name);
+void RegisterGraphics() {
+    bool font = false;
+    const char* refused = RegisterBuiltInGraphics(font);
+    if (refused == nullptr) return;
+    if (font) FontFailure(refused);
+    DriverFailure(refused);
 }
 
 void DriverFailure(const char* name) {

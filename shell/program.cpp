@@ -66,8 +66,7 @@ char ShowMenu() {
 }
 
 int RunLunavue(std::string_view initialFile) {
-    RegisterDrivers();
-    RegisterFonts();
+    RegisterGraphics();
     Data.StartTextOk = true;
     ClearScreen();
     ClearData();

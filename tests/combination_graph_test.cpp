@@ -154,8 +154,7 @@ protected:
     void SetUp() override {
         FixClock(15, 3, 2024);
         Data = Store();
-        RegisterDrivers();
-        RegisterFonts();
+        RegisterGraphics();
         InstallGraphicsTerminal(nullptr);
         InstallConsoleDevice(&device_);
         // The worked example: two 28-day cycles, type 1 on the fourteenth day of both.

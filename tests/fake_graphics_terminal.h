@@ -71,8 +71,7 @@ private:
 class FakeTerminalTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterDrivers();
-        RegisterFonts();
+        RegisterGraphics();
         InstallGraphicsTerminal(&fake_);
     }
     void TearDown() override {

@@ -24,8 +24,7 @@ class ChartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FixClock(15, 3, 2024);
-        RegisterDrivers();
-        RegisterFonts();
+        RegisterGraphics();
         InstallGraphicsTerminal(nullptr);
         InstallConsoleDevice(&device_);
         PutExample();

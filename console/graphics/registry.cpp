@@ -13,6 +13,9 @@ struct NameTable {
     int count = 0;
 };
 
+const char* const BuiltInDrivers[] = {"AT&T", "CGA", "EGA-VGA", "Hercules", "PC-3720"};
+static_assert(sizeof BuiltInDrivers / sizeof BuiltInDrivers[0] == DisplayModeCount);
+
 NameTable drivers;
 NameTable fonts;
 const char* lastError = "No error";
@@ -56,6 +59,15 @@ int RegisterStrokedFont(const char* name) {
     return Enter(fonts, name, StrokeFontByName(name) >= 0, "No such stroked font", "Too many fonts");
 }
 const char* GraphicsErrorText() { return lastError; }
+const char* RegisterBuiltInGraphics(bool& refusedFont) {
+    refusedFont = false;
+    for (const char* name : BuiltInDrivers)
+        if (RegisterDisplayDriver(name) < 0) return name;
+    refusedFont = true;
+    for (int font = 0; font < StrokeFontCount; ++font)
+        if (RegisterStrokedFont(StrokeFontName(font)) < 0) return StrokeFontName(font);
+    return nullptr;
+}
 int RegisteredDriverCount() { return drivers.count; }
 int RegisteredFontCount() { return fonts.count; }
 bool DisplayDriverRegistered(const char* name) { return Find(drivers, name) >= 0; }

@@ -13,6 +13,12 @@ bool DisplayDriverRegistered(const char* name);
 bool StrokedFontRegistered(const char* name);
 void ForgetRegistrations();
 
+// Every display driver and stroked font the program carries, the drivers first, each
+// kind in the order of its names, up to the first refusal: nullptr when all are
+// registered, else the refused name (refusedFont says of which kind; GraphicsErrorText
+// why) with the later ones not tried.
+const char* RegisterBuiltInGraphics(bool& refusedFont);
+
 // Asked before every registration: nullptr lets it go ahead, a text refuses it with that
 // text as the error. The program's own answer always lets it go ahead; a test build may
 // link its own in place of it to make a registration fail.

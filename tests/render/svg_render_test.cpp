@@ -43,8 +43,7 @@ class SvgRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FixClock(15, 3, 2024);
-        RegisterDrivers();
-        RegisterFonts();
+        RegisterGraphics();
         InstallGraphicsTerminal(nullptr);
     }
     void TearDown() override {
