@@ -129,35 +129,12 @@ bool AfterPrefix(std::string_view line, std::string_view prefix, std::string_vie
     return true;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Digits with an optional point and more digits, an optional sign in front: the way
-// readings are written. No exponents, no "nan" or "inf".
-bool DecimalNumber(std::string_view text, double& value) {
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (first < last && *first == '+') ++first;
-    const char* p = first;
-    if (p < last && *p == '-') ++p;
-    const char* digits = p;
-    while (p < last && IsDigit(*p)) ++p;
-    if (p == digits) return false;
-    if (p < last && *p == '.') {
-        const char* fraction = ++p;
-        while (p < last && IsDigit(*p)) ++p;
-        if (p == fraction) return false;
-    }
-    if (p != last) return false;
-    auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
-    return error == std::errc() && end == last;
-}
-
 // "98.42 F" as the export writes it (or "98.42f", as a program that lowers the case of
 // its notes gives it back).
 bool FahrenheitNote(std::string_view note, double& value) {
     note = Trimmed(note);
     if (note.empty() || Lower(note.back()) != 'f') return false;
-    return DecimalNumber(Trimmed(note.substr(0, note.size() - 1)), value);
+    return ReadDecimal(Trimmed(note.substr(0, note.size() - 1)), value);
 }
 
 // Description text as a data file can carry it: without control characters.
@@ -345,7 +322,7 @@ private:
 
         std::string_view reading = Trimmed(Field(record, reading_));
         if (!reading.empty()) {
-            if (!DecimalNumber(reading, row.reading))
+            if (!ReadDecimal(reading, row.reading))
                 return Fail(CsvFault::ReadingNotNumber, record.line, ReadingColumn, reading);
             row.hasReading = true;
             row.readingText = std::string(reading);
@@ -507,7 +484,7 @@ std::string CsvRecordsText(int* rows) {
             // tells Celsius from Fahrenheit after a load.
             const std::string written = TwoDecimals(value);
             double carried = value;
-            DecimalNumber(written, carried);
+            ReadDecimal(written, carried);
             const bool fahrenheit = carried > FahrenheitAbove;
             fields[ReadingField] = fahrenheit ? TwoDecimals(Celsius(carried)) : written;
             fields[ReadingExcludeField] = "false";

@@ -187,26 +187,8 @@ bool WholeNumber(const Token& token, long& value) {
     return true;
 }
 
-// Digits with an optional point and more digits, as the file writes readings; an
-// optional sign in front. No exponents, no "nan" or "inf".
 bool DecimalNumber(const Token& token, double& value) {
-    if (token.missing || token.tooLong || token.length == 0) return false;
-    const char* first = token.text;
-    const char* last = token.text + token.length;
-    if (*first == '+') ++first;
-    const char* p = first;
-    if (p < last && *p == '-') ++p;
-    const char* digits = p;
-    while (p < last && IsDigit(*p)) ++p;
-    if (p == digits) return false;
-    if (p < last && *p == '.') {
-        const char* fraction = ++p;
-        while (p < last && IsDigit(*p)) ++p;
-        if (p == fraction) return false;
-    }
-    if (p != last) return false;
-    auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
-    return error == std::errc() && end == last;
+    return !token.missing && !token.tooLong && ReadDecimal(token.View(), value);
 }
 
 // Consumes exactly two characters, whatever they are, as long as the line goes on.
@@ -458,4 +440,23 @@ bool DataFileCarriesReading(double value) { return CarriedReading(value); }
 ReadReport ReadRecordsText(std::string_view text) {
     TextSource source(text);
     return ReadRecords(source);
+}
+
+bool ReadDecimal(std::string_view text, double& value) {
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (first < last && *first == '+') ++first;
+    const char* p = first;
+    if (p < last && *p == '-') ++p;
+    const char* digits = p;
+    while (p < last && IsDigit(*p)) ++p;
+    if (p == digits) return false;
+    if (p < last && *p == '.') {
+        const char* fraction = ++p;
+        while (p < last && IsDigit(*p)) ++p;
+        if (p == fraction) return false;
+    }
+    if (p != last) return false;
+    auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+    return error == std::errc() && end == last;
 }

@@ -30,6 +30,10 @@ ReadReport ReadRecordsText(std::string_view text);
 // The data file's text for the records in memory, CRLF line ends.
 std::string RecordsText();
 
+// Digits with an optional point and more digits, an optional sign in front: the way
+// readings are written. No exponents, no "nan" or "inf", no blanks.
+bool ReadDecimal(std::string_view text, double& value);
+
 // True for a reading a data file carries: between 1 and 1000, and still there once
 // written with two decimals, so that it is loaded again as it was saved.
 bool DataFileCarriesReading(double value);
