@@ -61,10 +61,7 @@ std::string Cells(const PtySession& session, int firstRow, int lastRow) {
 // From the start pages to the menu, with the data file named at start-up loaded.
 ::testing::AssertionResult StartWithFileLoaded(PtySession& session) {
     if (!session.Start()) return ::testing::AssertionFailure() << "the program did not start";
-    if (!session.WaitForText("Press Return")) return ::testing::AssertionFailure() << session.ScreenText();
-    session.Send(EnterKey);
-    if (!session.WaitForText("GETTING STARTED")) return ::testing::AssertionFailure() << session.ScreenText();
-    session.Send(EnterKey);
+    if (!session.PassStartPages()) return ::testing::AssertionFailure() << session.ScreenText();
     if (!session.WaitForRow(24, "  File has been retrieved successfully."))
         return ::testing::AssertionFailure() << session.ScreenText();
     if (!session.WaitUntil([&] { return session.RowText(24).empty(); }, LoadTimeout))

@@ -80,10 +80,7 @@ TEST(CommandLine, TheSampleLoadsFromTheCommandLineAndGivesBothMethodsSomethingTo
     options.command = {LUNAVUE_BINARY, "try"};
     PtySession session(options);
     ASSERT_TRUE(session.Start());
-    ASSERT_TRUE(session.WaitForText("Press Return"));
-    session.Send("\r");
-    ASSERT_TRUE(session.WaitForText("GETTING STARTED"));
-    session.Send("\r");
+    ASSERT_TRUE(session.PassStartPages()) << session.ScreenText();
     ASSERT_TRUE(session.WaitForRow(22, "   Filename: try")) << session.ScreenText();
     ASSERT_TRUE(session.WaitForRow(24, "  File has been retrieved successfully.")) << session.ScreenText();
     EXPECT_EQ(session.RowText(19), "  <Q>uit");

@@ -161,10 +161,7 @@ TEST(Export, TheCalendarHoldsTheDatesOfTheResultsScreen) {
     options.command = {LUNAVUE_BINARY, "SAMPLE"};
     PtySession session(options);
     ASSERT_TRUE(session.Start());
-    ASSERT_TRUE(session.WaitForText("Press Return"));
-    session.Send("\r");
-    ASSERT_TRUE(session.WaitForText("GETTING STARTED"));
-    session.Send("\r");
+    ASSERT_TRUE(session.PassStartPages()) << session.ScreenText();
     ASSERT_TRUE(session.WaitForRow(24, "  File has been retrieved successfully.")) << session.ScreenText();
     ASSERT_TRUE(session.WaitUntil([&] { return session.RowText(24).empty(); }, 8000ms)) << session.ScreenText();
     session.Send("P");

@@ -42,10 +42,7 @@ void ExpectPage(PtySession& session, const std::vector<PageRow>& rows) {
 }
 
 void ReachMenu(PtySession& session) {
-    ASSERT_TRUE(session.WaitForText("Press Return")) << session.ScreenText();
-    session.Send(EnterKey);
-    ASSERT_TRUE(session.WaitForText("GETTING STARTED")) << session.ScreenText();
-    session.Send(EnterKey);
+    ASSERT_TRUE(session.PassStartPages()) << session.ScreenText();
     ASSERT_TRUE(session.WaitForRow(19, "  <Q>uit")) << session.ScreenText();
 }
 

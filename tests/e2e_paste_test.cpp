@@ -24,10 +24,7 @@ std::string Paste(const std::string& start) {
 }
 
 void ToTheMenu(PtySession& session) {
-    ASSERT_TRUE(session.WaitForText("Press Return")) << session.ScreenText();
-    session.Send("\r");
-    ASSERT_TRUE(session.WaitForText("GETTING STARTED")) << session.ScreenText();
-    session.Send("\r");
+    ASSERT_TRUE(session.PassStartPages()) << session.ScreenText();
     ASSERT_TRUE(session.WaitForRow(19, "  <Q>uit")) << session.ScreenText();
 }
 

@@ -57,10 +57,7 @@ Answers AnswersOfP(const SessionOptions& base, const std::string& name) {
     PtySession session(options);
     Answers answers;
     EXPECT_TRUE(session.Start());
-    EXPECT_TRUE(session.WaitForText("Press Return"));
-    session.Send("\r");
-    EXPECT_TRUE(session.WaitForText("GETTING STARTED"));
-    session.Send("\r");
+    EXPECT_TRUE(session.PassStartPages()) << session.ScreenText();
     EXPECT_TRUE(session.WaitUntil([&] { return session.RowText(24).rfind("  File has been retrieved", 0) == 0; }))
         << session.ScreenText();
     EXPECT_TRUE(session.WaitUntil([&] { return session.RowText(24).empty(); }, 8000ms)) << session.ScreenText();

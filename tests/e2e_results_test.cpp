@@ -20,10 +20,7 @@ TEST(Results, TheSampleLoadsAndShowsBothMethods) {
     options.extraFiles.emplace_back("SAMPLE.DAT", ReadFileBytes(std::filesystem::path(SAMPLES_DIR) / "SAMPLE.DAT"));
     PtySession session(options);
     ASSERT_TRUE(session.Start());
-    ASSERT_TRUE(session.WaitForText("Press Return"));
-    session.Send("\r");
-    ASSERT_TRUE(session.WaitForText("GETTING STARTED"));
-    session.Send("\r");
+    ASSERT_TRUE(session.PassStartPages()) << session.ScreenText();
     ASSERT_TRUE(session.WaitForRow(19, "  <Q>uit")) << session.ScreenText();
 
     session.Send("g");

@@ -387,6 +387,14 @@ bool PtySession::WaitUntil(const std::function<bool()>& condition, Milliseconds 
     }
 }
 
+bool PtySession::PassStartPages() {
+    for (const char* page : {"Press Return", "GETTING STARTED"}) {
+        if (!WaitForText(page)) return false;
+        Send("\r");
+    }
+    return true;
+}
+
 bool PtySession::WaitForText(std::string_view text, Milliseconds timeout) {
     return WaitUntil(
         [&] {

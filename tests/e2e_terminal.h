@@ -65,6 +65,8 @@ public:
     bool WaitUntil(const std::function<bool()>& condition, Milliseconds timeout = DefaultTimeout);
     bool WaitForText(std::string_view text, Milliseconds timeout = DefaultTimeout);
     bool WaitForRow(int row, std::string_view text, Milliseconds timeout = DefaultTimeout);
+    // Return on each of the two start pages once it shows; false when one never came.
+    bool PassStartPages();
 
     // Row 1..rows as UTF-8, trailing blanks removed.
     std::string RowText(int row) const;

@@ -10,6 +10,7 @@
 #include "console/screen_model.h"
 #include "console/terminal_device.h"
 #include "console/terminal_profile.h"
+#include "tests/pty_output.h"
 #include "tests/replay_terminal.h"
 
 namespace {
@@ -307,24 +308,8 @@ public:
         device->Present(model);
         return TakeOutput();
     }
-    // What the device sent since the last call: a marker written behind it shows its end.
-    std::string TakeOutput() {
-        const std::string marker = "\x1b_end of output\x1b\\";
-        EXPECT_EQ(write(slave_, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
-        std::string got;
-        char buffer[4096];
-        pollfd ready{master_, POLLIN, 0};
-        while (got.size() < marker.size() || got.compare(got.size() - marker.size(), marker.size(), marker) != 0) {
-            if (poll(&ready, 1, 5000) <= 0) {
-                ADD_FAILURE() << "the marker never came back";
-                return got;
-            }
-            ssize_t count = read(master_, buffer, sizeof buffer);
-            if (count <= 0) break;
-            got.append(buffer, static_cast<size_t>(count));
-        }
-        return got.substr(0, got.size() - marker.size());
-    }
+    // What the device sent since the last call.
+    std::string TakeOutput() { return TakePtyOutput(master_, slave_); }
 
     TerminalDevice* device = nullptr;
 

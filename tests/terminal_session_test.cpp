@@ -19,6 +19,7 @@
 #include "core/clock.h"
 #include "shell/program.h"
 #include "tests/program_harness.h"
+#include "tests/pty_output.h"
 #include "tests/replay_terminal.h"
 
 #ifndef SAMPLES_DIR
@@ -58,20 +59,7 @@ public:
             while ((count = read(pipe_[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(count));
             return got;
         }
-        // A marker written behind the device's bytes shows where they end.
-        const std::string marker = "\x1b_end\x1b\\";
-        EXPECT_EQ(write(slave_, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
-        pollfd ready{master_, POLLIN, 0};
-        while (got.size() < marker.size() || got.compare(got.size() - marker.size(), marker.size(), marker) != 0) {
-            if (poll(&ready, 1, 5000) <= 0) {
-                ADD_FAILURE() << "the marker never came back";
-                return got;
-            }
-            ssize_t count = read(master_, buffer, sizeof buffer);
-            if (count <= 0) break;
-            got.append(buffer, static_cast<size_t>(count));
-        }
-        return got.substr(0, got.size() - marker.size());
+        return TakePtyOutput(master_, slave_);
     }
     int Rows() const { return rows_; }
     bool LineFeedReturns() const { return master_ >= 0; }
