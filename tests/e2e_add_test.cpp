@@ -157,6 +157,7 @@ TEST(AddCommand, RecordsShowOnTheCalendarsAndInTheResultsAsIfTypedOnTheScreens) 
     ASSERT_TRUE(onScreens.WaitForText("enter temp.")) << onScreens.ScreenText();
     onScreens.Send(TypeTheReadings());
     ASSERT_TRUE(onScreens.WaitForRow(22, "  Temperature on 1/13 : 36.9 \u00b0C")) << onScreens.ScreenText();
+    onScreens.Settle();
     typed.temperatures = Cells(onScreens, 1, 20);
     onScreens.Send(CtrlQ);
     ASSERT_TRUE(onScreens.WaitForText("Do you wish to categorize")) << onScreens.ScreenText();
@@ -170,6 +171,7 @@ TEST(AddCommand, RecordsShowOnTheCalendarsAndInTheResultsAsIfTypedOnTheScreens) 
     // and back draws it again (the cursor lands on the 1st).
     onScreens.Send(std::string(CtrlP) + CtrlN);
     ASSERT_TRUE(onScreens.WaitForText("1/1/2027 is categorized as : FELT GOOD")) << onScreens.ScreenText();
+    onScreens.Settle();
     typed.dayTypes = Cells(onScreens, 1, 20);
     onScreens.Send(CtrlQ);
     ASSERT_TRUE(onScreens.WaitForText("Do you want to save your data on the disc ?")) << onScreens.ScreenText();
@@ -180,6 +182,7 @@ TEST(AddCommand, RecordsShowOnTheCalendarsAndInTheResultsAsIfTypedOnTheScreens) 
     onScreens.Send("P");
     ASSERT_TRUE(onScreens.WaitForText("Questions adressed")) << onScreens.ScreenText();
     ASSERT_TRUE(onScreens.WaitForText("Pot. fertile phase")) << onScreens.ScreenText();
+    onScreens.Settle();
     typed.results = Cells(onScreens, 1, 25);
     EXPECT_EQ(onScreens.RowText(24), AsResultsRow(nextStart)) << nextStart;
     onScreens.Send("q");
@@ -201,6 +204,7 @@ TEST(AddCommand, RecordsShowOnTheCalendarsAndInTheResultsAsIfTypedOnTheScreens) 
     ASSERT_TRUE(fromCommands.WaitForText("Do you have complete information")) << fromCommands.ScreenText();
     fromCommands.Send("y");
     ASSERT_TRUE(fromCommands.WaitForText("enter temp.")) << fromCommands.ScreenText();
+    fromCommands.Settle();
     EXPECT_EQ(Cells(fromCommands, 1, 20), typed.temperatures);
     // The corrected reading, on the status line the cursor's day shows.
     fromCommands.Send(UpKey);
@@ -209,6 +213,7 @@ TEST(AddCommand, RecordsShowOnTheCalendarsAndInTheResultsAsIfTypedOnTheScreens) 
     ASSERT_TRUE(fromCommands.WaitForText("Do you wish to categorize")) << fromCommands.ScreenText();
     fromCommands.Send("y");
     ASSERT_TRUE(fromCommands.WaitForText("DESCRIPTIONS:")) << fromCommands.ScreenText();
+    fromCommands.Settle();
     EXPECT_EQ(Cells(fromCommands, 1, 20), typed.dayTypes);
     fromCommands.Send(CtrlQ);
     ASSERT_TRUE(fromCommands.WaitForText("Do you want to save your data on the disc ?")) << fromCommands.ScreenText();
@@ -216,6 +221,7 @@ TEST(AddCommand, RecordsShowOnTheCalendarsAndInTheResultsAsIfTypedOnTheScreens) 
     ASSERT_TRUE(fromCommands.WaitForRow(22, "   >")) << fromCommands.ScreenText();
     fromCommands.Send("P");
     ASSERT_TRUE(fromCommands.WaitForText("Pot. fertile phase")) << fromCommands.ScreenText();
+    fromCommands.Settle();
     EXPECT_EQ(Cells(fromCommands, 1, 25), typed.results);
     fromCommands.Send("q");
     EXPECT_EQ(fromCommands.WaitForExit(), 0);

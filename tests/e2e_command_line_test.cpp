@@ -88,6 +88,7 @@ TEST(CommandLine, TheSampleLoadsFromTheCommandLineAndGivesBothMethodsSomethingTo
 
     session.Send("P");
     ASSERT_TRUE(session.WaitForText("Questions adressed")) << session.ScreenText();
+    session.Settle();
     EXPECT_EQ(session.RowText(3), std::string(37, ' ') + "2026");
     EXPECT_EQ(session.RowText(22).substr(0, 39), "Average length of menstrual cycle:     ");
     double mean = std::stod(session.RowText(22).substr(39, 5));

@@ -166,6 +166,7 @@ TEST(Export, TheCalendarHoldsTheDatesOfTheResultsScreen) {
     ASSERT_TRUE(session.WaitUntil([&] { return session.RowText(24).empty(); }, 8000ms)) << session.ScreenText();
     session.Send("P");
     ASSERT_TRUE(session.WaitForText("Questions adressed")) << session.ScreenText();
+    session.Settle();
 
     auto column = [&](int row, int from, size_t length) { return session.RowText(row).substr(from - 1, length); };
     const Days& next = events["next-start"];

@@ -63,6 +63,7 @@ Answers AnswersOfP(const SessionOptions& base, const std::string& name) {
     EXPECT_TRUE(session.WaitUntil([&] { return session.RowText(24).empty(); }, 8000ms)) << session.ScreenText();
     session.Send("P");
     EXPECT_TRUE(session.WaitForText("Questions adressed")) << session.ScreenText();
+    session.Settle();
     std::string row22 = session.RowText(22);
     answers.mean = CalendarPart(row22);
     answers.temperatureMean = TemperaturePart(row22);

@@ -32,6 +32,7 @@ TEST(Results, TheSampleLoadsAndShowsBothMethods) {
 
     session.Send("P");
     ASSERT_TRUE(session.WaitForText("Questions adressed")) << session.ScreenText();
+    session.Settle();
     EXPECT_EQ(session.RowText(3), std::string(37, ' ') + "2026");
     EXPECT_EQ(session.RowText(22), "Average length of menstrual cycle:     28.44 days                   -");
     EXPECT_EQ(session.RowText(24), "Probable beginning of next cycle :     1/15 +- 0 days");

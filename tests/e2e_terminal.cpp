@@ -387,6 +387,11 @@ bool PtySession::WaitUntil(const std::function<bool()>& condition, Milliseconds 
     }
 }
 
+void PtySession::Settle(Milliseconds quiet) {
+    while (PumpOnce(static_cast<int>(quiet.count()))) {
+    }
+}
+
 bool PtySession::PassStartPages() {
     for (const char* page : {"Press Return", "GETTING STARTED"}) {
         if (!WaitForText(page)) return false;

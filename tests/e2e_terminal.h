@@ -65,6 +65,9 @@ public:
     bool WaitUntil(const std::function<bool()>& condition, Milliseconds timeout = DefaultTimeout);
     bool WaitForText(std::string_view text, Milliseconds timeout = DefaultTimeout);
     bool WaitForRow(int row, std::string_view text, Milliseconds timeout = DefaultTimeout);
+    // Takes in output until none has come for `quiet`: after a wait for one text of a
+    // screen, the rest of that screen, which may still be on its way.
+    void Settle(Milliseconds quiet = Milliseconds{100});
     // Return on each of the two start pages once it shows; false when one never came.
     bool PassStartPages();
 
