@@ -20,6 +20,7 @@
 #include "records/drip_csv.h"
 #include "records/record_file.h"
 #include "records/record_text.h"
+#include "tests/caught_stream.h"
 #include "tests/scratch_folder.h"
 
 namespace {
@@ -36,33 +37,6 @@ struct Ran {
     std::string err;
 };
 
-// Points a standard stream's descriptor at a file for the length of a run.
-class Caught {
-public:
-    explicit Caught(int fd) : fd_(fd) {
-        char pattern[] = "/tmp/lunavue-caught-XXXXXX";
-        file_ = mkstemp(pattern);
-        unlink(pattern);
-        saved_ = dup(fd_);
-        dup2(file_, fd_);
-    }
-    std::string Release() {
-        dup2(saved_, fd_);
-        close(saved_);
-        std::string text;
-        lseek(file_, 0, SEEK_SET);
-        char buffer[4096];
-        for (ssize_t got; (got = read(file_, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
-        close(file_);
-        return text;
-    }
-
-private:
-    int fd_;
-    int file_ = -1;
-    int saved_ = -1;
-};
-
 class CsvCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,9 +51,7 @@ protected:
     static Ran Lunavue(const std::vector<std::string>& arguments) {
         std::vector<const char*> argv = {"lunavue"};
         for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-        std::fflush(stdout);
-        std::fflush(stderr);
-        Caught out(1), err(2);
+        Caught out(STDOUT_FILENO), err(STDERR_FILENO);
         Ran ran;
         CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
         if (line.command == Command::Subcommand) {
@@ -87,8 +59,6 @@ protected:
         } else if (line.command == Command::Help) {
             ran.code = PrintUsage(stdout) ? 0 : 1;
         }
-        std::fflush(stdout);
-        std::fflush(stderr);
         ran.out = out.Release();
         ran.err = err.Release();
         return ran;

@@ -19,6 +19,7 @@
 #include "core/store.h"
 #include "records/record_file.h"
 #include "tests/calendar_fixture.h"
+#include "tests/caught_stream.h"
 #include "tests/scratch_folder.h"
 
 namespace {
@@ -36,18 +37,11 @@ protected:
     static int Export(std::vector<const char*> arguments) {
         return RunExportCommand(static_cast<int>(arguments.size()), arguments.data());
     }
-    // The export with its standard output going to a file instead.
-    static int ExportToStandardOutput(std::vector<const char*> arguments, const char* into) {
-        std::fflush(stdout);
-        int saved = dup(STDOUT_FILENO);
-        int fd = open(into, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        dup2(fd, STDOUT_FILENO);
-        close(fd);
-        int code = Export(arguments);
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-        return code;
+    // The export with what it prints to standard output, and its exit code.
+    static std::string ExportToStandardOutput(std::vector<const char*> arguments, int& code) {
+        Caught out(STDOUT_FILENO);
+        code = Export(arguments);
+        return out.Release();
     }
     static std::string ReadBytes(const std::string& name) {
         std::ifstream in(name, std::ios::binary);
@@ -70,13 +64,16 @@ protected:
 
 TEST_F(ExportCommandTest, AFileAndStandardOutputGetTheSameCalendar) {
     ASSERT_EQ(Export({"cycles", "--ics", "cycles.ics", "--history", "--remind", "3"}), 0);
-    ASSERT_EQ(ExportToStandardOutput({"cycles", "--ics", "--history", "--remind", "3"}, "printed"), 0);
-    ASSERT_EQ(ExportToStandardOutput({"cycles", "--ics", "-", "--remind", "3", "--history"}, "dash"), 0);
+    int printedCode = -1, dashCode = -1;
+    const std::string printed = ExportToStandardOutput({"cycles", "--ics", "--history", "--remind", "3"}, printedCode);
+    const std::string dash = ExportToStandardOutput({"cycles", "--ics", "-", "--remind", "3", "--history"}, dashCode);
+    EXPECT_EQ(printedCode, 0);
+    EXPECT_EQ(dashCode, 0);
     const std::string written = ReadBytes("cycles.ics");
     EXPECT_EQ(written.rfind("BEGIN:VCALENDAR\r\n", 0), 0u);
     EXPECT_EQ(written.size() - written.rfind("END:VCALENDAR\r\n"), 15u);
-    EXPECT_EQ(ReadBytes("printed"), written);
-    EXPECT_EQ(ReadBytes("dash"), written);
+    EXPECT_EQ(printed, written);
+    EXPECT_EQ(dash, written);
 }
 
 TEST_F(ExportCommandTest, ANewCalendarIsForItsOwnerOnlyAndAReplacedOneKeepsItsMode) {
