@@ -45,7 +45,7 @@ void DrawCountLabels(const GraphLayout& layout, Int16 p) {
         // a count of two digits still touches the axis.
         int x = layout.OnCells ? CharacterX(layout.AxisColumn[p] - static_cast<int>(label.size()))
                                : std::max(panel.Left - 3 - TextWidth(SmallFont, GraphTextSize, label), 0);
-        WriteGraphicsTextAt(x, y, label);
+        WriteGraphicsTextAt(x, y, label, TextAnchor::MiddleRight);
         lastY = y;
     }
 }
@@ -64,17 +64,26 @@ void DrawPanelFrame(const GraphLayout& layout, Int16 p) {
         int column = CellColumnOf(middle) - static_cast<int>(title.size()) / 2;
         WriteGraphicsTextAt(CharacterX(std::max(column, 0)), CharacterY(row), title);
     } else if (p < CombinationPanel) {
-        WriteGraphicsTextAt(middle - static_cast<int>(title.size()) / 2, panel.Top - 7, title);
+        // Where the picture is shown smaller its texts keep their size, and a long title
+        // written from near the middle would reach the next panel's counts: it is centred.
+        int x = ShownTextZoom() > 1.0 ? middle - TextWidth(SmallFont, GraphTextSize, title) / 2
+                                      : middle - static_cast<int>(title.size()) / 2;
+        WriteGraphicsTextAt(x, panel.Top - 7, title, TextAnchor::TopMiddle);
     } else {
-        WriteGraphicsTextAt(middle - 50, panel.Top - 7, title);
+        WriteGraphicsTextAt(middle - 50, panel.Top - 7, title, TextAnchor::TopMiddle);
     }
     int labelY = layout.OnCells ? CharacterY(layout.AxisRow[p] + 1) : panel.Bottom + 1;
-    // On cells a two-digit label and its gap take three columns; where the step of five
-    // days is narrower, every other label is written, or they would run together.
+    // A two-digit label and its gap take three columns on cells, three letters' advance
+    // in pixels; where the step of five days is narrower as shown, every other label is
+    // written, or they would run together. The last one ends where it ends on the canvas,
+    // so that it keeps its distance from the next panel's first.
     int every = 1;
-    if (layout.OnCells && (layout.PanelWidth / 8) * CharacterColumns() < 3 * (LargestX() + 1)) every = 2;
+    int step = layout.PanelWidth / 8;
+    if (layout.OnCells && step * CharacterColumns() < 3 * (LargestX() + 1)) every = 2;
+    if (!layout.OnCells && step < 3 * FontMetrics(SmallFont, GraphTextSize).advance * ShownTextZoom()) every = 2;
     for (int i = 0; i <= 8; i += every)
-        WriteGraphicsTextAt(panel.Left + i * (layout.PanelWidth / 8) - 5, labelY, std::to_string(5 * i));
+        WriteGraphicsTextAt(panel.Left + i * step - 5, labelY, std::to_string(5 * i),
+                            i == 8 ? TextAnchor::TopRight : TextAnchor::TopMiddle);
     DrawCountLabels(layout, p);
 }
 
@@ -134,8 +143,11 @@ void DrawPicture(const GraphLayout& layout) {
         WriteGraphicsTextAt(LargestX() - 40, CharacterY(row), "Press");
         WriteGraphicsTextAt(LargestX() - 40, CharacterY(row + 1), "any key");
     } else {
+        // Shown smaller, the two lines keep their size but not their distance: they stand
+        // a line apart as shown.
+        int below = ShownTextZoom() > 1.0 ? TextLinePitch(SmallFont, GraphTextSize) : 8;
         WriteGraphicsTextAt(LargestX() - 40, LargestY() - 100, "Press");
-        WriteGraphicsTextAt(LargestX() - 40, LargestY() - 92, "any key");
+        WriteGraphicsTextAt(LargestX() - 40, LargestY() - 100 + below, "any key");
     }
 }
 }  // namespace

@@ -32,7 +32,8 @@ public:
         std::string text;
         lseek(file_, 0, SEEK_SET);
         char buffer[4096];
-        for (ssize_t got; (got = read(file_, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+        for (ssize_t got; (got = read(file_, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(got));
         close(file_);
         return text;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -361,6 +362,91 @@ TEST_F(GraphScreenTest, CountsThatWouldOverlapAreLeftOutKeepingTheBottomAndTopOn
         std::sort(ys.begin(), ys.end());
         for (size_t i = 1; i < ys.size(); ++i) EXPECT_GE(ys[i] - ys[i - 1], c.pitch) << ys[i];
         EXPECT_GE(ys.size(), 219u / c.pitch / 2);  // not thinned out more than needed
+    }
+}
+
+TEST_F(GraphScreenTest, ShownSmallerItsTextsStayApartAndTheCountsEndBeforeTheirAxes) {
+    // A sixel xterm of its default 80 x 24 (cells of 6 x 13, the window told with its
+    // border): the picture is shown at 299 / 480 of its size and its texts keep theirs.
+    // Counts of two digits in the first panel, whose margin is narrower than they are.
+    Data.CycleCount = 26;
+    for (Int16 day = 1; day <= 3; ++day) Data.GraphCount(day, 1) = static_cast<Int16>(23 - day);
+    for (Int16 day = 8; day <= 16; ++day) Data.GraphCount(day, 2) = static_cast<Int16>(day - 5);
+    for (Int16 day = 18; day <= 26; ++day) Data.GraphCount(day, 3) = 7;
+    struct Case {
+        const char* what;
+        bool sixel;
+        std::vector<std::string> xLabels;  // of each panel
+    } cases[] = {
+        {"full size", false, {"0", "5", "10", "15", "20", "25", "30", "35", "40"}},
+        {"shown smaller", true, {"0", "10", "20", "30", "40"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeTerminal fake;
+        fake.answer = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
+        fake.size = {80, 24, 484, 316};
+        InstallGraphicsTerminal(c.sixel ? &fake : nullptr);
+        ProfileGuard profile;
+        device_.Reset({TestDevice::Idle, 'Q'});
+        DrawCombinationGraph();
+        EXPECT_EQ(ReadKey(), 'Q');
+        InstallGraphicsTerminal(nullptr);
+        const Picture& picture = GraphicsPicture();
+        std::vector<std::string> under;  // the labels under the first panel
+        for (const PlacedText& t : picture.texts)
+            if (t.y == ComputeGraphLayout(639, 479).Panel[1].Bottom + 1 && t.x < 213) under.push_back(t.text);
+        EXPECT_EQ(under, c.xLabels);
+        if (!c.sixel) continue;
+
+        // Each text's ink as the terminal shows it, found by showing it alone at the size
+        // of the image that was sent.
+        size_t sixel = fake.written.find("\x1bP");
+        ASSERT_NE(sixel, std::string::npos);
+        const Canvas sent = DecodeSixel(fake.written.substr(sixel, fake.written.find("\x1b\\", sixel) + 2 - sixel));
+        const int width = sent.Width(), height = sent.Height();
+        EXPECT_LT(height, 480 * 2 / 3) << "not shown smaller";
+        EXPECT_TRUE(sent == ComposePicture(picture, width, height));
+        auto inkOf = [&](const PlacedText& text) {
+            Picture alone;
+            alone.canvas.Reset(640, 480, 0);
+            alone.texts = {text};
+            alone.texts[0].colour = 15;
+            Canvas image = ComposePicture(alone, width, height);
+            int left = width, right = -1, top = height, bottom = -1;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (image.At(x, y) == 15) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    }
+            return std::array<int, 4>{left, right, top, bottom};
+        };
+        std::vector<std::array<int, 4>> inks;
+        for (const PlacedText& t : picture.texts) inks.push_back(inkOf(t));
+        for (size_t i = 0; i < inks.size(); ++i)
+            for (size_t j = i + 1; j < inks.size(); ++j) {
+                // No pixel of one text where another one's ink lies, across or down.
+                bool apart = inks[i][1] < inks[j][0] || inks[j][1] < inks[i][0] || inks[i][3] < inks[j][2] ||
+                             inks[j][3] < inks[i][2];
+                EXPECT_TRUE(apart) << picture.texts[i].text << " at " << picture.texts[i].x << "," << picture.texts[i].y
+                                   << " and " << picture.texts[j].text << " at " << picture.texts[j].x << ","
+                                   << picture.texts[j].y;
+            }
+        // The counts beside the axes of the panels with room for them end before the axis
+        // as shown, whose three pixels stand about the panel's left edge.
+        const GraphLayout layout = ComputeGraphLayout(639, 479);
+        for (Int16 p : {Int16{2}, Int16{3}, Int16{5}, Int16{6}}) {
+            int axis = static_cast<int>((layout.Panel[p].Left - 1) * width / 640.0);  // its first column
+            int counts = 0;
+            for (size_t i = 0; i < picture.texts.size(); ++i) {
+                const PlacedText& t = picture.texts[i];
+                if (t.x + TextWidth(t.font, t.size, t.text) != layout.Panel[p].Left - 3) continue;
+                ++counts;
+                EXPECT_LT(inks[i][1], axis) << "panel " << p << ": " << t.text;
+            }
+            EXPECT_GT(counts, 0) << "panel " << p;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -124,6 +125,76 @@ TEST(ComposePictureTest, TextsGrowWithALargerPictureAndKeepTheirSizeInASmallerOn
             }
     EXPECT_EQ(left, 100 + 1 - 30);
     EXPECT_EQ(right, 99);
+}
+
+// The ink of colour in the image: left, right, top and bottom, -1 each when there is none.
+struct Ink {
+    int left = -1, right = -1, top = -1, bottom = -1;
+};
+Ink InkOf(const Canvas& image, std::uint8_t colour) {
+    Ink ink;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            if (image.At(x, y) == colour) {
+                ink.left = ink.left < 0 ? x : std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = ink.top < 0 ? y : std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+    return ink;
+}
+
+TEST(ComposePictureTest, ShownSmallerATextHoldsItsAnchorsPlaceAndGetsAnOutline) {
+    // A count that ends 3 pixels before an axis at x = 100, as the graph writes it: "21"
+    // takes 12 pixels (11 of ink), so it starts at 85.
+    Picture picture;
+    picture.canvas.Reset(200, 100, 0);
+    picture.canvas.FillRect(100, 0, 102, 99, 15);
+    struct Case {
+        TextAnchor anchor;
+        int left, top;  // of the count's ink in the half-size image
+    } cases[] = {
+        {TextAnchor::TopLeft, 43, 20},      // its left edge halved: it runs into the axis at 50
+        {TextAnchor::TopMiddle, 40, 20},    // its middle, 91, halved
+        {TextAnchor::TopRight, 37, 20},     // its end, 97, halved: it ends before the axis
+        {TextAnchor::MiddleRight, 37, 18},  // the same, and its 7 rows about its level, 43.5 halved
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.anchor));
+        picture.texts = {{85, 40, "21", SmallFont, 4, 14, c.anchor}};
+        // At its own size the anchor changes nothing, and there is no outline.
+        Canvas own = ComposePicture(picture, 200, 100);
+        Ink ownInk = InkOf(own, 14);
+        EXPECT_EQ(ownInk.left, 85);
+        EXPECT_EQ(own.At(100, 45), 15);
+        Canvas half = ComposePicture(picture, 100, 50);
+        Ink ink = InkOf(half, 14);
+        EXPECT_EQ(ink.left, c.left);
+        EXPECT_EQ(ink.top, c.top);
+        EXPECT_EQ(ink.right - ink.left, ownInk.right - ownInk.left) << "the text keeps its size";
+        if (c.anchor == TextAnchor::TopRight || c.anchor == TextAnchor::MiddleRight) {
+            EXPECT_LT(ink.right, InkOf(half, 15).left);
+        }
+    }
+    // Where a text that kept its size reaches the axis, the axis gives way to a pixel of
+    // the background around every stroke, so that the digit does not merge with the line;
+    // at its own size the picture is drawn as it is.
+    picture.texts = {{97, 10, "1", SmallFont, 4, 14}};
+    auto touchesTheAxis = [](const Canvas& image) {
+        for (int y = 1; y + 1 < image.Height(); ++y)
+            for (int x = 1; x + 1 < image.Width(); ++x)
+                if (image.At(x, y) == 14)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            if (image.At(x + dx, y + dy) == 15) return true;
+        return false;
+    };
+    EXPECT_TRUE(touchesTheAxis(ComposePicture(picture, 200, 100)));
+    Canvas half = ComposePicture(picture, 100, 50);
+    Ink digit = InkOf(half, 14);
+    EXPECT_LE(digit.left, 50);
+    EXPECT_GE(digit.right, 50) << "the digit lies across the axis";
+    EXPECT_FALSE(touchesTheAxis(half));
 }
 
 // Every printable character of every font, drawn alone on a canvas with a margin, at the

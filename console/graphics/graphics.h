@@ -51,8 +51,9 @@ void MoveTo(int x, int y);
 void SetTextStyle(int font, int size);
 // Writes text with its top-left corner at the current position, which stays where it is.
 void WriteGraphicsText(std::string_view text);
-// The same from (x, y), which stays the position afterwards.
-void WriteGraphicsTextAt(int x, int y, std::string_view text);
+// The same from (x, y), which stays the position afterwards; anchor tells which point of
+// the text holds its place where the picture is shown smaller (see TextAnchor).
+void WriteGraphicsTextAt(int x, int y, std::string_view text, TextAnchor anchor = TextAnchor::TopLeft);
 // Bars are filled solid in this colour.
 void SetFillStyle(int colour);
 // Fills the rectangle between two corners, both included, without an outline.
@@ -73,6 +74,11 @@ int CharacterY(int row);
 // display; on a pixel display the text's height and a gap of two pixels, more where the
 // picture is shown smaller, as its texts keep their own size there.
 int TextLinePitch(int font, int size);
+
+// How many canvas pixels one pixel of a text covers as the display shows it: 1 on a
+// picture shown at its size or larger and on a cell display, more where the picture is
+// shown smaller, as its texts keep their own size there.
+double ShownTextZoom();
 
 // The driver name of the display in use, or of the last one when the screen is closed;
 // "" before the first opening.

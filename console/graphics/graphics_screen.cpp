@@ -349,9 +349,10 @@ void SetTextStyle(int font, int size) {
     state.textSize = std::max(size, 1);
 }
 
-void WriteGraphicsText(std::string_view text) {
+namespace {
+void PlaceText(std::string_view text, TextAnchor anchor) {
     if (!state.open || text.empty()) return;
-    PlacedText placed{state.x, state.y, std::string(text), state.font, state.textSize, state.drawColour};
+    PlacedText placed{state.x, state.y, std::string(text), state.font, state.textSize, state.drawColour, anchor};
     // A picture drawn again writes the same texts again: they are kept once, or the
     // list would grow with every repetition and the picture never look the same.
     std::vector<PlacedText>& texts = state.picture.texts;
@@ -360,9 +361,13 @@ void WriteGraphicsText(std::string_view text) {
     Record({DrawKind::Text, placed.x, placed.y, 0, 0, 0, placed.colour, placed.font, placed.size, placed.text});
 }
 
-void WriteGraphicsTextAt(int x, int y, std::string_view text) {
+}  // namespace
+
+void WriteGraphicsText(std::string_view text) { PlaceText(text, TextAnchor::TopLeft); }
+
+void WriteGraphicsTextAt(int x, int y, std::string_view text, TextAnchor anchor) {
     MoveTo(x, y);
-    WriteGraphicsText(text);
+    PlaceText(text, anchor);
 }
 
 void SetFillStyle(int colour) { state.fillColour = colour & 15; }
@@ -391,6 +396,8 @@ int CharacterY(int row) {
     if (CharacterRows() == 0) return 0;
     return FirstPixelOfCell(row, state.picture.canvas.Height(), state.gridRows);
 }
+
+double ShownTextZoom() { return CharacterRows() > 0 ? 1.0 : 1.0 / state.textScale; }
 
 int TextLinePitch(int font, int size) {
     if (CharacterRows() > 0) return std::max(state.picture.canvas.Height() / state.gridRows, 1);

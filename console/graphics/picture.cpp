@@ -12,13 +12,34 @@ Canvas ComposePicture(const Picture& picture, int width, int height) {
     double across = static_cast<double>(width) / shapes.Width();
     double down = static_cast<double>(height) / shapes.Height();
     double zoom = std::max(1.0, std::min(across, down));
-    for (const PlacedText& text : picture.texts) {
-        int x = static_cast<int>(std::lround(text.x * across));
+    const bool smaller = across < 1.0 || down < 1.0;
+    auto place = [&](const PlacedText& text) {
+        int shown = TextWidth(text.font, text.size, text.text, zoom);
+        double x = text.x * across;
+        if (smaller && text.anchor != TextAnchor::TopLeft) {
+            double own = TextWidth(text.font, text.size, text.text);
+            x = text.anchor == TextAnchor::TopMiddle ? (text.x + own / 2) * across - shown / 2.0
+                                                     : (text.x + own) * across - shown;
+        }
         // A text that kept its size may reach past the right edge: it moves left instead
         // (the gap after its last letter may fall outside).
-        x = std::max(0, std::min(x, width + 1 - TextWidth(text.font, text.size, text.text, zoom)));
-        int y = static_cast<int>(std::lround(text.y * down));
-        DrawStrokeText(image, text.font, text.size, x, y, text.text, text.colour, zoom);
-    }
+        return std::max(0, std::min(static_cast<int>(std::lround(x)), width + 1 - shown));
+    };
+    auto top = [&](const PlacedText& text) {
+        if (!smaller || text.anchor != TextAnchor::MiddleRight) return static_cast<int>(std::lround(text.y * down));
+        int own = FontMetrics(text.font, text.size).capHeight;
+        int shown = FontMetrics(text.font, text.size, zoom).capHeight;
+        return static_cast<int>(std::lround((text.y + own / 2.0) * down - shown / 2.0));
+    };
+    // All outlines first: one text's outline must not cut into a neighbour's letters.
+    if (smaller)
+        for (const PlacedText& text : picture.texts)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (dx != 0 || dy != 0)
+                        DrawStrokeText(image, text.font, text.size, place(text) + dx, top(text) + dy, text.text,
+                                       picture.background, zoom);
+    for (const PlacedText& text : picture.texts)
+        DrawStrokeText(image, text.font, text.size, place(text), top(text), text.text, text.colour, zoom);
     return image;
 }

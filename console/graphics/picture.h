@@ -5,6 +5,11 @@
 
 #include "console/graphics/canvas.h"
 
+// The point of a text that holds its place where the picture is shown smaller and the
+// text keeps its own size: a corner or the middle of an edge. A count that ends next to
+// an axis at the height of its level still does, a title stays over its middle.
+enum class TextAnchor : std::uint8_t { TopLeft, TopMiddle, TopRight, MiddleRight };
+
 // A text as the program wrote it on the graphics screen: where, in which font and size.
 struct PlacedText {
     int x = 0;
@@ -13,6 +18,7 @@ struct PlacedText {
     int font = 0;
     int size = 0;
     std::uint8_t colour = 0;
+    TextAnchor anchor = TextAnchor::TopLeft;
     bool operator==(const PlacedText&) const = default;
 };
 
@@ -41,5 +47,7 @@ struct Picture {
 
 // The picture as an image of width x height pixels: the shapes resampled, the texts
 // stroked on top at their places. Shown larger, the texts grow with the picture; shown
-// smaller, they keep their own size, so that they stay legible where the shapes shrink.
+// smaller, they keep their own size, so that they stay legible where the shapes shrink:
+// each then holds its anchor's place, and gets an outline of the background colour one
+// pixel wide, so that a text that now reaches a line or a bar stays readable on it.
 Canvas ComposePicture(const Picture& picture, int width, int height);
