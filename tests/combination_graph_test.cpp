@@ -176,6 +176,18 @@ protected:
         TallyDayTypes();
         DrawCombinationGraph();
     }
+    // Draws the graph for the tallies as set, not tallied again: behind the fake as a
+    // sixel xterm of this window, or behind no terminal at the canvas's own size.
+    void DrawAsTallied(bool sixel, FakeTerminal& fake, TerminalSize window) {
+        fake.answer = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
+        fake.size = window;
+        InstallGraphicsTerminal(sixel ? &fake : nullptr);
+        ProfileGuard profile;
+        device_.Reset({TestDevice::Idle, 'Q'});
+        DrawCombinationGraph();
+        EXPECT_EQ(ReadKey(), 'Q');
+        InstallGraphicsTerminal(nullptr);
+    }
     int Pixel(int x, int y) const { return GraphicsPicture().canvas.At(x, y); }
     bool HasText(int x, int y, const std::string& text) const {
         for (const PlacedText& t : GraphicsPicture().texts)
@@ -339,16 +351,9 @@ TEST_F(GraphScreenTest, CountsThatWouldOverlapAreLeftOutKeepingTheBottomAndTopOn
     } cases[] = {{"full size", false, 9}, {"shown smaller", true, 12}};  // 7 and a gap of 2, at 1 and 0.775
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeTerminal fake;
-        fake.answer = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
-        fake.size = {100, 30, 604, 394};
-        InstallGraphicsTerminal(c.sixel ? &fake : nullptr);
-        ProfileGuard profile;
-        device_.Reset({TestDevice::Idle, 'Q'});
         Data.CycleCount = 40;
-        DrawCombinationGraph();  // the tallies as set: not tallied again
-        EXPECT_EQ(ReadKey(), 'Q');
-        InstallGraphicsTerminal(nullptr);
+        FakeTerminal fake;
+        DrawAsTallied(c.sixel, fake, {100, 30, 604, 394});
         std::vector<int> ys;
         std::set<std::string> labels;
         for (const PlacedText& t : GraphicsPicture().texts)
@@ -384,14 +389,7 @@ TEST_F(GraphScreenTest, ShownSmallerItsTextsStayApartAndTheCountsEndBeforeTheirA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeTerminal fake;
-        fake.answer = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
-        fake.size = {80, 24, 484, 316};
-        InstallGraphicsTerminal(c.sixel ? &fake : nullptr);
-        ProfileGuard profile;
-        device_.Reset({TestDevice::Idle, 'Q'});
-        DrawCombinationGraph();
-        EXPECT_EQ(ReadKey(), 'Q');
-        InstallGraphicsTerminal(nullptr);
+        DrawAsTallied(c.sixel, fake, {80, 24, 484, 316});
         const Picture& picture = GraphicsPicture();
         std::vector<std::string> under;  // the labels under the first panel
         for (const PlacedText& t : picture.texts)
