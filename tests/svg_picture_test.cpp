@@ -81,15 +81,17 @@ TEST_F(GraphicsRecordingTest, ClearingTakesEverythingOffAndOpeningDrawsInWhiteAg
     EXPECT_EQ(GraphicsPicture().lines.at(0).colour, 15);
 }
 
-// A picture of known operations: where each lands in the document.
+// A picture of known operations: where each lands in the document. The text is written
+// before the bar and the dot, as the graph writes its counts before the bars beside them;
+// it still comes out over them, as the screen shows it.
 DrawingRecord Known(std::uint8_t background) {
     DrawingRecord record{640, 480, background, {}};
     record.operations = {
         {DrawKind::Line, 10, 20, 30, 20, 3, 15, 0, 0, {}},
         {DrawKind::Line, 5, 5, 50, 60, 1, 12, 0, 0, {}},
+        {DrawKind::Text, 7, 8, 0, 0, 0, 6, SmallFont, 4, "a<b & \"c\"\xE9"},
         {DrawKind::Bar, 40, 50, 30, 45, 0, 3, 0, 0, {}},
         {DrawKind::Disc, 100, 101, 3, 0, 0, 11, 0, 0, {}},
-        {DrawKind::Text, 7, 8, 0, 0, 0, 6, SmallFont, 4, "a<b & \"c\"\xE9"},
     };
     return record;
 }

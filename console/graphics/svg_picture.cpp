@@ -110,14 +110,18 @@ std::string SvgDocument(const std::vector<DrawingRecord>& pictures, double width
         out += "<svg x=\"0\" y=\"" + Number(top) + "\" width=\"" + Number(picture.width) + "\" height=\"" +
                Number(picture.height) + "\" viewBox=\"0 0 " + Number(picture.width) + " " + Number(picture.height) +
                "\" overflow=\"hidden\">\n";
+        // The screen strokes its texts over every shape, whenever they were written: so
+        // does the file, or a bar drawn after a count would hide its digits.
         for (const DrawOperation& op : picture.operations) {
             switch (op.kind) {
                 case DrawKind::Line: AppendLine(out, op); break;
                 case DrawKind::Bar: AppendBar(out, op); break;
                 case DrawKind::Disc: AppendDisc(out, op); break;
-                case DrawKind::Text: AppendText(out, op); break;
+                case DrawKind::Text: break;
             }
         }
+        for (const DrawOperation& op : picture.operations)
+            if (op.kind == DrawKind::Text) AppendText(out, op);
         out += "</svg>\n</g>\n";
         top += picture.height + SvgPictureGap;
     }
