@@ -382,7 +382,7 @@ bool TerminalDevice::TakeSignalFlags() {
     if (!manage_ || (shared.resized == 0 && shared.continued == 0)) return false;
     const bool continued = shared.continued != 0;
     const bool askAgain = continued && shared.givenBack != 0;  // the stop gave the size back
-    if (shared.continued != 0) showCursor_ = true;
+    if (continued) showCursor_ = true;
     shared.resized = 0;
     shared.continued = 0;
     QuerySize();

@@ -360,7 +360,6 @@ void PlaceText(std::string_view text, TextAnchor anchor) {
     texts.push_back(placed);
     Record({DrawKind::Text, placed.x, placed.y, 0, 0, 0, placed.colour, placed.font, placed.size, placed.text});
 }
-
 }  // namespace
 
 void WriteGraphicsText(std::string_view text) { PlaceText(text, TextAnchor::TopLeft); }
@@ -402,7 +401,7 @@ double ShownTextZoom() { return CharacterRows() > 0 ? 1.0 : 1.0 / state.textScal
 int TextLinePitch(int font, int size) {
     if (CharacterRows() > 0) return std::max(state.picture.canvas.Height() / state.gridRows, 1);
     int tall = FontMetrics(font, size).capHeight + 2;
-    return static_cast<int>(std::ceil(tall / state.textScale - 1e-9));
+    return static_cast<int>(std::ceil(tall * ShownTextZoom() - 1e-9));
 }
 
 const char* GraphicsDisplayName() { return state.mode != nullptr ? state.mode->driver : ""; }
