@@ -15,8 +15,11 @@ if ! { cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
 fi
 cd build/release
 if [ $# -gt 0 ]; then exec ./lunavue "$@"; fi
-# The sample has a folder of its own, so that no file of the user's is ever replaced.
+# The sample has a folder of its own, so that no file of the user's is ever replaced. Its
+# name is given whole: whether an extension is added to a name is the program's rule, and
+# the file removed here must be exactly the one written, on every run.
+sample=../sample/TRY.DAT
 mkdir -p ../sample
-rm -f ../sample/TRY.DAT
-./lunavue --sample ../sample/TRY >/dev/null
-exec ./lunavue ../sample/TRY
+rm -f "$sample"
+./lunavue --sample "$sample" >/dev/null
+exec ./lunavue "$sample"

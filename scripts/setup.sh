@@ -1,8 +1,24 @@
 #!/usr/bin/env bash
-# Installs what building and testing Lunavue needs on a Debian machine, when missing.
+# Installs what building, testing and packaging Lunavue needs on a Debian machine, when
+# missing. This is the one list: scripts/run.sh, scripts/test.sh and CI all come through
+# here, and a minimal Debian (debootstrap --variant=minbase) has none of it.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libgtest-dev libvterm-dev faketime libclang-rt-14-dev mandoc man-db dpkg-dev tmux libncurses-dev
-  locales libical-dev calcurse librsvg2-bin libxml2-utils zlib1g-dev)
+packages=(
+  # The build and the tests.
+  cmake ninja-build g++ clang libgtest-dev
+  # The terminal tests: an emulated terminal and a real one, the clock set, a Latin-1
+  # locale.
+  libvterm-dev faketime locales tmux
+  # The fuzzers link against clang's runtime libraries.
+  libclang-rt-14-dev
+  # The manual page, checked and looked up as man would.
+  mandoc man-db
+  # The readers the exported files are held against, and the comparison benchmark.
+  libical-dev calcurse librsvg2-bin libxml2-utils zlib1g-dev libncurses-dev
+  # The Debian package: CPack asks file which of the installed files are programs, and
+  # dpkg-shlibdeps what they depend on.
+  dpkg-dev file
+)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -11,7 +27,7 @@ if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 # The end-to-end tests run the program in a Latin-1 locale too.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.iso88591'; then
