@@ -1,5 +1,6 @@
 #include "cli/add_command.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/store.h"
 #include "core/walks.h"
 #include "entry/data_file.h"
+#include "records/folder_lock.h"
 #include "records/record_file.h"
 
 namespace {
@@ -46,6 +48,8 @@ constexpr const char* Help =
     "as the calendar refuses it. Bad input changes nothing and exits with 1.\n";
 
 const CommandEntry AddEntry = {"add", AddSynopsis, RunAddCommand};
+// Tries of a change whose file another program keeps writing meanwhile.
+constexpr int MostAttempts = 3;
 
 enum class Change { None, Temperature, Start, NoStart, Type, NoType };
 
@@ -148,7 +152,7 @@ bool ParseRequest(int argc, const char* const* argv, Request& request, std::stri
 
 // Bad input: one line on standard error, and nothing is written.
 int Refuse(const std::string& problem) {
-    std::fprintf(stderr, "lunavue add: %s\n", problem.c_str());
+    TellError("lunavue add: " + problem);
     return 1;
 }
 
@@ -481,39 +485,53 @@ int RunAddCommand(int argc, const char* const* argv) {
     Day day;
     if (!CheckValue(request, value, problem) || !FindDay(request, day, problem)) return Refuse(problem);
 
-    // Loaded as G loads it, from the very file the save will replace: of the spellings a
-    // load accepts, a save would otherwise write NAME.DAT beside the file that was read.
-    char path[PathCapacity];
+    // Held from before the records are read until the new file is in place, so that a
+    // second add at the same moment waits and then starts from this one's records.
+    FolderLock folderLock;
     const std::string name(request.name);
-    bool found = FindDataFile(request.name, path);
-    if (found) {
-        LoadResult loaded = LoadRecordsFile(path);
+    if (int error = LockForChange(request.name, folderLock); error != 0) return Refuse(LockProblemText(name, error));
+    FolderLock fileLock;  // where a link leads the file into another folder
+    Outcome outcome;
+    for (int attempt = 1;; ++attempt) {
+        // Loaded as G loads it, from the very file the save will replace: of the spellings a
+        // load accepts, a save would otherwise write NAME.DAT beside the file that was read.
+        LoadResult loaded = LoadRecordsFile(request.name);
+        const bool found = loaded.outcome != LoadStatus::NotFound;
+        if (found && !fileLock.Held()) {
+            if (int error = LockForChange(loaded.path, fileLock); error != 0)
+                return Refuse(LockProblemText(name, error));
+            if (fileLock.Fresh()) {
+                --attempt;
+                continue;  // read again, now under both locks
+            }
+        }
         if (loaded.outcome == LoadStatus::LinesSkipped)
             return Refuse(name + ": " + LoadOutcomeText(loaded) + " A save would lose them; nothing was changed.");
-        if (loaded.outcome != LoadStatus::Loaded) return Refuse(name + ": " + LoadOutcomeText(loaded));
-    } else if (!request.create) {
-        return Refuse(name + ": " + LoadOutcomeText(LoadResult{LoadStatus::NotFound, 0}) +
-                      " (--create starts a new data file)");
-    } else {
-        ClearData();
-    }
-    BuildCycleLengths();
+        if (found && loaded.outcome != LoadStatus::Loaded) return Refuse(name + ": " + LoadOutcomeText(loaded));
+        if (!found && (!request.create || loaded.fileError != ENOENT))
+            return Refuse(LoadProblemText(name, loaded, "--create starts a new data file"));
+        if (!found) ClearData();
+        BuildCycleLengths();
 
-    Outcome outcome = ApplyChange(request, day, value);
-    if (!outcome.problem.empty()) return Refuse(outcome.problem);
-    if (outcome.changed) {
+        outcome = ApplyChange(request, day, value);
+        if (!outcome.problem.empty()) return Refuse(outcome.problem);
+        if (!outcome.changed) {
+            if (!found) outcome.text += "; no file was made";
+            break;
+        }
         // As the calendar's entry offers no save once every tag is gone.
         if (!Data.HaveCycleData) return Refuse("that leaves no cycle start; records without one are not saved");
         NoteWhatIsKept();
-        // Static: the result carries a whole path.
-        static SaveResult saved;
-        saved = found ? SaveRecordsFile(path) : SaveRecordsFile(request.name, SaveMode::NewFileOnly);
-        if (!saved.saved)
-            return Refuse(std::string("the records could not be saved in ") + saved.path + ": " +
-                          std::strerror(saved.error) + "; the file is as it was");
-    } else if (!found) {
-        outcome.text += "; no file was made";
+        SaveResult saved = found ? SaveRecordsFile(loaded.path, SaveMode::ReplaceAsLoaded)
+                                 : SaveRecordsFile(request.name, SaveMode::NewFileOnly);
+        if (saved.saved) break;
+        // Another program wrote the file between the load and the rename: the change is
+        // made again on what it wrote.
+        const bool overtaken = saved.problem == SaveProblem::ChangedMeanwhile || (!found && saved.error == EEXIST);
+        if (overtaken && attempt < MostAttempts) continue;
+        return Refuse(std::string("the records could not be saved in ") + saved.path + ": " + SaveProblemText(saved) +
+                      "; the file is as it was");
     }
-    std::printf("%s\n%s\n", outcome.text.c_str(), NextStartText().c_str());
+    std::printf("%s\n%s\n", Printable(outcome.text).c_str(), NextStartText().c_str());
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }

@@ -131,7 +131,7 @@ bool RegisterGraphics(const char* command) {
     bool font = false;
     const char* refused = RegisterBuiltInGraphics(font);
     if (refused == nullptr) return true;
-    std::fprintf(stderr, "lunavue %s: %s%s: %s\n", command, refused, font ? " font" : "", GraphicsErrorText());
+    TellError(std::string("lunavue ") + command + ": " + refused + (font ? " font" : "") + ": " + GraphicsErrorText());
     return false;
 }
 
@@ -139,23 +139,22 @@ int WriteSvg(const char* command, std::string_view out, const std::vector<Drawin
              const std::string& title, const std::string& what) {
     if (out == "-") {
         if (WriteToStandardOutput(SvgDocument(pictures, SvgWidthMm, title))) return 0;
-        std::fprintf(stderr, "lunavue %s: standard output could not be written: %s\n", command, std::strerror(errno));
+        TellError(std::string("lunavue ") + command + ": standard output could not be written: " + std::strerror(errno));
         return 1;
     }
     std::string path(out);
     std::string refusal = WhyNotReplace(path, {"<?xml", "<svg"}, "an SVG file");
     if (!refusal.empty()) {
-        std::fprintf(stderr, "lunavue %s: %s is left alone: %s\n", command, path.c_str(), refusal.c_str());
+        TellError(std::string("lunavue ") + command + ": " + path + " is left alone: " + refusal);
         return 1;
     }
-    // Static: the result carries a whole path.
-    static SaveResult saved;
-    saved = SaveTextFile(path, SvgDocument(pictures, SvgWidthMm, title));
+    SaveResult saved = SaveTextFile(path, SvgDocument(pictures, SvgWidthMm, title));
     if (!saved.saved) {
-        std::fprintf(stderr, "lunavue %s: %s could not be written: %s\n", command, saved.path, std::strerror(saved.error));
+        TellError(std::string("lunavue ") + command + ": " + saved.path + " could not be written: " +
+                  SaveProblemText(saved));
         return 1;
     }
-    std::printf("Wrote %s: %s.\n", saved.path, what.c_str());
+    std::printf("Wrote %s: %s.\n", Printable(saved.path).c_str(), what.c_str());
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
@@ -165,7 +164,7 @@ int ChartFile(const PictureArguments& a, Int16 cycle, double lutealSpread) {
     for (Int16 k = first; k <= last; ++k) {
         ChartCycle chart;
         if (!DescribeChartCycle(k, lutealSpread, chart) || !OpenGraphicsRecording()) {
-            std::fprintf(stderr, "lunavue chart: cycle %d could not be drawn\n", k);
+            TellError("lunavue chart: cycle " + std::to_string(k) + " could not be drawn");
             CloseGraphicsScreen();
             return 1;
         }
@@ -216,13 +215,12 @@ int RunChartCommand(int argc, const char* const* argv) {
     static PredictionResults results;
     results = PredictionResults();
     if (!RunPrediction(results)) {
-        std::fprintf(stderr, "lunavue chart: %s: no complete cycle is recorded, so there is no chart to show\n",
-                     std::string(a.name).c_str());
+        TellError("lunavue chart: " + std::string(a.name) + ": no complete cycle is recorded, so there is no chart to show");
         return 1;
     }
     if (a.cycle > Data.CycleCount) {
-        std::fprintf(stderr, "lunavue chart: %s has %d complete cycle%s; there is no cycle %d\n",
-                     std::string(a.name).c_str(), Data.CycleCount, Data.CycleCount == 1 ? "" : "s", a.cycle);
+        TellError("lunavue chart: " + std::string(a.name) + " has " + std::to_string(Data.CycleCount) + " complete cycle" +
+                  (Data.CycleCount == 1 ? "" : "s") + "; there is no cycle " + std::to_string(a.cycle));
         return 1;
     }
     Int16 cycle = static_cast<Int16>(a.cycle > 0 ? a.cycle : Data.CycleCount);
@@ -238,10 +236,8 @@ int RunGraphCommand(int argc, const char* const* argv) {
     if (a.help) return WriteToStandardOutput(GraphHelp) ? 0 : 1;
     if (!LoadForCommand(a.name)) return 1;
     if (!Data.HaveDayTypes || Data.CycleCount < 1) {
-        std::fprintf(stderr,
-                     "lunavue graph: %s: Not enough day types have been entered! The graph needs a complete cycle "
-                     "and day types.\n",
-                     std::string(a.name).c_str());
+        TellError("lunavue graph: " + std::string(a.name) +
+                  ": Not enough day types have been entered! The graph needs a complete cycle and day types.");
         return 1;
     }
     if (!RegisterGraphics("graph")) return 1;

@@ -106,15 +106,13 @@ bool PrintVersion(std::FILE* to) {
 
 int RunSampleCommand(std::string_view name) {
     FillSampleRecords();
-    // Static: the result carries a whole path.
-    static SaveResult result;
-    result = SaveRecordsFile(name, SaveMode::NewFileOnly);
+    SaveResult result = SaveRecordsFile(name, SaveMode::NewFileOnly);
     if (!result.saved) {
-        std::fprintf(stderr, "lunavue: the sample could not be written to %s: %s%s\n", result.path,
-                     std::strerror(result.error), result.error == EEXIST ? " (it is never overwritten)" : "");
+        TellError(std::string("lunavue: the sample could not be written to ") + result.path + ": " +
+                  SaveProblemText(result) + (result.error == EEXIST ? " (it is never overwritten)" : ""));
         return 1;
     }
-    std::printf("Wrote %s: two years of sample records ending today.\n", result.path);
-    std::printf("Try every screen with: lunavue %.*s\n", static_cast<int>(name.size()), name.data());
+    std::printf("Wrote %s: two years of sample records ending today.\n", Printable(result.path).c_str());
+    std::printf("Try every screen with: lunavue %s\n", Printable(name).c_str());
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/record_file.h"
+
 // The commands of `lunavue COMMAND ...`. Each runs without the screen: it reads and
 // writes files and standard output, tells what went wrong on standard error, and
 // returns the exit code (0 done, 1 failed, 2 a usage error).
@@ -34,6 +36,20 @@ inline bool ParseCount(std::string_view text, int mostDigits, int& value) {
     return true;
 }
 
+// Text from outside (a name, a path, a field of a file) as it may go to the terminal:
+// its control characters escaped (core/text_controls.h), for the locale's character set.
+std::string Printable(std::string_view text);
+// One line on standard error, its control characters escaped: every failure of a command
+// is told through here.
+void TellError(std::string_view line);
+
+// What a load that found nothing met, as a command tells it: "NAME: no such file (looked
+// for NAME.dat and NAME.DAT, in any case)", "PATH is a folder", ...
+// hint, when given, goes inside the brackets of a file that is not there.
+std::string LoadProblemText(std::string_view name, const LoadResult& result, std::string_view hint = {});
+// A lock a change could not take, as a command tells it.
+std::string LockProblemText(std::string_view name, int error);
+
 // Loads the named data file as the G entry does and derives the cycle lengths. A file
 // that was not loaded, or lines that were skipped, are told on standard error in the
 // screen's words; false (the command fails) when nothing was loaded.
@@ -43,7 +59,9 @@ bool WriteToStandardOutput(std::string_view text);
 // A file a command writes replaces an earlier file of its own kind, never another one: a
 // data file typed by mistake as OUT would otherwise be lost. A missing or empty file (as
 // a script's temporary name gives) may be written, and one that begins with one of the
-// beginnings. Empty when path may be written, else why not, naming the kind.
+// beginnings; what is not a regular file is never read here (a pipe would lose what it
+// carries), and the save itself writes into it or refuses it. Empty when path may be
+// written, else why not, naming the kind.
 std::string WhyNotReplace(const std::string& path, std::initializer_list<std::string_view> beginnings,
                           std::string_view kind);
 // "lunavue COMMAND: problem" and the command's synopsis on standard error; returns 2.

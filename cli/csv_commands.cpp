@@ -127,7 +127,7 @@ std::string WindowText() {
 const char* Plural(long count, const char* one, const char* many) { return count == 1 ? one : many; }
 
 void PrintReport(const CsvImport& result, const char* file, const char* written) {
-    std::printf("Read %s: %ld %s.\n", file, result.rows, Plural(result.rows, "row", "rows"));
+    std::printf("Read %s: %ld %s.\n", Printable(file).c_str(), result.rows, Plural(result.rows, "row", "rows"));
     std::printf("Took %d cycle %s, %d %s", result.starts, Plural(result.starts, "start", "starts"), result.readings,
                 Plural(result.readings, "reading", "readings"));
     if (result.fahrenheitReadings > 0) std::printf(" (%d in Fahrenheit)", result.fahrenheitReadings);
@@ -135,8 +135,9 @@ void PrintReport(const CsvImport& result, const char* file, const char* written)
     std::printf("%s\n", result.lunavueTypes ? " (as Lunavue wrote them):" : ":");
     for (Int16 i = 1; i <= DayTypeCount; ++i) {
         if (Data.Description[i].Empty() && result.daysOfType[i - 1] == 0) continue;
-        std::printf("  %d %-15.*s %5d %s\n", i, Data.Description[i].length, Data.Description[i].CStr(),
-                    result.daysOfType[i - 1], Plural(result.daysOfType[i - 1], "day", "days"));
+        const std::string description = Printable(Data.Description[i].View());
+        std::printf("  %d %-15s %5d %s\n", i, description.c_str(), result.daysOfType[i - 1],
+                    Plural(result.daysOfType[i - 1], "day", "days"));
     }
     struct Left {
         long count;
@@ -163,10 +164,20 @@ void PrintReport(const CsvImport& result, const char* file, const char* written)
     if (!result.unread.empty()) {
         std::printf("Could not read %zu %s:\n", result.unread.size(), Plural(static_cast<long>(result.unread.size()), "row", "rows"));
         for (size_t i = 0; i < result.unread.size() && i < MostUnreadShown; ++i)
-            std::printf("  line %ld: %s\n", result.unread[i].line, UnreadText(result.unread[i]).c_str());
+            std::printf("  line %ld: %s\n", result.unread[i].line, Printable(UnreadText(result.unread[i])).c_str());
         if (result.unread.size() > MostUnreadShown) std::printf("  and %zu more\n", result.unread.size() - MostUnreadShown);
     }
-    std::printf("Wrote %s.\n", written);
+    std::printf("Wrote %s.\n", Printable(written).c_str());
+}
+
+// Why an import that was read took no record at all.
+std::string NothingTakenText(const CsvImport& result) {
+    if (result.rows == 0) return "it has no rows of days, so there are no records to write";
+    std::string text = "none of its " + std::to_string(result.rows) + " " + Plural(result.rows, "row", "rows") +
+                       " gave a record to keep";
+    if (result.outsideWindow > 0)
+        text += " (" + std::to_string(result.outsideWindow) + " outside " + WindowText() + ")";
+    return text;
 }
 
 struct ImportArguments {
@@ -232,21 +243,19 @@ int ExportCsv(std::string_view name, const char* out) {
     const std::string text = CsvRecordsText(&rows);
     if (out == nullptr) {
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || !Flushed(stdout)) {
-            std::fprintf(stderr, "lunavue export: standard output: %s\n", std::strerror(errno));
+            TellError(std::string("lunavue export: standard output: ") + std::strerror(errno));
             return 1;
         }
         return 0;
     }
-    // Static: the result carries a whole path.
-    static SaveResult result;
-    result = SaveTextFile(out, text, SaveMode::NewFileOnly);
+    SaveResult result = SaveTextFile(out, text, SaveMode::NewFileOnly);
     if (!result.saved) {
-        std::fprintf(stderr, "lunavue export: %s could not be written: %s%s\n", result.path,
-                     std::strerror(result.error), result.error == EEXIST ? " (it is never overwritten)" : "");
+        TellError(std::string("lunavue export: ") + result.path + " could not be written: " + SaveProblemText(result) +
+                  (result.error == EEXIST ? " (it is never overwritten)" : ""));
         return 1;
     }
-    std::printf("Wrote %s: %d %s of %.*s as CSV.\n", result.path, rows, rows == 1 ? "day" : "days",
-                static_cast<int>(name.size()), name.data());
+    std::printf("Wrote %s: %d %s of %s as CSV.\n", Printable(result.path).c_str(), rows, rows == 1 ? "day" : "days",
+                Printable(name).c_str());
     return Flushed(stdout) ? 0 : 1;
 }
 
@@ -259,21 +268,27 @@ int RunImportCommand(int argc, const char* const* argv) {
     }
     std::string text;
     if (int error = ReadTextFile(arguments.file, text, LongestFile)) {
-        std::fprintf(stderr, "lunavue import: %s: %s\n", arguments.file,
-                     error == EFBIG ? "far too large for a file of cycle records" : std::strerror(error));
+        TellError(std::string("lunavue import: ") + arguments.file +
+                  (error == EFBIG ? ": far too large for a file of cycle records"
+                                  : (error == ENOENT ? ": " : " ") + FileProblemText(error)));
         return 1;
     }
     const CsvImport result = ReadCsvRecords(text, arguments.types);
     if (result.Failed()) {
-        std::fprintf(stderr, "lunavue import: %s line %ld: %s; nothing was written.\n", arguments.file,
-                     result.failure.line, FaultText(result.failure).c_str());
+        TellError(std::string("lunavue import: ") + arguments.file + " line " + std::to_string(result.failure.line) +
+                  ": " + FaultText(result.failure) + "; nothing was written.");
         return 1;
     }
-    static SaveResult saved;
-    saved = SaveRecordsFile(arguments.name, arguments.force ? SaveMode::Replace : SaveMode::NewFileOnly);
+    // A file of records is never replaced by one without any.
+    if (!Data.HaveCycleData && !Data.HaveTemperatures && !Data.HaveDayTypes) {
+        TellError(std::string("lunavue import: ") + arguments.file + ": " + NothingTakenText(result) +
+                  "; nothing was written.");
+        return 1;
+    }
+    SaveResult saved = SaveRecordsFile(arguments.name, arguments.force ? SaveMode::Replace : SaveMode::NewFileOnly);
     if (!saved.saved) {
-        std::fprintf(stderr, "lunavue import: %s could not be written: %s%s\n", saved.path, std::strerror(saved.error),
-                     saved.error == EEXIST ? " (it is replaced only with --force)" : "");
+        TellError(std::string("lunavue import: ") + saved.path + " could not be written: " + SaveProblemText(saved) +
+                  (saved.error == EEXIST ? " (it is replaced only with --force)" : ""));
         return 1;
     }
     PrintReport(result, arguments.file, saved.path);

@@ -73,7 +73,7 @@ int RunIcsExport(const CommandEntry& command, std::string_view name, int argc, c
     if (!out.empty()) {
         std::string refusal = WhyNotReplace(out, {CalendarBegins}, "an iCalendar file");
         if (!refusal.empty()) {
-            std::fprintf(stderr, "lunavue export: %s is left alone: %s\n", out.c_str(), refusal.c_str());
+            TellError("lunavue export: " + out + " is left alone: " + refusal);
             return 1;
         }
     }
@@ -82,8 +82,7 @@ int RunIcsExport(const CommandEntry& command, std::string_view name, int argc, c
     // Static: the record holds a shift day per possible cycle.
     static PredictionResults results;
     if (!RunPrediction(results)) {
-        std::fprintf(stderr, "lunavue export: %.*s: no complete cycle is recorded, so there is nothing to estimate\n",
-                     static_cast<int>(name.size()), name.data());
+        TellError("lunavue export: " + std::string(name) + ": no complete cycle is recorded, so there is nothing to estimate");
         return 1;
     }
     CalendarRequest request;
@@ -95,16 +94,14 @@ int RunIcsExport(const CommandEntry& command, std::string_view name, int argc, c
 
     if (out.empty()) {
         if (WriteToStandardOutput(calendar.text)) return 0;
-        std::fprintf(stderr, "lunavue export: standard output could not be written: %s\n", std::strerror(errno));
+        TellError(std::string("lunavue export: standard output could not be written: ") + std::strerror(errno));
         return 1;
     }
-    // Static: the result carries a whole path.
-    static SaveResult saved;
-    saved = SaveTextFile(out, calendar.text);
+    SaveResult saved = SaveTextFile(out, calendar.text);
     if (!saved.saved) {
-        std::fprintf(stderr, "lunavue export: %s could not be written: %s\n", saved.path, std::strerror(saved.error));
+        TellError("lunavue export: " + std::string(saved.path) + " could not be written: " + SaveProblemText(saved));
         return 1;
     }
-    std::printf("Wrote %s: %d events.\n", saved.path, calendar.events);
+    std::printf("Wrote %s: %d events.\n", Printable(saved.path).c_str(), calendar.events);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }

@@ -426,8 +426,8 @@ int RunReportCommand(int argc, const char* const* argv) {
         // A script still gets its object, and tells this case from a failed load by
         // "enough_data"; the text has nothing to add to the message.
         if (json) WriteToStandardOutput(ReportJson(report));
-        std::fprintf(stderr, "lunavue report: %s: %s At least two tagged cycle starts are needed.\n",
-                     Shown(name).c_str(), NotEnoughData);
+        TellError("lunavue report: " + std::string(name) + ": " + NotEnoughData +
+                  " At least two tagged cycle starts are needed.");
         return 1;
     }
     return WriteToStandardOutput(json ? ReportJson(report) : ReportText(report)) ? 0 : 1;

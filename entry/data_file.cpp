@@ -26,6 +26,16 @@ constexpr const char* ChangedMessage = "%s has been changed on disk since it was
 constexpr std::string_view OverwriteQuestion = "Overwrite it with the records in memory ? (Y/N)";
 constexpr const char* UnspellableReason = "the locale cannot encode it";
 
+// The system's words for a failed save, but where the save itself refused: a read-only
+// file is refused as the system refuses a read-only folder.
+const char* SaveFailureReason(const SaveResult& result) {
+    switch (result.problem) {
+        case SaveProblem::Busy: return "another Lunavue is saving in its folder";
+        case SaveProblem::NotRegular: return "it is not a regular file";
+        default: return std::strerror(result.error);
+    }
+}
+
 // Whole rows: the calendar's key help starts in column 1.
 void ClearMessageRows() {
     for (int row = MessageRow; row <= AdviceRow; ++row) {
@@ -85,7 +95,7 @@ bool SaveDataFile(std::string_view name) {
         return false;
     static SaveResult result;
     result = SaveRecordsFile(*fileName);
-    if (!result.saved) ShowSaveFailure(ActiveCharset().ScreenName(result.path), std::strerror(result.error));
+    if (!result.saved) ShowSaveFailure(ActiveCharset().ScreenName(result.path), SaveFailureReason(result));
     return result.saved;
 }
 

@@ -1,13 +1,21 @@
 #include "records/csv_fields.h"
 
+#include "core/text_controls.h"
+
 namespace {
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsText(unsigned char c) { return c == '\t' || c == '\r' || c == '\n' || (c >= 32 && c != 127); }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// The control at text[at] as one byte: U+0080 to U+009F in UTF-8 is told by its value.
+unsigned char C1Byte(std::string_view text, size_t at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c == 0xC2 && at + 1 < text.size()) return static_cast<unsigned char>(text[at + 1]);
+    return c;
+}
 }  // namespace
 
-CsvReader::CsvReader(std::string_view text) : text_(text) {
+CsvReader::CsvReader(std::string_view text) : text_(text), firstC1_(FirstC1Control(text)) {
     if (text_.substr(0, ByteOrderMark.size()) == ByteOrderMark) at_ = ByteOrderMark.size();
 }
 
@@ -44,7 +52,7 @@ bool CsvReader::Next(CsvRecord& record) {
             for (;;) {
                 if (at_ >= text_.size()) return Fail(CsvFieldsError::QuoteOpen, opened);
                 const unsigned char c = static_cast<unsigned char>(text_[at_]);
-                if (!IsText(c)) return Fail(CsvFieldsError::NotText, line_, c);
+                if (!IsText(c) || at_ == firstC1_) return Fail(CsvFieldsError::NotText, line_, C1Byte(text_, at_));
                 if (c == '"') {
                     if (at_ + 1 < text_.size() && text_[at_ + 1] == '"') {
                         field += '"';
@@ -65,7 +73,7 @@ bool CsvReader::Next(CsvRecord& record) {
         } else {
             while (at_ < text_.size() && text_[at_] != ',' && text_[at_] != '\n' && text_[at_] != '\r') {
                 const unsigned char c = static_cast<unsigned char>(text_[at_]);
-                if (!IsText(c)) return Fail(CsvFieldsError::NotText, line_, c);
+                if (!IsText(c) || at_ == firstC1_) return Fail(CsvFieldsError::NotText, line_, C1Byte(text_, at_));
                 field += static_cast<char>(c);
                 ++at_;
             }

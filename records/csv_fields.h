@@ -10,7 +10,7 @@
 
 enum class CsvFieldsError {
     None,
-    NotText,         // a control character other than tab, CR and LF
+    NotText,         // a control character other than tab, CR and LF (C1 included)
     QuoteOpen,       // the file ended inside a quoted field
     TextAfterQuote,  // something other than a comma or a line end after a closing quote
 };
@@ -41,6 +41,7 @@ private:
 
     std::string_view text_;
     size_t at_ = 0;
+    size_t firstC1_ = std::string_view::npos;  // where the first C1 control stands
     long line_ = 1;
     CsvFieldsError error_ = CsvFieldsError::None;
     long errorLine_ = 0;

@@ -1,5 +1,7 @@
 #pragma once
+#include <cerrno>
 #include <cstddef>
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 
@@ -10,10 +12,23 @@ constexpr int PathCapacity = 4096;
 
 enum class LoadStatus { Loaded, LinesSkipped, NotFound, NotDataFile, ReadFailed };
 
+// ReadTextFile's and a load's answer for something that is neither a regular file nor a
+// folder (a pipe, a device, a socket): never an errno.
+constexpr int NotARegularFile = -1;
+
 struct LoadResult {
     LoadStatus outcome = LoadStatus::Loaded;
     long skipped = 0;
+    // For NotFound: why, as ReadTextFile tells it (ENOENT when there is no file at all),
+    // the path that had something else there, and the paths that were looked for.
+    int fileError = ENOENT;
+    std::string path;
+    std::string tried;
 };
+
+// What stood in the way of reading a file, for the commands' messages: "no such file",
+// "is a folder", "cannot be read: permission denied", "is not a regular file".
+std::string FileProblemText(int error);
 
 // Empties the store and reads the named file (".dat" added to a name without a full
 // stop; the ".DAT" a save gives is found as well, and where upper and lower case differ
@@ -21,34 +36,69 @@ struct LoadResult {
 // the store empty.
 LoadResult LoadRecordsFile(std::string_view name);
 
-enum class SaveMode { Replace, NewFileOnly };
+enum class SaveMode {
+    Replace,
+    NewFileOnly,
+    // Replaces only the very file this session last loaded or saved under that name, as
+    // it was then: for a change of records read from it. A file that another program
+    // changed or replaced meanwhile fails with ChangedMeanwhile.
+    ReplaceAsLoaded,
+};
+
+enum class SaveProblem {
+    None,
+    System,            // error tells it
+    ReadOnly,          // its owner may not write it (EACCES)
+    Busy,              // another Lunavue kept the folder locked for the whole wait (EWOULDBLOCK)
+    ChangedMeanwhile,  // ReplaceAsLoaded found another file, or other bytes (ESTALE)
+    NotRegular,        // a folder, a socket, a device or a pipe where a file was to be; kind tells which
+};
 
 struct SaveResult {
     bool saved = false;
     int error = 0;              // errno of the failure
+    SaveProblem problem = SaveProblem::None;
+    mode_t kind = 0;            // for NotRegular: the file type bits of what is there
+    bool streamed = false;      // written into a pipe or a character device, as a stream
     char path[PathCapacity] = "";  // the file written, or the name as far as it can be shown
 };
 
+// Why a save failed, for the commands' messages: "it is read-only", "it is a folder",
+// the system's own words for the rest.
+std::string SaveProblemText(const SaveResult& result);
+
 // Writes the records to the named file (".DAT" added to a name without a full stop).
-// The records go to a temporary file beside it, readable by the owner only, which is
-// flushed to the disk and then renamed over the old file: the old file is replaced only
-// once the new one is complete, and keeps its permissions; a new file is made readable
-// and writable by its owner only. NewFileOnly refuses (EEXIST) where the file exists.
+// The save holds the lock of the file's folder (records/folder_lock.h) throughout. The
+// records go to a temporary file beside it, readable by the owner only, which is flushed
+// to the disk and then renamed over the old file: the old file is replaced only once the
+// new one is complete, and keeps its permissions, its owner and its group; a new file is
+// made readable and writable by its owner only. NewFileOnly refuses (EEXIST) where the
+// file exists. A file its owner may not write (mode 0444, say) is left alone, also by
+// root (ReadOnly); so is anything that is not a regular file (NotRegular).
 //
 // A name that is a symbolic link saves to the file the link leads to (created when the
-// link dangles), and the link stays. A file with other hard links is written in place,
-// so that every name keeps showing the same records: its old bytes are first copied to
-// NAME.XXXXXX~ beside it, the new ones are written, flushed and read back, and the copy
-// goes only once they compare equal. Should that fail, the old bytes are written back;
-// the copy stays when even that fails. Temporary files that an earlier save of the same
-// file left behind (NAME.XXXXXX, ours, older than a minute, open nowhere) are removed.
+// link dangles), and the link stays. A file with other hard links, or whose owner and
+// group a new file could not be given, is written in place, so that every name keeps
+// showing the same records: its old bytes are first copied beside it, the new ones are
+// written, flushed and read back, and the copy goes as soon as they compare equal. Should
+// that fail, the old bytes are written back; the copy stays when even that fails.
+//
+// The names of the save's own files, beside the file NAME, never given to a file of the
+// user's: .NAME.lunavue-XXXXXX, the temporary file (six letters and digits), and
+// .NAME.lunavue-XXXXXX~, the old bytes during a save in place. Under the lock, those an
+// earlier save left behind (it was killed, or the machine stopped) are removed: every
+// temporary file, and a copy of old bytes once the file holds either the old bytes or
+// the whole new ones. Nothing else is ever removed.
 SaveResult SaveRecordsFile(std::string_view name, SaveMode mode = SaveMode::Replace);
 
-// Writes text to the file at path, exactly as named, by the same safe save.
+// Writes text to the file at path, exactly as named, by the same safe save. A pipe or a
+// character device there is written into as a stream (streamed), never replaced; a
+// folder, a socket or a block device is refused (NotRegular).
 SaveResult SaveTextFile(std::string_view path, std::string_view text, SaveMode mode = SaveMode::Replace);
 
 // Reads a whole regular file into text; 0, or the errno of the failure (EFBIG for a file
-// longer than limit). text is empty after a failure.
+// longer than limit, EISDIR for a folder, NotARegularFile for a pipe, a device or a
+// socket). text is empty after a failure.
 int ReadTextFile(std::string_view path, std::string& text, size_t limit);
 
 // What a save of a name would find on disk, against the bytes this session last loaded
@@ -75,6 +125,11 @@ void RecordsAgreeWithDisk();
 
 // True when the file a save of this name would write exists.
 bool DataFileExists(std::string_view name);
+
+class FolderLock;
+// Takes the lock a save of this name would take (the folder of the file a save writes),
+// for a change that reads the records first; see FolderLock::Take.
+int LockForChange(std::string_view name, FolderLock& lock);
 
 // The file's text for the records in memory, written to an open file. False when a
 // write fails, with errno telling why.

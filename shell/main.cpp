@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
+#include "cli/commands.h"
 #include "console/console.h"
 #include "console/graphics/graphics_terminal.h"
 #include "console/terminal_device.h"
@@ -15,8 +16,9 @@ int main(int argc, char** argv) {
         case Command::Version:
             return PrintVersion(stdout) ? 0 : 1;
         case Command::UsageError:
-            std::fprintf(stderr, "lunavue: %.*s%s%.*s\n\n", static_cast<int>(line.problem.size()), line.problem.data(),
-                         line.name.empty() ? "" : " ", static_cast<int>(line.name.size()), line.name.data());
+            TellError("lunavue: " + std::string(line.problem) + (line.name.empty() ? "" : " ") +
+                      std::string(line.name));
+            std::fputc('\n', stderr);
             PrintUsage(stderr);
             return 2;
         case Command::Sample:

@@ -187,7 +187,7 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
         const char* told;  // the start of the first line on standard error, after "lunavue add: "
     } cases[] = {
         // Names
-        {{"nosuch", "--start"}, 1, "nosuch: File cannot be found. (--create starts a new data file)"},
+        {{"nosuch", "--start"}, 1, "nosuch: no such file (looked for nosuch.dat and nosuch.DAT, in any case; --create starts a new data file)"},
         {{"notes", "--start"}, 1, "notes: This is not a Lunavue data file; nothing has been loaded."},
         {{"notes", "--create", "--start"}, 1, "notes: This is not a Lunavue data file"},
         {{"future", "--date", "2026-12-20", "--no-type"},

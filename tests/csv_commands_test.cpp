@@ -116,7 +116,7 @@ TEST_F(CsvCommandTest, ABadFileIsToldByLineAndReasonAndNothingIsWritten) {
     }
     Ran missing = Lunavue({"import", "nowhere.csv", "cycles"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_TRUE(Has(missing.err, "lunavue import: nowhere.csv: No such file or directory")) << missing.err;
+    EXPECT_TRUE(Has(missing.err, "lunavue import: nowhere.csv: no such file")) << missing.err;
     EXPECT_EQ(Files(), std::set<std::string>{"bad.csv"});
 }
 
@@ -203,7 +203,7 @@ TEST_F(CsvCommandTest, ExportGoesToStandardOutputOrToANewFileOnly) {
 
     Ran missing = Lunavue({"export", "nothing", "--csv", "none.csv"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_TRUE(Has(missing.err, "nothing: File cannot be found.")) << missing.err;
+    EXPECT_TRUE(Has(missing.err, "nothing: no such file (looked for nothing.dat and nothing.DAT, in any case)")) << missing.err;
     EXPECT_EQ(Files(), (std::set<std::string>{"SAMPLE.DAT", "out.csv"}));
 }
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -887,108 +889,95 @@ TEST_F(DataFileTest, AFailedWriteInPlaceLeavesTheOldBytesUnderEveryName) {
 struct Neighbour {
     const char* name;
     enum Kind { File, Folder, Link } kind = File;
-    bool old = true;         // untouched for two minutes
-    bool heldOpen = false;   // open in another process
-    bool otherOwner = false;  // owned by another user (needs root to set up)
     bool removed = false;
+    std::string bytes = "what a save was writing\r\n";
+    bool otherOwner = false;  // owned by another user (needs root to set up)
 };
 
-// A child process that holds a file open until it is killed.
-pid_t HoldOpen(const std::string& name) {
-    int ready[2];
-    if (pipe(ready) != 0) return -1;
-    pid_t child = fork();
-    if (child == 0) {
-        int fd = open(name.c_str(), O_RDONLY);
-        char byte = fd >= 0 ? 1 : 0;
-        ssize_t ignored = write(ready[1], &byte, 1);
-        (void)ignored;
-        for (;;) pause();
+// A file's fingerprint as the save's copy of old bytes records it: length and FNV-1a.
+std::string CopyHeader(const std::string& newBytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : newBytes) {
+        hash ^= c;
+        hash *= 1099511628211ull;
     }
-    close(ready[1]);
-    char byte = 0;
-    bool opened = read(ready[0], &byte, 1) == 1 && byte == 1;
-    close(ready[0]);
-    if (!opened) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        return -1;
-    }
-    return child;
+    char header[96];
+    std::snprintf(header, sizeof header, "lunavue in-place copy: new bytes %zu %016llx\n", newBytes.size(),
+                  static_cast<unsigned long long>(hash));
+    return header;
 }
 
-TEST_F(DataFileTest, ASaveRemovesOnlyTheStaleTemporaryFilesOfItsOwnFile) {
+TEST_F(DataFileTest, ASaveRemovesOnlyWhatItsOwnEarlierSavesLeftBehind) {
     const bool root = geteuid() == 0;
+    const std::string file = "OLD RECORDS\r\n";
     const Neighbour neighbours[] = {
-        {"CYCLES.DAT.a1B2c3", Neighbour::File, true, false, false, true},
-        {"CYCLES.DAT.Zz9Yy8", Neighbour::File, true, false, false, true},
-        {"CYCLES.DAT.fresh0", Neighbour::File, false},  // a save under way may still rename it
-        {"CYCLES.DAT.old"},
-        {"CYCLES.DAT.abcde"},
-        {"CYCLES.DAT.abcdefg"},
-        {"CYCLES.DAT.ab-def"},
-        {"CYCLES.DAT.abc.ef"},
-        {"CYCLES.DAT.a1b2c3~"},  // the copy a save in place keeps when it cannot undo a failed write
-        {"CYCLES.DAT.XXXXXX.bak"},
-        {"cycles.dat.a1B2c3"},
-        {"CYCLES.a1B2c3"},
-        {"OTHER.DAT.a1B2c3"},  // another file's temporary
-        {"CYCLES.DAT.d1r2r3", Neighbour::Folder},
-        {"CYCLES.DAT.l1n2k3", Neighbour::Link},
-        {"CYCLES.DAT.q1w2e3", Neighbour::File, true, true},
-        {"CYCLES.DAT.n0b0dy", Neighbour::File, true, false, true},
+        // Temporary files of saves that were killed before their rename.
+        {".CYCLES.DAT.lunavue-a1B2c3", Neighbour::File, true},
+        {".CYCLES.DAT.lunavue-Zz9Yy8", Neighbour::File, true},
+        // Copies of old bytes: the save never began to write, or it wrote the new bytes whole.
+        {".CYCLES.DAT.lunavue-n0wr1t~", Neighbour::File, true, CopyHeader("NEW RECORDS\r\n") + file},
+        {".CYCLES.DAT.lunavue-d0ne00~", Neighbour::File, true, CopyHeader(file) + "OLDER RECORDS\r\n"},
+        // A write that may have been cut short: the copy may hold the only whole records.
+        {".CYCLES.DAT.lunavue-cut000~", Neighbour::File, false, CopyHeader("NEW RECORDS\r\n") + "OLDER\r\n"},
+        {".CYCLES.DAT.lunavue-n0head~", Neighbour::File, false, "no header\r\n"},
+        // The user's own files, whatever they look like.
+        {"CYCLES.DAT.backup"},
+        {"CYCLES.DAT.201226"},
+        {"CYCLES.DAT.oldone"},
+        {"CYCLES.DAT.a1B2c3"},
+        {"CYCLES.DAT.a1b2c3~"},
+        {"CYCLES.DAT~"},
+        {"CYCLES.bak"},
+        {".CYCLES.DAT.lunavue-abcde"},
+        {".CYCLES.DAT.lunavue-abcdefg"},
+        {".CYCLES.DAT.lunavue-ab-def"},
+        {".CYCLES.DAT.lunavue-a1B2c3.bak"},
+        {"CYCLES.DAT.lunavue-a1B2c3"},
+        {".cycles.dat.lunavue-a1B2c3"},
+        {".OTHER.DAT.lunavue-a1B2c3"},  // another file's temporary
+        {".CYCLES.DAT.lunavue-d1r2r3", Neighbour::Folder},
+        {".CYCLES.DAT.lunavue-l1n2k3", Neighbour::Link},
+        {".CYCLES.DAT.lunavue-n0b0dy", Neighbour::File, false, "another user's\r\n", true},
     };
-    WriteBytes("CYCLES.DAT", "OLD RECORDS\r\n");
+    WriteBytes("CYCLES.DAT", file);
     WriteBytes("linked.txt", "a file a link leads to\r\n");
-    std::vector<pid_t> holders;
-    const timespec twoMinutesAgo{time(nullptr) - 120, 0};
     for (const Neighbour& n : neighbours) {
         if (n.otherOwner && !root) continue;
         switch (n.kind) {
-            case Neighbour::File: WriteBytes(n.name, "what a save was writing\r\n"); break;
+            case Neighbour::File: WriteBytes(n.name, n.bytes); break;
             case Neighbour::Folder: std::filesystem::create_directory(n.name); break;
             case Neighbour::Link: std::filesystem::create_symlink("linked.txt", n.name); break;
         }
         if (n.otherOwner) {
             ASSERT_EQ(lchown(n.name, 65534, 65534), 0);
         }
-        if (n.heldOpen) {
-            pid_t holder = HoldOpen(n.name);
-            ASSERT_GT(holder, 0) << n.name;
-            holders.push_back(holder);
-        }
-        if (n.old) {
-            const timespec times[2] = {twoMinutesAgo, twoMinutesAgo};
-            ASSERT_EQ(utimensat(AT_FDCWD, n.name, times, AT_SYMLINK_NOFOLLOW), 0) << n.name;
-        }
     }
     Tag({1, 3, 2024});
 
-    bool saved = SaveDataFile("CYCLES");
+    ASSERT_TRUE(SaveDataFile("CYCLES"));
 
-    for (pid_t holder : holders) {
-        kill(holder, SIGKILL);
-        waitpid(holder, nullptr, 0);
-    }
-    ASSERT_TRUE(saved);
     for (const Neighbour& n : neighbours) {
         if (n.otherOwner && !root) continue;
-        EXPECT_EQ(!std::filesystem::exists(std::filesystem::symlink_status(n.name)), n.removed) << n.name;
+        const bool there = std::filesystem::exists(std::filesystem::symlink_status(n.name));
+        EXPECT_EQ(!there, n.removed) << n.name;
+        if (there && n.kind == Neighbour::File) {
+            EXPECT_EQ(ReadBytes(n.name), n.bytes) << n.name;
+        }
     }
     EXPECT_TRUE(std::filesystem::exists("linked.txt"));
     EXPECT_TRUE(HoldsRecords(ReadBytes("CYCLES.DAT")));
 }
 
-// The same clean-up before a save in place, which also leaves its own copy's name alone.
-TEST_F(DataFileTest, ASaveInPlaceRemovesStaleTemporaryFilesToo) {
+// The same clean-up before a save in place, which leaves no copy of its own behind.
+TEST_F(DataFileTest, ASaveInPlaceRemovesLeftoversTooAndLeavesNoCopy) {
     WriteBytes("CYCLES.DAT", "OLD RECORDS\r\n");
     std::filesystem::create_hard_link("CYCLES.DAT", "OTHER.DAT");
-    WriteBytes("CYCLES.DAT.a1B2c3", "left by a save that was killed\r\n");
-    const timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, "CYCLES.DAT.a1B2c3", old, 0), 0);
+    WriteBytes(".CYCLES.DAT.lunavue-a1B2c3", "left by a save that was killed\r\n");
+    WriteBytes("CYCLES.DAT.backup", "the user's\r\n");
     Tag({1, 3, 2024});
     ASSERT_TRUE(SaveDataFile("CYCLES"));
-    EXPECT_EQ(Entries("."), (std::vector<std::string>{"CYCLES.DAT", "OTHER.DAT"}));
+    EXPECT_EQ(Entries("."), (std::vector<std::string>{"CYCLES.DAT", "CYCLES.DAT.backup", "OTHER.DAT"}));
+    EXPECT_EQ(ReadBytes("OTHER.DAT"), ReadBytes("CYCLES.DAT"));
 }
 
 // What a save would find on disk against what this session last loaded or saved there.

@@ -58,7 +58,7 @@ TEST(Chart, AnswersOnTheCommandLine) {
         {{"chart", "SAMPLE", "--json"}, 2, {"lunavue chart: unknown option --json"}},
         {{"graph", "SAMPLE"}, 2, {"the graph is written to a file: --svg OUT", graphUsage}},
         {{"graph", "SAMPLE", "--svg", "g.svg", "--cycle", "2"}, 2, {"unknown option --cycle"}},
-        {{"chart", "missing", "--svg", "a.svg"}, 1, {"lunavue: missing: File cannot be found."}},
+        {{"chart", "missing", "--svg", "a.svg"}, 1, {"lunavue: missing: no such file (looked for missing.dat and missing.DAT, in any case)"}},
         {{"chart", "one", "--svg", "a.svg"}, 1, {"lunavue chart: one: no complete cycle is recorded"}},
         {{"chart", "SAMPLE", "--svg", "a.svg", "--cycle", "26"}, 1, {"SAMPLE has 25 complete cycles; there is no cycle 26"}},
         {{"graph", "one", "--svg", "g.svg"}, 1, {"Not enough day types have been entered!"}},

@@ -71,7 +71,7 @@ TEST(Export, AnswersOnTheCommandLineWithoutTouchingTheTerminal) {
         {{"export", "cycles", "--ics", "--remind", "1", "--remind", "2"}, 2, {"--remind is given once at most"}},
         {{"export", "cycles", "--ics", "a.ics", "b.ics"}, 2, {"one output file at most; this is one more: b.ics"}},
         {{"export", "cycles", "--ics", "--colour"}, 2, {"lunavue export: unknown option --colour"}},
-        {{"export", "missing", "--ics"}, 1, {"lunavue: missing: File cannot be found."}},
+        {{"export", "missing", "--ics"}, 1, {"lunavue: missing: no such file (looked for missing.dat and"}},
         {{"export", "one", "--ics"}, 1, {"lunavue export: one: no complete cycle is recorded"}},
         {{"export", "SAMPLE", "--ics", "SAMPLE.DAT"},
          1,

@@ -405,7 +405,7 @@ TEST(Report, ExitStatusAndMessages) {
         {{"report", "sample", "more"}, 2, "", "lunavue report: one name at most; this is one more: more\n"},
         {{"report", "--xml", "sample"}, 2, "", "lunavue report: unknown option --xml\n"},
         {{"report", ""}, 2, "", "lunavue report: an empty name\n"},
-        {{"report", "nothing"}, 1, "", "lunavue: nothing: File cannot be found.\n"},
+        {{"report", "nothing"}, 1, "", "lunavue: nothing: no such file (looked for nothing.dat and nothing.DAT, in any case)\n"},
         {{"report", "page2.txt"},
          1,
          "",

@@ -1,0 +1,98 @@
+#include "records/folder_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+// The folders this process holds, each once however many changes and saves nest in it:
+// a second flock on a new descriptor of the same folder would wait for the first.
+struct HeldFolder {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int fd = -1;
+    int holds = 0;
+};
+constexpr int MostHeld = 8;
+HeldFolder held[MostHeld];
+
+constexpr int PathLength = 4096;
+
+void FolderOf(const char* path, char (&folder)[PathLength]) {
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) {
+        std::strcpy(folder, ".");
+        return;
+    }
+    size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
+    if (length >= sizeof folder) length = sizeof folder - 1;
+    std::memcpy(folder, path, length);
+    folder[length] = '\0';
+}
+
+int WaitForLock(int fd) {
+    constexpr long StepNanoseconds = 10 * 1000 * 1000;
+    for (int waited = 0;; waited += 10) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return errno;
+        if (waited >= LockWaitMilliseconds) return EWOULDBLOCK;
+        timespec step{0, StepNanoseconds};
+        nanosleep(&step, nullptr);
+    }
+}
+}  // namespace
+
+int FolderLock::Take(const char* path) {
+    Release();
+    char folder[PathLength];
+    FolderOf(path, folder);
+    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // No folder to lock: what the change does there fails by itself, and says why.
+    if (fd < 0) return errno == EACCES || errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        int error = errno;
+        close(fd);
+        return error;
+    }
+    int free = -1;
+    for (int i = 0; i < MostHeld; ++i) {
+        if (held[i].holds > 0 && held[i].device == status.st_dev && held[i].inode == status.st_ino) {
+            close(fd);
+            ++held[i].holds;
+            slot_ = i;
+            return 0;
+        }
+        if (held[i].holds == 0 && free < 0) free = i;
+    }
+    if (free < 0) {
+        close(fd);
+        return ENOLCK;
+    }
+    if (int error = WaitForLock(fd); error != 0) {
+        close(fd);
+        return error;
+    }
+    held[free] = {status.st_dev, status.st_ino, fd, 1};
+    slot_ = free;
+    fresh_ = true;
+    return 0;
+}
+
+void FolderLock::Release() {
+    if (slot_ < 0) return;
+    HeldFolder& folder = held[slot_];
+    slot_ = -1;
+    fresh_ = false;
+    if (--folder.holds > 0) return;
+    // Closing the last descriptor of the folder ends the lock.
+    close(folder.fd);
+    folder = {};
+}
