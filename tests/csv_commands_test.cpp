@@ -20,7 +20,7 @@
 #include "records/drip_csv.h"
 #include "records/record_file.h"
 #include "records/record_text.h"
-#include "tests/caught_stream.h"
+#include "tests/command_run.h"
 #include "tests/scratch_folder.h"
 
 namespace {
@@ -30,12 +30,6 @@ std::string FileBytes(const std::filesystem::path& path) {
     bytes << in.rdbuf();
     return bytes.str();
 }
-
-struct Ran {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
 
 class CsvCommandTest : public ::testing::Test {
 protected:
@@ -47,22 +41,7 @@ protected:
         ReleaseClock();
     }
 
-    // The program with these arguments after its name, as main hands them on.
-    static Ran Lunavue(const std::vector<std::string>& arguments) {
-        std::vector<const char*> argv = {"lunavue"};
-        for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-        Caught out(STDOUT_FILENO), err(STDERR_FILENO);
-        Ran ran;
-        CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-        if (line.command == Command::Subcommand) {
-            ran.code = RunSubcommand(line, static_cast<int>(argv.size()), argv.data());
-        } else if (line.command == Command::Help) {
-            ran.code = PrintUsage(stdout) ? 0 : 1;
-        }
-        ran.out = out.Release();
-        ran.err = err.Release();
-        return ran;
-    }
+    static Ran Lunavue(const std::vector<std::string>& arguments) { return RunLunavue(arguments); }
 
     void Write(const std::string& name, const std::string& bytes) {
         std::ofstream(folder_.Path() / name, std::ios::binary) << bytes;

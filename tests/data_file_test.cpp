@@ -645,9 +645,11 @@ TEST_F(DataFileTest, AFailedSaveKeepsTheOldFileAndTheRecords) {
         const char* name;
         const char* folder;  // holds the old file; nullptr: the folder does not exist
         const char* typed;
-        enum { InProcess, LimitedFileSize, OrdinaryUser } how;
+        enum { InProcess, LimitedFileSize, OrdinaryUser, ReadOnlyFile } how;
     } cases[] = {
         {"a folder that does not exist", nullptr, "missing/CYCLES", Case::InProcess},
+        // Also for root, who could write it: its owner made it read-only.
+        {"a file without its owner's write permission", "readonly", "readonly/CYCLES", Case::ReadOnlyFile},
         {"a file-size limit", "limit", "limit/CYCLES", Case::LimitedFileSize},
         {"a folder without write permission", "locked", "locked/CYCLES", Case::OrdinaryUser},
     };
@@ -683,6 +685,10 @@ TEST_F(DataFileTest, AFailedSaveKeepsTheOldFileAndTheRecords) {
             std::filesystem::permissions(c.folder, std::filesystem::perms(0555));
             saved = SaveAsOrdinaryUser(c.typed);
             std::filesystem::permissions(c.folder, std::filesystem::perms(0755));
+        } else if (c.how == Case::ReadOnlyFile) {
+            std::filesystem::permissions(std::string(c.folder) + "/CYCLES.DAT", std::filesystem::perms(0444));
+            saved = SaveDataFile(c.typed);
+            EXPECT_EQ(Row(24), "The data could not be saved in readonly/CYCLES.DAT: Permission denied.");
         } else {
             saved = SaveDataFile(c.typed);
         }
