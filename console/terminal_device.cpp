@@ -3,8 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,186 +13,11 @@
 
 #include "console/graphics/terminal_replies.h"
 #include "console/terminal_profile.h"
+#include "console/terminal_signals.h"
 
 namespace {
 
-// ---------------------------------------------------------------------------------------
-// What the device sends.
-constexpr char ClearTerminal[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";  // default colours first: the clear uses them
-constexpr char ResetAttributes[] = "\x1b[0m";
-constexpr char ShowCursor[] = "\x1b[?25h";
-constexpr char EnterAlternate[] = "\x1b[?1049h";
-constexpr char LeaveAlternate[] = "\x1b[?1049l";
-
 constexpr int PollChunk = 4096;
-
-std::int64_t NowMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// ---------------------------------------------------------------------------------------
-// What the signal handlers may touch. Written by the device before the handlers go in;
-// the handlers only read it, set flags and write bytes.
-struct SignalShared {
-    volatile sig_atomic_t rawWanted = 0;  // the terminal is in raw mode and must be restored
-    volatile sig_atomic_t resized = 0;
-    volatile sig_atomic_t continued = 0;
-    volatile sig_atomic_t leaveRow = 0;  // row below the last used one; 0 before any present
-    volatile sig_atomic_t terminalRows = 25;
-    volatile sig_atomic_t terminalColumns = 80;
-    // Set when our request changed the window's size: the bytes that give the old size back,
-    // and the size the window got, which it must still have (else the user resized it).
-    volatile sig_atomic_t giveBackWanted = 0;
-    volatile sig_atomic_t givenBack = 0;  // given back on a stop: asked for again on continue
-    // On the terminal's alternate screen: left whenever the terminal is handed back, and
-    // entered again on a return from the background.
-    volatile sig_atomic_t alternateScreen = 0;
-    int grantedColumns = 0;
-    int grantedRows = 0;
-    char giveBack[32] = {};
-    int giveBackLength = 0;
-    int ttyFd = -1;
-    int outputFd = -1;
-    bool outputIsTerminal = false;
-    int wakeFd = -1;
-    termios saved{};
-    termios raw{};
-};
-SignalShared shared;
-
-constexpr int FatalSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE};
-constexpr int FatalCount = sizeof FatalSignals / sizeof FatalSignals[0];
-struct sigaction previousFatal[FatalCount];
-struct sigaction previousStop, previousContinue, previousResize;
-
-// Async-signal-safe: formats a small positive number without the library.
-int FormatNumber(char* out, int value) {
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0 && count < 12);
-    for (int i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
-    return count;
-}
-
-void WriteQuietly(int fd, const char* bytes, size_t length) {
-    while (length > 0) {
-        ssize_t written = write(fd, bytes, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-}
-
-// Default colours, a visible cursor, and the cursor below the screen's last used row so
-// that the shell's prompt does not land inside it. Async-signal-safe.
-void WriteLeaveSequence() {
-    if (!shared.outputIsTerminal) return;
-    char buffer[64];
-    int length = 0;
-    auto add = [&](const char* text) {
-        while (*text != '\0') buffer[length++] = *text++;
-    };
-    add(ResetAttributes);
-    add(ShowCursor);
-    int row = shared.leaveRow;
-    if (row > 0) {
-        int rows = shared.terminalRows;
-        add("\x1b[");
-        length += FormatNumber(buffer + length, row <= rows ? row : rows);
-        add(";1H");
-        if (row > rows) add("\r\n");
-    }
-    if (shared.alternateScreen) add(LeaveAlternate);
-    WriteQuietly(shared.outputFd, buffer, static_cast<size_t>(length));
-}
-
-// After the leave sequence, whose row is meant for the window as it is now.
-// Async-signal-safe.
-void GiveSizeBack() {
-    if (!shared.giveBackWanted) return;
-    shared.giveBackWanted = 0;
-    if (shared.terminalColumns != shared.grantedColumns || shared.terminalRows != shared.grantedRows) return;
-    WriteQuietly(shared.outputFd, shared.giveBack, static_cast<size_t>(shared.giveBackLength));
-    shared.givenBack = 1;
-}
-
-void RestoreTerminalForSignal() {
-    if (shared.rawWanted) tcsetattr(shared.ttyFd, TCSANOW, &shared.saved);
-    WriteLeaveSequence();
-    GiveSizeBack();
-}
-
-void Wake() {
-    if (shared.wakeFd < 0) return;
-    char byte = 0;
-    ssize_t ignored = write(shared.wakeFd, &byte, 1);  // a full pipe already wakes the wait
-    (void)ignored;
-}
-
-void OnFatalSignal(int signalNumber) {
-    RestoreTerminalForSignal();
-    // SA_RESETHAND put the default action back; unblock and raise to die of the signal.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signalNumber);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(signalNumber);
-}
-
-void OnStop(int) {
-    int savedErrno = errno;
-    RestoreTerminalForSignal();
-    struct sigaction stop {};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    struct sigaction ours;
-    sigaction(SIGTSTP, &stop, &ours);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);  // the process stops here; SIGCONT resumes it (see OnContinue)
-    sigaction(SIGTSTP, &ours, nullptr);
-    errno = savedErrno;
-}
-
-void OnContinue(int) {
-    int savedErrno = errno;
-    if (shared.rawWanted) tcsetattr(shared.ttyFd, TCSANOW, &shared.raw);
-    shared.continued = 1;
-    Wake();
-    errno = savedErrno;
-}
-
-void OnResize(int) {
-    int savedErrno = errno;
-    shared.resized = 1;
-    Wake();
-    errno = savedErrno;
-}
-
-void RestoreAtExit() {
-    if (shared.rawWanted) {
-        shared.rawWanted = 0;
-        tcsetattr(shared.ttyFd, TCSADRAIN, &shared.saved);
-        WriteLeaveSequence();
-    }
-    GiveSizeBack();
-}
-
-void Install(int signalNumber, void (*handler)(int), int flags, struct sigaction* previous) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    sigaction(signalNumber, &action, previous);
-}
 
 int LastUsedRow(const ScreenModel& model) {
     for (int row = ScreenRows; row >= 1; --row)
@@ -217,41 +40,12 @@ bool RowHoldsAnything(const ScreenModel& model, int row) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-bool RawModeGuard::Enter(int fd) {
-    if (active_ || !isatty(fd)) return false;
-    termios saved;
-    if (tcgetattr(fd, &saved) != 0) return false;
-    termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);  // ISIG stays: Ctrl-C, Ctrl-Z
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    shared.ttyFd = fd;
-    shared.saved = saved;
-    shared.raw = raw;
-    static bool backstopRegistered = false;
-    if (!backstopRegistered) {
-        std::atexit(RestoreAtExit);
-        backstopRegistered = true;
-    }
-    shared.rawWanted = 1;  // before the change, so a signal meanwhile still restores
-    if (tcsetattr(fd, TCSADRAIN, &raw) != 0) {
-        shared.rawWanted = 0;
-        return false;
-    }
-    active_ = true;
-    fd_ = fd;
-    return true;
+std::int64_t TerminalDevice::NowMs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-void RawModeGuard::Restore() {
-    if (!active_) return;
-    active_ = false;
-    shared.rawWanted = 0;
-    tcsetattr(fd_, TCSADRAIN, &shared.saved);
-}
-
-// ---------------------------------------------------------------------------------------
 TerminalDevice::TerminalDevice() : TerminalDevice(STDIN_FILENO, STDOUT_FILENO, true) {}
 
 TerminalDevice::TerminalDevice(int inputFd, int outputFd, bool manageTerminal, int resizeWaitMs)
@@ -266,32 +60,26 @@ TerminalDevice::TerminalDevice(int inputFd, int outputFd, bool manageTerminal, i
     ReadLineDiscipline();
     UseProfile(ActiveProfile());
     if (!manage_) return;
-    shared.outputFd = outputFd_;
-    shared.outputIsTerminal = isatty(outputFd_) != 0;
-    shared.terminalRows = rows_;
-    shared.wakeFd = wakeWrite_;
-    shared.leaveRow = 0;
+    signalShared.outputFd = outputFd_;
+    signalShared.outputIsTerminal = isatty(outputFd_) != 0;
+    signalShared.terminalRows = rows_;
+    signalShared.wakeFd = wakeWrite_;
+    signalShared.leaveRow = 0;
     if (!raw_.Enter(inputFd_) && isatty(inputFd_)) {
         // Keys still arrive, only echoed and by lines: say why instead of looking broken.
         std::fprintf(stderr, "Lunavue: the terminal cannot be set up for single keys: %s\n", std::strerror(errno));
     }
-    for (int i = 0; i < FatalCount; ++i) Install(FatalSignals[i], OnFatalSignal, SA_RESETHAND, &previousFatal[i]);
-    Install(SIGCONT, OnContinue, SA_RESTART, &previousContinue);
-    Install(SIGWINCH, OnResize, SA_RESTART, &previousResize);
     // Without raw mode the shell's own stop is right; with it the terminal is handed back first.
     stopHandlerInstalled_ = raw_.Active();
-    if (stopHandlerInstalled_) Install(SIGTSTP, OnStop, SA_RESTART, &previousStop);
+    InstallSignalHandlers(stopHandlerInstalled_);
     signalsInstalled_ = true;
     AskForWholeScreen();
 }
 
 TerminalDevice::~TerminalDevice() {
     if (signalsInstalled_) {
-        for (int i = 0; i < FatalCount; ++i) sigaction(FatalSignals[i], &previousFatal[i], nullptr);
-        sigaction(SIGCONT, &previousContinue, nullptr);
-        sigaction(SIGWINCH, &previousResize, nullptr);
-        if (stopHandlerInstalled_) sigaction(SIGTSTP, &previousStop, nullptr);
-        shared.wakeFd = -1;
+        RemoveSignalHandlers(stopHandlerInstalled_);
+        signalShared.wakeFd = -1;
     }
     LeaveAlternateScreen();
     if (manage_) GiveSizeBack();
@@ -315,83 +103,21 @@ void TerminalDevice::ReadLineDiscipline() {
     carriageReturns_ = (settings.c_oflag & (OCRNL | ONOCR)) == 0;
 }
 
-void TerminalDevice::QuerySize() {
-    winsize size{};
-    if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        columns_ = size.ws_col;
-        rows_ = size.ws_row;
-    } else {  // not a terminal, or one that does not say: take it for a PC screen
-        columns_ = ScreenColumns;
-        rows_ = ScreenRows;
-    }
-    if (manage_) {
-        shared.terminalRows = rows_;
-        shared.terminalColumns = columns_;
-    }
-}
-
-// Most terminals open at 80 x 24, one row short, and many grow when asked (CSI 8 t). A
-// multiplexer's pane cannot: the request would only resize its outer window, if anything.
-// The columns are never asked to shrink.
-void TerminalDevice::AskForWholeScreen() {
-    if (!shared.outputIsTerminal || ActiveProfile().multiplexer) return;
-    if (columns_ >= ScreenColumns && rows_ >= ScreenRows) return;
-    const int oldColumns = columns_;
-    const int oldRows = rows_;
-    Append("\x1b[8;");
-    AppendNumber(rows_ > ScreenRows ? rows_ : ScreenRows);
-    Append(";");
-    AppendNumber(columns_ > ScreenColumns ? columns_ : ScreenColumns);
-    Append("t");
-    Flush();
-    // The terminal answers with a resize, if at all; SIGWINCH wakes the wait.
-    const std::int64_t end = NowMs() + resizeWaitMs_;
-    for (std::int64_t left = resizeWaitMs_; left > 0; left = end - NowMs()) {
-        pollfd wake{wakeRead_, POLLIN, 0};
-        if (poll(&wake, wakeRead_ >= 0 ? 1 : 0, static_cast<int>(left)) > 0) {
-            char drain[64];
-            while (read(wakeRead_, drain, sizeof drain) > 0) {
-            }
-        }
-        if (shared.resized == 0) continue;
-        shared.resized = 0;
-        QuerySize();
-        if (columns_ >= ScreenColumns && rows_ >= ScreenRows) break;
-    }
-    QuerySize();  // also a resize whose signal has not come yet
-    if (columns_ == oldColumns && rows_ == oldRows) return;
-    char* out = shared.giveBack;
-    int length = 0;
-    auto add = [&](const char* text) {
-        while (*text != '\0') out[length++] = *text++;
-    };
-    add("\x1b[8;");
-    length += FormatNumber(out + length, oldRows);
-    add(";");
-    length += FormatNumber(out + length, oldColumns);
-    add("t");
-    shared.giveBackLength = length;
-    shared.grantedColumns = columns_;
-    shared.grantedRows = rows_;
-    shared.givenBack = 0;
-    shared.giveBackWanted = 1;
-}
-
 // A resize or a return from the background: the terminal's picture is unknown now.
 bool TerminalDevice::TakeSignalFlags() {
-    if (!manage_ || (shared.resized == 0 && shared.continued == 0)) return false;
-    const bool continued = shared.continued != 0;
-    const bool askAgain = continued && shared.givenBack != 0;  // the stop gave the size back
+    if (!manage_ || (signalShared.resized == 0 && signalShared.continued == 0)) return false;
+    const bool continued = signalShared.continued != 0;
+    const bool askAgain = continued && signalShared.givenBack != 0;  // the stop gave the size back
     if (continued) showCursor_ = true;
-    shared.resized = 0;
-    shared.continued = 0;
+    signalShared.resized = 0;
+    signalShared.continued = 0;
     QuerySize();
     ReadLineDiscipline();  // the shell may have changed it while we were stopped
     if (askAgain) {
-        shared.givenBack = 0;
+        signalShared.givenBack = 0;
         AskForWholeScreen();
     }
-    if (continued && shared.alternateScreen) Append(EnterAlternate);
+    if (continued && signalShared.alternateScreen) Append(EnterAlternate);
     encoder_.ForgetPicture();
     noticeColumns_ = -1;
     screenChanged_ = true;
@@ -468,56 +194,13 @@ void TerminalDevice::Present(const ScreenModel& model) {
         Append(encoded_.data() + at, static_cast<int>(length));
     }
     Flush();
-    if (manage_) shared.leaveRow = LeaveRow(model);
+    if (manage_) signalShared.leaveRow = LeaveRow(model);
 }
 
 // Below the last used row of the model, in the terminal's rows.
 int TerminalDevice::LeaveRow(const ScreenModel& model) const {
     int row = LastUsedRow(model) + 1 - viewTop_;
     return row < 1 ? 1 : row;
-}
-
-void TerminalDevice::ShowSizeNotice() {
-    if (noticeColumns_ == columns_ && noticeRows_ == rows_) return;
-    noticeColumns_ = columns_;
-    noticeRows_ = rows_;
-    encoder_.ForgetPicture();
-    // Once the program has had a key, records may be in memory: no key may end it here.
-    const char* leave = keysHanded_ ? "Lunavue carries on when the window is large enough; nothing is lost, and "
-                                      "keys typed meanwhile are ignored."
-                                    : "Press Q or Escape to leave Lunavue.";
-    // \n ends a paragraph; \x01 is a blank that does not break a size apart.
-    char text[400];
-    int length = std::snprintf(text, sizeof text,
-                               "Lunavue needs a window of at least %d\x01x\x01%d characters (%d\x01x\x01%d also "
-                               "works); this one is %d\x01x\x01%d.\nPlease make the window larger. In tmux or GNU "
-                               "screen, make the pane larger or zoom it (tmux: the prefix key, then z).\n%s",
-                               ScreenColumns, ScreenRows, MinimumColumns, MinimumRows, columns_, rows_, leave);
-    if (length >= static_cast<int>(sizeof text)) length = static_cast<int>(sizeof text) - 1;
-    Append(ClearTerminal);
-    // Broken at blanks to the terminal's width, so no word is split by the wrap.
-    int column = 0;
-    int wordStart = 0;
-    for (int i = 0; i <= length; ++i) {
-        if (i < length && text[i] != ' ' && text[i] != '\n') continue;
-        int word = i - wordStart;
-        if (column > 0 && column + 1 + word > columns_) {
-            Append("\r\n");
-            column = 0;
-        } else if (column > 0) {
-            Append(" ");
-            ++column;
-        }
-        for (int k = wordStart; k < i; ++k) Append(text[k] == '\x01' ? " " : text + k, 1);
-        column += word;
-        if (i < length && text[i] == '\n') {
-            Append("\r\n");
-            column = 0;
-        }
-        wordStart = i + 1;
-    }
-    Flush();
-    if (manage_) shared.leaveRow = 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -581,20 +264,6 @@ void TerminalDevice::PollOnce(int waitMs) {
     if (!room && InputWaiting()) heldBackMs_ += NowMs() - start;
     decoder_.Expire(DecoderNow(), pending_);
     if (TooSmall() && !graphicsScreen_) TakeNoticeKeys();
-}
-
-// Keys typed at the size notice were meant for a screen the user could not see: they are
-// dropped, never replayed when the window grows. Before the program has had any key, Q
-// or Escape leaves (nothing can be lost yet).
-void TerminalDevice::TakeNoticeKeys() {
-    while (!pending_.Empty()) {
-        unsigned char code = pending_.Pop();
-        if (code == 0) {  // an extended key: its scan code is no letter
-            if (!pending_.Empty()) pending_.Pop();
-            continue;
-        }
-        if (!keysHanded_ && (code == 'Q' || code == 'q' || code == 27)) EndProgram(0);
-    }
 }
 
 // Hands decoded keys to the console, unless the terminal is too small to show what they
@@ -707,16 +376,6 @@ std::string TerminalDevice::Query(std::string_view request, int timeoutMs) {
     return collector.Replies();
 }
 
-TerminalSize TerminalDevice::Size() {
-    TerminalSize size{columns_, rows_, 0, 0};
-    winsize window{};
-    if (ioctl(outputFd_, TIOCGWINSZ, &window) == 0) {
-        size.pixelWidth = window.ws_xpixel;
-        size.pixelHeight = window.ws_ypixel;
-    }
-    return size;
-}
-
 void TerminalDevice::BeginGraphicsScreen() {
     Flush();
     showCursor_ = true;
@@ -731,15 +390,15 @@ void TerminalDevice::EndGraphicsScreen() {
 }
 
 void TerminalDevice::EnterAlternateScreen() {
-    if (!manage_ || !shared.outputIsTerminal || shared.alternateScreen) return;
+    if (!manage_ || !signalShared.outputIsTerminal || signalShared.alternateScreen) return;
     Append(EnterAlternate);
     Flush();
-    shared.alternateScreen = 1;
+    signalShared.alternateScreen = 1;
 }
 
 void TerminalDevice::LeaveAlternateScreen() {
-    if (!shared.alternateScreen) return;
-    shared.alternateScreen = 0;
+    if (!signalShared.alternateScreen) return;
+    signalShared.alternateScreen = 0;
     Append(LeaveAlternate);
     Flush();
 }

@@ -105,6 +105,7 @@ private:
     bool DeliverPending(KeyQueue& keys);
     bool InputWaiting();
     std::int64_t DecoderNow() const;
+    static std::int64_t NowMs();  // the steady clock, in milliseconds
 
     void Append(const char* bytes, int length);
     void Append(const char* text);
