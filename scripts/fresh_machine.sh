@@ -42,6 +42,11 @@ fi
 mounted=()
 failures=0
 note=""
+current=""
+current_log=""
+# The terminal this was started from, for the lines printed when a signal ends the run in
+# the middle of a step, whose output goes to its log.
+exec 3>&1 4>&2
 line() { printf '%-40s %-6s %7s  %s\n' "$1" "$2" "$3" "${4:-}"; }
 elapsed() {
   local seconds=$(($(date +%s) - $1))
@@ -61,7 +66,11 @@ stop_processes_in_root() {
 cleanup() {
   local status=$? start i
   trap - EXIT INT TERM HUP
+  # Nothing that fails here may keep the rest from being cleared away.
+  set +eu
+  exec 1>&3 2>&4
   start=$(date +%s)
+  if [ -n "$current" ]; then line "$current" STOPPED "" "exit $status, $current_log"; fi
   stop_processes_in_root
   sleep 1
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
@@ -89,7 +98,10 @@ step() {
   shift 2
   start=$(date +%s)
   note=""
+  current=$title
+  current_log=$log
   "$@" >"$log" 2>&1 </dev/null || status=$?
+  current=""
   if [ "$status" -eq 0 ]; then
     line "$title" ok "$(elapsed "$start")" "$note"
   else
@@ -100,10 +112,11 @@ step() {
   return "$status"
 }
 
-# What the user would have: a login's PATH and HOME, and nothing of this shell's.
+# What the user would have: a login's PATH and HOME, and nothing of this shell's, not
+# even its copy of the terminal.
 in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    "$@"
+    "$@" 3>&- 4>&-
 }
 
 make_root() {
@@ -130,8 +143,11 @@ clone_project() {
   git -C "$root/root/lunavue" checkout --detach "$commit"
 }
 
+# In the background, so that a signal to this script is acted on at once, not when the
+# tests are through.
 run_tests() {
-  in_root bash -c 'cd /root/lunavue && bash scripts/test.sh' || return
+  in_root bash -c 'cd /root/lunavue && bash scripts/test.sh' &
+  wait "$!" || return
   note=$(tail -n 1 "$logs/test.log")
 }
 
