@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "records/file_path.h"
+
 namespace {
 // The folders this process holds, each once however many changes and saves nest in it:
 // a second flock on a new descriptor of the same folder would wait for the first.
@@ -21,20 +23,6 @@ struct HeldFolder {
 };
 constexpr int MostHeld = 8;
 HeldFolder held[MostHeld];
-
-constexpr int PathLength = 4096;
-
-void FolderOf(const char* path, char (&folder)[PathLength]) {
-    const char* slash = std::strrchr(path, '/');
-    if (slash == nullptr) {
-        std::strcpy(folder, ".");
-        return;
-    }
-    size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
-    if (length >= sizeof folder) length = sizeof folder - 1;
-    std::memcpy(folder, path, length);
-    folder[length] = '\0';
-}
 
 int WaitForLock(int fd) {
     constexpr long StepNanoseconds = 10 * 1000 * 1000;
@@ -51,7 +39,7 @@ int WaitForLock(int fd) {
 
 int FolderLock::Take(const char* path) {
     Release();
-    char folder[PathLength];
+    char folder[PathCapacity];
     FolderOf(path, folder);
     int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // No folder to lock: what the change does there fails by itself, and says why.

@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "records/file_path.h"
+
 // Data files on disk: where a name leads, the load, and the safe save. No messages: the
 // caller tells the user what happened.
 
-constexpr int PathCapacity = 4096;
 
 enum class LoadStatus { Loaded, LinesSkipped, NotFound, NotDataFile, ReadFailed };
 

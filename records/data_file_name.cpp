@@ -1,0 +1,146 @@
+#include "records/data_file_name.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "records/record_file.h"
+
+namespace {
+bool HasFullStop(std::string_view name) { return name.find('.') != std::string_view::npos; }
+
+// Where upper and lower case differ, the name is looked up in its folder regardless of
+// case, the way it would have been found where they do not.
+int OpenIgnoringCase(const char* path, char (&found)[PathCapacity]) {
+    found[0] = '\0';
+    errno = ENOENT;
+    char folder[PathCapacity];
+    const char* slash = std::strrchr(path, '/');
+    const char* leaf = slash == nullptr ? path : slash + 1;
+    if (*leaf == '\0') return -1;
+    FolderOf(path, folder);
+    DIR* entries = opendir(folder);
+    if (entries == nullptr) {
+        errno = ENOENT;
+        return -1;
+    }
+    char match[NAME_MAX + 1] = "";
+    while (const dirent* entry = readdir(entries)) {
+        // Of several spellings, the same one every time.
+        if (strcasecmp(entry->d_name, leaf) == 0 && (match[0] == '\0' || std::strcmp(entry->d_name, match) < 0))
+            std::snprintf(match, sizeof match, "%s", entry->d_name);
+    }
+    closedir(entries);
+    errno = ENOENT;
+    if (match[0] == '\0') return -1;
+    int length = slash == nullptr ? std::snprintf(found, sizeof found, "%s", match)
+                                  : std::snprintf(found, sizeof found, "%s/%s", folder, match);
+    if (length < 0 || length >= PathCapacity) {
+        found[0] = '\0';
+        errno = ENOENT;
+        return -1;
+    }
+    return OpenRegularFile(found);
+}
+}  // namespace
+
+bool MakePath(std::string_view name, std::string_view extension, char (&path)[PathCapacity]) {
+    bool add = !HasFullStop(name);
+    size_t length = name.size() + (add ? extension.size() : 0);
+    if (length >= static_cast<size_t>(PathCapacity)) return false;
+    std::memcpy(path, name.data(), name.size());
+    if (add) std::memcpy(path + name.size(), extension.data(), extension.size());
+    path[length] = '\0';
+    return true;
+}
+
+int OpenRegularFile(const char* path) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOTDIR) errno = ENOENT;  // a folder part of the path is a file
+        return -1;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        int error = S_ISDIR(status.st_mode) ? EISDIR : NotARegularFile;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+int OpenDataFile(std::string_view name, char (&opened)[PathCapacity], LookedFor* looked) {
+    char path[PathCapacity];
+    if (!MakePath(name, LoadExtension, path)) {
+        errno = ENAMETOOLONG;
+        if (looked != nullptr) looked->error = ENAMETOOLONG;
+        return -1;
+    }
+    std::strcpy(opened, path);
+    int fd = OpenRegularFile(path);
+    if (fd >= 0) return fd;
+    if (looked != nullptr) looked->Met(path);
+    if (!HasFullStop(name)) {
+        if (MakePath(name, SaveExtension, opened) && (fd = OpenRegularFile(opened)) >= 0) return fd;
+        if (looked != nullptr) looked->Met(opened);
+    }
+    char found[PathCapacity];
+    fd = OpenIgnoringCase(path, found);
+    if (fd >= 0) {
+        std::strcpy(opened, found);
+        return fd;
+    }
+    // A spelling in other case that is there but cannot be read is worth telling.
+    if (looked != nullptr && found[0] != '\0' && errno != ENOENT && looked->error == ENOENT) {
+        looked->error = errno;
+        looked->path = found;
+    }
+    return -1;
+}
+
+int FollowLinks(const char* path, char (&target)[PathCapacity]) {
+    std::snprintf(target, sizeof target, "%s", path);
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status {};
+        // Anything but a link, or no file at all, ends the chain; a save meets whatever
+        // else stands in the way itself.
+        if (lstat(target, &status) != 0 || !S_ISLNK(status.st_mode)) return 0;
+        char link[PathCapacity];
+        ssize_t length = readlink(target, link, sizeof link);
+        if (length < 0) return errno;
+        if (length >= static_cast<ssize_t>(sizeof link)) return ENAMETOOLONG;
+        link[length] = '\0';
+        if (link[0] == '/' || std::strchr(target, '/') == nullptr) {
+            std::memcpy(target, link, static_cast<size_t>(length) + 1);
+            continue;
+        }
+        // A relative link leads from the folder that holds it.
+        char folder[PathCapacity];
+        FolderOf(target, folder);
+        const char* between = std::strcmp(folder, "/") == 0 ? "" : "/";
+        int joined = std::snprintf(target, sizeof target, "%s%s%s", folder, between, link);
+        if (joined < 0 || joined >= PathCapacity) return ENAMETOOLONG;
+    }
+    return ELOOP;
+}
+
+bool DataFileExists(std::string_view name) {
+    char path[PathCapacity];
+    if (!MakePath(name, SaveExtension, path)) return false;
+    struct stat status {};
+    return lstat(path, &status) == 0;
+}
+
+bool FindDataFile(std::string_view name, char (&path)[PathCapacity]) {
+    int fd = OpenDataFile(name, path);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "records/file_path.h"
+
+// Where a data file's name leads: the extension a name without a full stop is given,
+// the spellings a load looks for, and the links a save follows.
+
+constexpr std::string_view SaveExtension = ".DAT";
+constexpr std::string_view LoadExtension = ".dat";
+
+// The name as typed, with the extension added when it has no full stop anywhere.
+bool MakePath(std::string_view name, std::string_view extension, char (&path)[PathCapacity]);
+
+// Opens a regular file for reading; -1 for anything else (a folder, a device, a pipe
+// would only hang or fail later), with errno ENOENT, EISDIR, EACCES or NotARegularFile.
+int OpenRegularFile(const char* path);
+
+// What a load looked for and what it met on the way, for a load that found nothing.
+struct LookedFor {
+    std::string tried;
+    int error = ENOENT;  // the first thing other than nothing at all that stood there
+    std::string path;    // where it stood
+
+    void Met(const char* at) {
+        if (!tried.empty()) tried += " and ";
+        tried += at;
+        if (errno != ENOENT && error == ENOENT) {
+            error = errno;
+            path = at;
+        }
+    }
+};
+
+// Opens the file a load of this name reads; opened tells which path that was.
+int OpenDataFile(std::string_view name, char (&opened)[PathCapacity], LookedFor* looked = nullptr);
+
+// Follows a chain of symbolic links from path to the name it ends at, which need not
+// exist: a save writes the file a link leads to and leaves the link alone. Returns 0, or
+// the errno that stops the save (a loop, a link too long to follow).
+int FollowLinks(const char* path, char (&target)[PathCapacity]);

@@ -1,0 +1,77 @@
+#include "records/known_files.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/store.h"
+#include "records/file_path.h"
+#include "records/record_file.h"
+#include "records/record_text.h"
+
+namespace {
+std::vector<KnownFile> knownFiles;
+
+// The records as last loaded or saved, in the file's own text; what Q compares with.
+// Compared rather than marked by the editors: a mark that one editor forgets is a lost
+// record, and an edit undone again leaves nothing to lose.
+std::string lastRecordsText;
+bool recordsTextKnown = false;
+
+// One name for a file however it was reached: its folder's real path and its own name
+// (target has no link left to follow). Empty when the folder cannot be resolved.
+std::string KeyOf(const char* target) {
+    char folder[PathCapacity];
+    FolderOf(target, folder);
+    char* real = realpath(folder, nullptr);
+    if (real == nullptr) return {};
+    std::string key = real;
+    std::free(real);
+    if (key != "/") key += '/';
+    return key + LeafOf(target);
+}
+}  // namespace
+
+void RememberRecords(std::string text) {
+    lastRecordsText = std::move(text);
+    recordsTextKnown = true;
+}
+
+void RememberFile(const char* target, const Fingerprint& print, const Identity& identity) {
+    std::string key = KeyOf(target);
+    if (key.empty()) return;
+    for (KnownFile& known : knownFiles)
+        if (known.key == key) {
+            known.print = print;
+            known.identity = identity;
+            return;
+        }
+    knownFiles.push_back({std::move(key), print, identity});
+}
+
+const KnownFile* FindKnownFile(const char* target) {
+    std::string key = KeyOf(target);
+    for (const KnownFile& known : knownFiles)
+        if (!key.empty() && known.key == key) return &known;
+    return nullptr;
+}
+
+Fingerprint FingerprintOf(std::string_view bytes) {
+    Fingerprint print;
+    print.Add(bytes.data(), bytes.size());
+    return print;
+}
+
+bool StillAsKnown(const char* target) {
+    const KnownFile* known = FindKnownFile(target);
+    struct stat status {};
+    return known != nullptr && lstat(target, &status) == 0 && Identity::Of(status) == known->identity;
+}
+
+bool RecordsUnsaved() {
+    if (!Data.HaveCycleData) return false;  // without a tagged start there is nothing a save could keep
+    return !recordsTextKnown || RecordsText() != lastRecordsText;
+}
+
+void RecordsAgreeWithDisk() { RememberRecords(RecordsText()); }

@@ -1,0 +1,65 @@
+#pragma once
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// What this run loaded and saved: the files, as they were, and the records' text, so
+// that a save can tell another program's change from its own and Q can tell unsaved
+// records.
+
+// The bytes of a file as this session knew them, reduced to their length and a 64-bit
+// FNV-1a hash: enough to tell another program's change from our own last load or save,
+// also one made within the same tick of the file system's clock.
+struct Fingerprint {
+    std::uint64_t size = 0;
+    std::uint64_t hash = 14695981039346656037ull;
+    bool complete = true;  // false: the file was too large, or could not be read to its end
+
+    void Add(const char* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            hash ^= static_cast<unsigned char>(bytes[i]);
+            hash *= 1099511628211ull;
+        }
+        size += count;
+    }
+    bool operator==(const Fingerprint& other) const {
+        return complete && other.complete && size == other.size && hash == other.hash;
+    }
+};
+
+// Which file stood under a name, and when it was last written: what a change of records
+// read from it checks just before its rename.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool known = false;
+
+    static Identity Of(const struct stat& status) {
+        return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, true};
+    }
+    bool operator==(const Identity& other) const {
+        return known && other.known && device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+struct KnownFile {
+    std::string key;
+    Fingerprint print;
+    Identity identity;
+};
+
+Fingerprint FingerprintOf(std::string_view bytes);
+// target: a path with no link left to follow.
+void RememberFile(const char* target, const Fingerprint& print, const Identity& identity);
+const KnownFile* FindKnownFile(const char* target);
+// True when target is still the file this session last loaded or saved there, as it was.
+bool StillAsKnown(const char* target);
+// The records' text as last loaded or saved.
+void RememberRecords(std::string text);

@@ -1,0 +1,22 @@
+#pragma once
+#include <string_view>
+
+#include "records/known_files.h"
+#include "records/record_file.h"
+
+// The safe save's steps that the load and the save of records share with it.
+
+// Writes all of text to the file; false with errno set when a write fails.
+bool WriteAll(int fd, std::string_view text);
+
+// result, marked as failed with error and problem.
+SaveResult Failure(SaveResult result, int error, SaveProblem problem = SaveProblem::System);
+
+// A name too long for a path, as far as it can be shown.
+SaveResult NameTooLong(std::string_view name);
+
+// The safe save of text to target (a path with no link left to follow), under the lock
+// of its folder. streams: a pipe or a character device there is written into.
+// written: the file as it stands after the save.
+SaveResult SaveBytes(SaveResult result, const char* target, std::string_view text, SaveMode mode, bool streams,
+                     Identity& written);
