@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/graphics/terminal_replies.h"
+#include "console/reply_collector.h"
 #include "console/terminal_profile.h"
 #include "console/terminal_signals.h"
 

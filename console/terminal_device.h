@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "console/device.h"
-#include "console/graphics/graphics_terminal.h"
+#include "console/graphics_terminal.h"
 #include "console/key_decoder.h"
 #include "console/locale_charset.h"
 #include "console/screen_encoder.h"

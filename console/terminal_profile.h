@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/graphics/palette.h"
+#include "console/palette.h"
 
 // What the user's terminal and locale take, read once from the environment: the colour
 // depth, the character set, and whether a multiplexer stands between us and the

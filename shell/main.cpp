@@ -3,7 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "console/console.h"
-#include "console/graphics/graphics_terminal.h"
+#include "console/graphics_terminal.h"
 #include "console/terminal_device.h"
 #include "shell/program.h"
 

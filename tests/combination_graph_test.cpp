@@ -11,7 +11,7 @@
 #include "analysis/day_type_tally.h"
 #include "console/console.h"
 #include "console/graphics/graphics.h"
-#include "console/graphics/graphics_terminal.h"
+#include "console/graphics_terminal.h"
 #include "console/test_device.h"
 #include "core/clock.h"
 #include "core/store.h"

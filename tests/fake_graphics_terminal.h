@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/graphics/graphics.h"
-#include "console/graphics/graphics_terminal.h"
+#include "console/graphics_terminal.h"
 #include "console/terminal_profile.h"
 #include "shell/graphics_startup.h"
 

@@ -11,7 +11,7 @@
 #include "console/graphics/canvas.h"
 #include "console/graphics/cell_picture.h"
 #include "console/graphics/kitty_encoder.h"
-#include "console/graphics/palette.h"
+#include "console/palette.h"
 
 inline int ReadNumber(const std::string& s, size_t& at) {
     int value = 0;

@@ -9,7 +9,7 @@
 #include "console/graphics/cell_picture.h"
 #include "console/graphics/display_modes.h"
 #include "console/graphics/kitty_encoder.h"
-#include "console/graphics/palette.h"
+#include "console/palette.h"
 #include "console/graphics/sixel_encoder.h"
 #include "console/graphics/stroke_font.h"
 #include "console/graphics/terminal_replies.h"

@@ -6,7 +6,7 @@
 
 #include "console/graphics/canvas.h"
 #include "console/graphics/graphics.h"
-#include "console/graphics/graphics_terminal.h"
+#include "console/graphics_terminal.h"
 #include "console/graphics/terminal_replies.h"
 #include "shell/graphics_startup.h"
 #include "tests/fake_graphics_terminal.h"

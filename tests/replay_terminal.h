@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "console/graphics/palette.h"
+#include "console/palette.h"
 #include "console/screen_model.h"
 
 // A small terminal that understands what the device sends: cursor moves (CSI H, A, B, C,

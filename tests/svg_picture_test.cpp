@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/graphics/graphics.h"
-#include "console/graphics/graphics_terminal.h"
+#include "console/graphics_terminal.h"
 #include "shell/graphics_startup.h"
 #include "tests/fake_graphics_terminal.h"
 

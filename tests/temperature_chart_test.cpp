@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/graphics/graphics.h"
-#include "console/graphics/graphics_terminal.h"
+#include "console/graphics_terminal.h"
 #include "console/test_device.h"
 #include "core/clock.h"
 #include "core/store.h"

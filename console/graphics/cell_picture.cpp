@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/graphics/palette.h"
+#include "console/palette.h"
 #include "console/graphics/stroke_font.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/graphics/palette.h"
+#include "console/palette.h"
 
 namespace {
 constexpr char Base64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/graphics/palette.h"
+#include "console/palette.h"
 
 namespace {
 // DCS with 1:1 pixels and painted pixels only (P2 = 1); raster attributes follow.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "console/graphics/palette.h"
+#include "console/palette.h"
 #include "console/graphics/stroke_font.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/graphics/palette.h"
+#include "console/palette.h"
 
 struct PngImage {
     int width = 0;
