@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the data-file reader as a file, then checks what the store
 // holds: the invariants after the load, that whatever was loaded is saved and loaded
 // again without a loss, and that the analysis and the preparations stay in bounds on it.
+// The files lie in one folder made at start, on /dev/shm where there is one, so that
+// neither the input's file nor the save's flush to the disk costs a disk's time.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,22 +18,20 @@
 #include "analysis/cycle_lengths.h"
 #include "analysis/temperature_method.h"
 #include "console/console.h"
-#include "console/test_device.h"
+#include "console/device.h"
 #include "core/clock.h"
 #include "core/store.h"
 #include "core/store_invariants.h"
 #include "entry/data_file.h"
+#include "records/record_text.h"
 
 namespace {
-// Its Sleep only adds up, so the five-second messages of the load cost nothing.
-TestDevice device;
 std::string folderPath;
 std::string inputPath;
 std::string firstPath;
-std::string secondPath;
 
 void RemoveFiles() {
-    for (const std::string* path : {&inputPath, &firstPath, &secondPath}) unlink(path->c_str());
+    for (const std::string* path : {&inputPath, &firstPath}) unlink(path->c_str());
     rmdir(folderPath.c_str());
 }
 
@@ -43,6 +43,18 @@ void RemoveFiles() {
 void Check(const char* stage, const char* violation) {
     if (violation != nullptr) Fail(stage, violation);
 }
+
+// The screen model alone tells what the load said; the device only has to take its
+// presents and sleeps, so the five-second messages cost nothing and no screen is copied
+// out at every present. The load and the saves never wait for a key.
+class QuietDevice : public ConsoleDevice {
+public:
+    void Present(const ScreenModel&) override {}
+    void WaitForKeys(int, KeyQueue&) override { Fail("a load or a save", "waited for a key"); }
+    void Sleep(int) override {}
+    [[noreturn]] void EndProgram(int) override { Fail("a load or a save", "ended the program"); }
+};
+QuietDevice device;
 
 std::string MessageRow() {
     std::string text = Screen().RowText(24).substr(2);
@@ -103,7 +115,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::atexit(RemoveFiles);
     inputPath = std::string(folder) + "/input.dat";
     firstPath = std::string(folder) + "/first.dat";
-    secondPath = std::string(folder) + "/second.dat";
     FixClock(15, 6, 2024);
     InstallConsoleDevice(&device);
     return 0;
@@ -124,8 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     if (MessageRow() != "File has been retrieved successfully.") Fail("reloading a saved file", MessageRow());
     Check("after the reload", LoadedStoreViolation());
     BuildCycleLengths();
-    if (!SaveDataFile(secondPath)) Fail("second save", MessageRow());
-    if (Contents(firstPath) != Contents(secondPath)) Fail("round trip", "the second save differs from the first");
+    // A save writes the records' text: what the reload gives must be what was saved, to
+    // the byte. (A second save through the file layer would only repeat the first.)
+    if (RecordsText() != Contents(firstPath)) Fail("round trip", "the reloaded records differ from the saved file");
 
     RunAnalysis();
     CopyTemperatures();

@@ -204,7 +204,12 @@ void ResetFolder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    runFolder = std::filesystem::temp_directory_path() / ("lunavue-keys-fuzz-" + std::to_string(::getpid()));
+    // Made once per process, in memory where the system has /dev/shm: the saves flush
+    // every file they write, which on a disk costs far more than the run itself.
+    std::error_code error;
+    std::filesystem::path base = "/dev/shm";
+    if (!std::filesystem::is_directory(base, error)) base = std::filesystem::temp_directory_path();
+    runFolder = base / ("lunavue-keys-fuzz-" + std::to_string(::getpid()));
     std::filesystem::remove_all(runFolder);
     std::filesystem::create_directories(runFolder);
     CopyPages();
