@@ -38,8 +38,7 @@ bool JudgeStart(const CalendarDate& tagged, Int16 shiftDay, LookBack& lookBack) 
     ForgetDaysAfterToday();
     BuildCycleLengths();
     if (Data.CycleCount < LookBackCyclesNeeded) return false;
-    // Static: the record holds a shift day per possible cycle; one run at a time.
-    static PredictionResults results;
+    PredictionResults results;
     if (!RunPrediction(results)) return false;
 
     JudgedStart judged;

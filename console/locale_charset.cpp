@@ -252,6 +252,8 @@ std::string LocaleCharset::ScreenName(std::string_view fileSystemName) const {
 }
 
 const LocaleCharset& CharsetNamed(const std::string& charset, bool utf8) {
+    // A memo: each set's tables are made once, and the references handed out (the key
+    // decoder keeps one) stay good for the whole run.
     static std::map<std::pair<std::string, bool>, std::unique_ptr<LocaleCharset>> made;
     auto& entry = made[{charset, utf8}];
     if (!entry) entry = std::make_unique<LocaleCharset>(charset, utf8);

@@ -73,6 +73,8 @@ bool ErasesInBackground(const char* term, bool inTmux, bool inScreen) {
     return false;
 }
 
+// The run's one profile, read from the environment once, at its first use: the
+// environment does not change under the program. SetActiveProfile replaces it.
 TerminalProfile& Active() {
     static TerminalProfile profile = ProfileFromEnvironment();
     return profile;

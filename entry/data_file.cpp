@@ -88,13 +88,10 @@ bool SaveDataFile(std::string_view name) {
         ShowSaveFailure(std::string(name), UnspellableReason);
         return false;
     }
-    // Static: the results carry a whole path, too large for the stack of a small machine.
-    static DiskCheck check;
-    check = CheckBeforeSave(*fileName);
+    DiskCheck check = CheckBeforeSave(*fileName);
     if (check.state == DiskState::Changed && !AskToOverwrite(ActiveCharset().ScreenName(check.path).c_str()))
         return false;
-    static SaveResult result;
-    result = SaveRecordsFile(*fileName);
+    SaveResult result = SaveRecordsFile(*fileName);
     if (!result.saved) ShowSaveFailure(ActiveCharset().ScreenName(result.path), SaveFailureReason(result));
     return result.saved;
 }

@@ -452,12 +452,12 @@ private:
 }  // namespace
 
 std::string CsvRecordsText(int* rows) {
-    static const int ReadingField = ColumnIndex(ReadingColumn);
-    static const int ReadingExcludeField = ColumnIndex(ReadingExcludeColumn);
-    static const int ReadingNoteField = ColumnIndex(ReadingNoteColumn);
-    static const int BleedingField = ColumnIndex(BleedingColumn);
-    static const int BleedingExcludeField = ColumnIndex(BleedingExcludeColumn);
-    static const int NoteField = ColumnIndex(NoteColumn);
+    const int ReadingField = ColumnIndex(ReadingColumn);
+    const int ReadingExcludeField = ColumnIndex(ReadingExcludeColumn);
+    const int ReadingNoteField = ColumnIndex(ReadingNoteColumn);
+    const int BleedingField = ColumnIndex(BleedingColumn);
+    const int BleedingExcludeField = ColumnIndex(BleedingExcludeColumn);
+    const int NoteField = ColumnIndex(NoteColumn);
 
     std::string text;
     AppendRow(text, std::vector<std::string>(DripColumns, DripColumns + DripColumnCount));

@@ -95,9 +95,7 @@ void ShowResults(const PredictionResults& results) {
 }
 
 void ProcessData() {
-    // Static: the record holds a shift day per possible cycle, too large for the stack
-    // of a small machine, and only one run exists at a time.
-    static PredictionResults results;
+    PredictionResults results;
     // The methods rewrite Fahrenheit readings in Celsius: records that were saved before
     // count as saved after, so Q does not ask about a change the user never made.
     bool saved = !RecordsUnsaved();

@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
         case Command::Run:
             break;
     }
+    // Static, so that its destructor runs inside std::exit, by which EndProgram and any
+    // other way out leave: the signal handlers and the terminal are then put back.
     static TerminalDevice terminal;
     InstallConsoleDevice(&terminal);
     InstallGraphicsTerminal(&terminal);
