@@ -4,12 +4,24 @@
 # only the inputs that add coverage (libFuzzer's -merge=1). Review the new files and
 # commit them.
 #
-#   bash scripts/fuzz_corpus.sh            # 300 seconds per fuzzer, then the merge
+#   bash scripts/fuzz_corpus.sh            # 300 seconds per fuzzer, one worker, then the merge
+#   bash scripts/fuzz_corpus.sh 8          # the same with 8 workers per fuzzer
+#   FUZZ_WORKERS=8 bash scripts/fuzz_corpus.sh   # as above
 #   FUZZ_SECONDS=0 bash scripts/fuzz_corpus.sh   # only the merge of what was grown
+#
+# The worker count (the first argument, else FUZZ_WORKERS, else 1) is the number of
+# fuzzing processes per fuzzer, run one fuzzer after the other: libFuzzer's -fork=N,
+# whose children share the grown folder and are started again after a crash or a
+# leak, so the run goes on to its end; crashes are kept as build/fuzz/crash-*. Keep it
+# at or below the cores free for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/fuzz_limits.sh
 seconds=${FUZZ_SECONDS:-300}
+workers=${1:-${FUZZ_WORKERS:-1}}
+case $workers in
+  '' | *[!0-9]* | 0) echo "fuzz_corpus.sh: the worker count is a whole number from 1 up, not '$workers'" >&2; exit 2 ;;
+esac
 
 CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUNAVUE_FUZZ=ON \
   -DLUNAVUE_TESTS=OFF -DLUNAVUE_BENCH=OFF -DLUNAVUE_WERROR=ON >/dev/null
@@ -25,9 +37,11 @@ for source in fuzz/*.cpp; do
   mkdir -p "$corpus" "$grown"
   read -r -a limits <<<"$(fuzz_limits "$name")"
   if [ "$seconds" -gt 0 ]; then
-    echo "Fuzzing $name for $seconds seconds into $grown"
-    "$PWD"/build/fuzz/"$name" -max_total_time="$seconds" "${limits[@]}" -print_final_stats=1 "$grown" "$corpus" 2>&1 |
-      tail -n 12
+    parallel=()
+    [ "$workers" -gt 1 ] && parallel=(-fork="$workers" -ignore_crashes=1 -artifact_prefix="$PWD/build/fuzz/")
+    echo "Fuzzing $name for $seconds seconds with $workers worker(s) into $grown"
+    "$PWD"/build/fuzz/"$name" -max_total_time="$seconds" "${limits[@]}" "${parallel[@]}" -print_final_stats=1 \
+      "$grown" "$corpus" 2>&1 | tail -n 12
   fi
   before=$(find "$corpus" -type f | wc -l)
   "$PWD"/build/fuzz/"$name" -merge=1 "${limits[@]}" "$corpus" "$grown" 2>&1 | grep -E "MERGE-OUTER: [0-9]+ new files" || true
