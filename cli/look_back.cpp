@@ -21,19 +21,19 @@ LookBack LookBackOverRecords(const PredictionResults& now) {
     });
     // Without a complete cycle there is nothing to judge, and the clock is left alone.
     if (starts.size() < 2) return lookBack;
-    // The records as the data file would hold them, taken once: every earlier day sees
-    // the same records, cut at its own end. The text carries whole dates, so each fixed
+    // The records as the data file would hold them, read once: every earlier day sees
+    // the same records, cut at its own end. The lines carry whole dates, so each fixed
     // clock places them in its own window.
-    const std::string text = RecordsText();
+    const RecordLines lines(RecordsText());
     // Cycle k runs from starts[k - 1] to starts[k]; its shift day has index k.
     for (size_t k = 1; k < starts.size(); ++k) {
         CalendarDate dayBefore = AddDays(starts[k], -1);
         FixClock(dayBefore.Day, dayBefore.Month, dayBefore.Year);
-        ReadRecordsText(text);
+        lines.Place();
         JudgeStart(starts[k], now.ShiftDay[static_cast<long>(k)], lookBack);
     }
     ReleaseClock();
-    ReadRecordsText(text);
+    lines.Place();
     BuildCycleLengths();
     FinishLookBack(lookBack);
     return lookBack;

@@ -215,19 +215,17 @@ bool RestOfLineBlank(FileReader& in) {
 
 bool IsControl(int c) { return c < 32 || c == 127; }
 
-// A whole line as text, without its line end; the part beyond the capacity is dropped.
-// False when the line holds control characters, which no description can have.
-template <typename Text>
-bool ReadTextLine(FileReader& in, Text& into) {
-    char text[Text::capacity];
-    int kept = 0;
+// A whole line as text, without its line end, into text; what lies beyond the
+// description's capacity is dropped. False when the line holds control characters,
+// which no description can have.
+bool ReadTextLine(FileReader& in, char (&text)[DescriptionCapacity], int& kept) {
+    kept = 0;
     bool clean = true;
     for (int c = in.Get(); c != EndOfFile && c != '\n'; c = in.Get()) {
         if (c == '\r' && (in.Peek() == '\n' || in.Peek() == EndOfFile)) continue;
         if (IsControl(c)) clean = false;
-        if (kept < Text::capacity) text[kept++] = static_cast<char>(c);
+        if (kept < DescriptionCapacity) text[kept++] = static_cast<char>(c);
     }
-    if (clean) into.Assign(std::string_view(text, static_cast<size_t>(kept)));
     return clean;
 }
 
@@ -258,37 +256,120 @@ Placement PlaceDate(long month, long day, long year, Int16& cellDay, Int16& colu
     return Placement::InWindow;
 }
 
-class RecordReader {
+// What the reader finds in a data file, in the file's order; where it goes is up to the
+// taker: the store, placed at today's date, or a list kept for placing later.
+class RecordTaker {
 public:
-    explicit RecordReader(FileReader& in) : in_(in) {}
+    virtual ~RecordTaker() = default;
+    virtual void Count(long count) = 0;
+    virtual void Start(long month, long day, long year) = 0;
+    virtual void Reading(long month, long day, long year, double value, bool carried) = 0;
+    virtual void Description(int index, std::string_view text) = 0;
+    virtual void DayType(long month, long day, long year, long type) = 0;
+};
 
+// Places each line into the store as it comes, in the window of today's date, and counts
+// the lines the window cannot use.
+class StorePlacer : public RecordTaker {
+public:
     long Skipped() const { return skipped_; }
 
-    LoadOutcome Read() {
-        SkipLine(in_);  // the first heading, whatever it says
-        long count;
-        if (!WholeNumber(ReadToken(in_, false), count) || count < 0 || count >= MaxCycleStarts ||
-            !RestOfLineBlank(in_))
-            return LoadOutcome::NotDataFile;
-        Data.CycleCount = static_cast<Int16>(count);
-        if (!ReadStarts(count)) return LoadOutcome::NotDataFile;
-        if (!ReadDatedSection(&RecordReader::StoreReading)) return LoadOutcome::NotDataFile;
-        SkipLine(in_);  // the description heading
-        for (Int16 i = 1; i <= DayTypeCount; ++i)
-            if (!ReadTextLine(in_, Data.Description[i])) Skip();
-        SkipLine(in_);  // the day-type heading
-        if (!ReadDatedSection(&RecordReader::StoreDayType)) return LoadOutcome::NotDataFile;
-        return skipped_ > 0 ? LoadOutcome::LinesSkipped : LoadOutcome::Clean;
+    void Count(long count) override { Data.CycleCount = static_cast<Int16>(count); }
+
+    void Start(long month, long day, long year) override {
+        Int16 cellDay = 0, column = 0;
+        Placement place = PlaceDate(month, day, year, cellDay, column);
+        if (place == Placement::Unusable) Skip();
+        if (place != Placement::InWindow) return;
+        Data.CycleStart(cellDay, column) = 1;
+        Data.Temperature(cellDay, column) = StartDayMark;
+        Data.HaveCycleData = true;
+    }
+
+    void Reading(long month, long day, long year, double value, bool carried) override {
+        Int16 cellDay = 0, column = 0;
+        Placement place = PlaceDate(month, day, year, cellDay, column);
+        if (place == Placement::Unusable || !carried) return Skip();
+        if (place == Placement::BeforeWindow) return;
+        // A start day takes no reading, and a day's first reading is not overwritten.
+        double& cell = Data.Temperature(cellDay, column);
+        if (cell != 0.0) return Skip();
+        cell = value;
+        Data.HaveTemperatures = true;
+    }
+
+    void Description(int index, std::string_view text) override {
+        Data.Description[static_cast<Int16>(index)].Assign(text);
+    }
+
+    void DayType(long month, long day, long year, long type) override {
+        Int16 cellDay = 0, column = 0;
+        Placement place = PlaceDate(month, day, year, cellDay, column);
+        if (place == Placement::Unusable || type < 1 || type > DayTypeCount) return Skip();
+        if (place == Placement::BeforeWindow) return;
+        Int16& cell = Data.DayType(cellDay, column);
+        if (cell != 0) return Skip();
+        cell = static_cast<Int16>(type);
+        Data.HaveDayTypes = true;
     }
 
 private:
-    // Each stores one dated value; false when the value is no number at all.
-    using StoreValue = bool (RecordReader::*)(long month, long day, long year, const Token& value);
+    void Skip() {
+        if (skipped_ < MostSkippedShown) ++skipped_;
+    }
+
+    long skipped_ = 0;
+};
+
+// The outcome of a whole read: the lines skipped by the reader and by the placing, held
+// to the most a row shows.
+ReadReport ReportOf(bool dataFile, long readerSkipped, long placerSkipped) {
+    ReadReport report;
+    report.skipped = readerSkipped + placerSkipped;
+    if (report.skipped > MostSkippedShown) report.skipped = MostSkippedShown;
+    report.outcome = !dataFile            ? LoadOutcome::NotDataFile
+                     : report.skipped > 0 ? LoadOutcome::LinesSkipped
+                                          : LoadOutcome::Clean;
+    return report;
+}
+
+// Reads the file's structure and hands each line it finds to the taker.
+class RecordReader {
+public:
+    RecordReader(FileReader& in, RecordTaker& taker) : in_(in), taker_(taker) {}
+
+    // Lines the reader refused whatever their date.
+    long Skipped() const { return skipped_; }
+
+    // False for a text that is not a data file.
+    bool Read() {
+        SkipLine(in_);  // the first heading, whatever it says
+        long count;
+        if (!WholeNumber(ReadToken(in_, false), count) || count < 0 || count >= MaxCycleStarts || !RestOfLineBlank(in_))
+            return false;
+        taker_.Count(count);
+        if (!ReadStarts(count)) return false;
+        if (!ReadDatedSection(&RecordReader::TakeReading)) return false;
+        SkipLine(in_);  // the description heading
+        for (int i = 1; i <= DayTypeCount; ++i) {
+            char text[DescriptionCapacity];
+            int kept = 0;
+            if (ReadTextLine(in_, text, kept))
+                taker_.Description(i, std::string_view(text, static_cast<size_t>(kept)));
+            else
+                Skip();
+        }
+        SkipLine(in_);  // the day-type heading
+        return ReadDatedSection(&RecordReader::TakeDayType);
+    }
+
+private:
+    // Each takes one dated value; false when the value is no number at all.
+    using TakeValue = bool (RecordReader::*)(long month, long day, long year, const Token& value);
 
     // Counts a line that could not be used; the line itself was well formed.
-    bool Skip() {
+    void Skip() {
         if (skipped_ < MostSkippedShown) ++skipped_;
-        return true;
     }
 
     // count + 1 start lines, then the temperature heading.
@@ -300,7 +381,7 @@ private:
             long monthNumber, day, year;
             if (!WholeNumber(month, monthNumber) || !ReadDateRest(in_, day, year) || !RestOfLineBlank(in_))
                 return false;
-            StoreStart(monthNumber, day, year);
+            taker_.Start(monthNumber, day, year);
         }
         SkipLine(in_);
         return true;
@@ -308,7 +389,7 @@ private:
 
     // Date lines with a value, up to the line whose first number is 0. A file that ends
     // first simply ends the section.
-    bool ReadDatedSection(StoreValue store) {
+    bool ReadDatedSection(TakeValue take) {
         for (;;) {
             Token first = ReadToken(in_, false);
             if (first.missing) return true;
@@ -318,50 +399,26 @@ private:
             long day, year;
             if (!ReadDateRest(in_, day, year) || !SkipTwo(in_)) return false;
             Token value = ReadToken(in_, true);
-            if (!RestOfLineBlank(in_) || !(this->*store)(month, day, year, value)) return false;
+            if (!RestOfLineBlank(in_) || !(this->*take)(month, day, year, value)) return false;
         }
     }
 
-    void StoreStart(long month, long day, long year) {
-        Int16 cellDay = 0, column = 0;
-        Placement place = PlaceDate(month, day, year, cellDay, column);
-        if (place == Placement::Unusable) Skip();
-        if (place != Placement::InWindow) return;
-        Data.CycleStart(cellDay, column) = 1;
-        Data.Temperature(cellDay, column) = StartDayMark;
-        Data.HaveCycleData = true;
-    }
-
-    bool StoreReading(long month, long day, long year, const Token& value) {
+    bool TakeReading(long month, long day, long year, const Token& value) {
         double reading;
         if (!DecimalNumber(value, reading)) return false;
-        Int16 cellDay = 0, column = 0;
-        Placement place = PlaceDate(month, day, year, cellDay, column);
-        if (place == Placement::Unusable || !CarriedReading(reading)) return Skip();
-        if (place == Placement::BeforeWindow) return true;
-        // A start day takes no reading, and a day's first reading is not overwritten.
-        double& cell = Data.Temperature(cellDay, column);
-        if (cell != 0.0) return Skip();
-        cell = reading;
-        Data.HaveTemperatures = true;
+        taker_.Reading(month, day, year, reading, CarriedReading(reading));
         return true;
     }
 
-    bool StoreDayType(long month, long day, long year, const Token& value) {
+    bool TakeDayType(long month, long day, long year, const Token& value) {
         long type;
         if (!WholeNumber(value, type)) return false;
-        Int16 cellDay = 0, column = 0;
-        Placement place = PlaceDate(month, day, year, cellDay, column);
-        if (place == Placement::Unusable || type < 1 || type > DayTypeCount) return Skip();
-        if (place == Placement::BeforeWindow) return true;
-        Int16& cell = Data.DayType(cellDay, column);
-        if (cell != 0) return Skip();
-        cell = static_cast<Int16>(type);
-        Data.HaveDayTypes = true;
+        taker_.DayType(month, day, year, type);
         return true;
     }
 
     FileReader& in_;
+    RecordTaker& taker_;
     long skipped_ = 0;
 };
 
@@ -425,10 +482,10 @@ std::string RecordsText() {
 ReadReport ReadRecords(ByteSource& source) {
     ClearData();
     FileReader in(source);
-    RecordReader reader(in);
-    ReadReport report;
-    report.outcome = reader.Read();
-    report.skipped = reader.Skipped();
+    StorePlacer placer;
+    RecordReader reader(in, placer);
+    const bool dataFile = reader.Read();
+    ReadReport report = ReportOf(dataFile, reader.Skipped(), placer.Skipped());
     if (in.Failed()) report.outcome = LoadOutcome::ReadFailed;
     // Half a file is worse than none: nothing of it stays.
     if (report.outcome == LoadOutcome::NotDataFile || report.outcome == LoadOutcome::ReadFailed) ClearData();
@@ -440,6 +497,50 @@ bool DataFileCarriesReading(double value) { return CarriedReading(value); }
 ReadReport ReadRecordsText(std::string_view text) {
     TextSource source(text);
     return ReadRecords(source);
+}
+
+RecordLines::RecordLines(std::string_view text) {
+    // Keeps each line as the reader hands it over, in the file's order.
+    class Keeper : public RecordTaker {
+    public:
+        explicit Keeper(RecordLines& lines) : lines_(lines) {}
+        void Count(long count) override { lines_.count_ = count; }
+        void Start(long month, long day, long year) override { lines_.starts_.push_back({month, day, year}); }
+        void Reading(long month, long day, long year, double value, bool carried) override {
+            lines_.readings_.push_back({{month, day, year}, value, carried});
+        }
+        void Description(int index, std::string_view line) override {
+            lines_.descriptions_.push_back({index, std::string(line)});
+        }
+        void DayType(long month, long day, long year, long type) override {
+            lines_.dayTypes_.push_back({{month, day, year}, type});
+        }
+
+    private:
+        RecordLines& lines_;
+    };
+    TextSource source(text);
+    FileReader in(source);
+    Keeper keeper(*this);
+    RecordReader reader(in, keeper);
+    dataFile_ = reader.Read();
+    skipped_ = reader.Skipped();
+}
+
+ReadReport RecordLines::Place() const {
+    ClearData();
+    // The reader's order, section by section: a start day refuses a reading, and the
+    // first reading or day type of a day is the one kept.
+    StorePlacer placer;
+    placer.Count(count_);
+    for (const Dated& d : starts_) placer.Start(d.month, d.day, d.year);
+    for (const Reading& r : readings_) placer.Reading(r.date.month, r.date.day, r.date.year, r.value, r.carried);
+    for (const Description& d : descriptions_) placer.Description(d.index, d.text);
+    for (const DayType& t : dayTypes_) placer.DayType(t.date.month, t.date.day, t.date.year, t.type);
+    ReadReport report = ReportOf(dataFile_, skipped_, placer.Skipped());
+    // What a text that is no data file left behind is not kept, as ReadRecords keeps none.
+    if (report.outcome == LoadOutcome::NotDataFile) ClearData();
+    return report;
 }
 
 bool ReadDecimal(std::string_view text, double& value) {

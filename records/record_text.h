@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The data file's text and the store, both ways. Nothing here touches a file or the
 // screen: the caller brings the bytes and takes the text.
@@ -26,6 +27,43 @@ struct ReadReport {
 // a source that fails, leaves the store empty.
 ReadReport ReadRecords(ByteSource& source);
 ReadReport ReadRecordsText(std::string_view text);
+
+// A data file's text read once, its lines kept as the file wrote them, whole dates and
+// all. Where a date lands depends on today (the window ends with the current month), so
+// the lines are placed anew at each clock: Place under any clock stores and reports
+// exactly what ReadRecordsText of the same text would then, without reading it again.
+class RecordLines {
+public:
+    explicit RecordLines(std::string_view text);
+    // Empties the store and fills it from the lines, at today's date.
+    ReadReport Place() const;
+
+    struct Dated {
+        long month, day, year;
+    };
+    struct Reading {
+        Dated date;
+        double value;
+        bool carried;  // a value the file can carry: worked out once, it needs no clock
+    };
+    struct DayType {
+        Dated date;
+        long type;
+    };
+    struct Description {
+        int index;
+        std::string text;
+    };
+
+private:
+    bool dataFile_ = false;
+    long count_ = 0;
+    long skipped_ = 0;  // lines refused whatever the date (a description with controls)
+    std::vector<Dated> starts_;
+    std::vector<Reading> readings_;
+    std::vector<Description> descriptions_;
+    std::vector<DayType> dayTypes_;
+};
 
 // The data file's text for the records in memory, CRLF line ends.
 std::string RecordsText();
