@@ -15,39 +15,24 @@
 #include "core/month_window.h"
 #include "core/store.h"
 #include "core/walks.h"
-#include "entry/data_file.h"
 #include "records/folder_lock.h"
+#include "records/outcome_text.h"
 #include "records/record_file.h"
 
-namespace {
-constexpr const char* Help =
-    "Usage: lunavue add NAME [--date YYYY-MM-DD] [--create] CHANGE\n"
+const CommandHelp AddHelp = {
+    nullptr,
     "\n"
     "Records one change on one day in the data file NAME, by the rules of the\n"
     "calendar, saves the file and tells the next start the calendar method now\n"
     "expects. CHANGE is exactly one of:\n"
-    "\n"
-    "  --temp VALUE   the morning's temperature, as the calendar's entry takes it:\n"
-    "                 digits and at most one point, 34.5 to 40.4 in degrees\n"
-    "                 Celsius or 94.5 to 104.4 in Fahrenheit (above 40 is\n"
-    "                 Fahrenheit); not on a start or the two days after it\n"
-    "  --start        tag the day as the first day of a cycle; a reading on it,\n"
-    "                 and on the two days after it, is dropped\n"
-    "  --no-start     untag it\n"
-    "  --type N       give the day the day type N, 1 to 5 (days after the first\n"
-    "                 cycle start)\n"
-    "  --no-type      take its day type away\n"
-    "\n"
-    "  --date YYYY-MM-DD  the day (default: today), within the 24 months kept and\n"
-    "                 not after today\n"
-    "  --create       start the data file NAME.DAT when there is none yet\n"
-    "  --help         show this help\n"
+    "\n",
     "\n"
     "A second change of the same kind on the same day replaces the first. A start\n"
     "that would leave a cycle shorter than 15 or longer than 40 days is refused,\n"
-    "as the calendar refuses it. Bad input changes nothing and exits with 1.\n";
+    "as the calendar refuses it. Bad input changes nothing and exits with 1.\n",
+};
 
-const CommandEntry AddEntry = {"add", AddSynopsis, RunAddCommand};
+namespace {
 // Tries of a change whose file another program keeps writing meanwhile.
 constexpr int MostAttempts = 3;
 
@@ -56,20 +41,17 @@ enum class Change { None, Temperature, Start, NoStart, Type, NoType };
 struct ChangeOption {
     std::string_view option;
     Change change;
-    bool takesValue;
 };
 constexpr ChangeOption ChangeOptions[] = {
-    {"--temp", Change::Temperature, true}, {"--start", Change::Start, false},    {"--no-start", Change::NoStart, false},
-    {"--type", Change::Type, true},        {"--no-type", Change::NoType, false},
+    {"--temp", Change::Temperature}, {"--start", Change::Start},    {"--no-start", Change::NoStart},
+    {"--type", Change::Type},        {"--no-type", Change::NoType},
 };
 
 struct Request {
     std::string_view name;
-    bool named = false;
     std::string_view dateText;
     bool dated = false;
     bool create = false;
-    bool help = false;
     Change change = Change::None;
     std::string_view changeOption;
     std::string_view value;
@@ -83,66 +65,41 @@ const ChangeOption* FindChangeOption(std::string_view argument) {
 }
 
 // The arguments as given; a usage problem is returned in problem.
-bool ParseRequest(int argc, const char* const* argv, Request& request, std::string& problem) {
-    bool optionsEnded = false;
-    for (int i = 0; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        bool option = !optionsEnded && IsOption(argument);
-        if (!optionsEnded && argument == "--") {
-            optionsEnded = true;
-        } else if (option && (argument == "--help" || argument == "-h")) {
-            request.help = true;
-        } else if (option && argument == "--create") {
-            request.create = true;
-        } else if (option && argument == "--date") {
-            if (request.dated) {
-                problem = "--date is given twice";
-                return false;
-            }
-            if (i + 1 >= argc) {
-                problem = "--date needs a date, as 2027-01-14";
-                return false;
-            }
-            request.dated = true;
-            request.dateText = argv[++i];
-        } else if (const ChangeOption* change = option ? FindChangeOption(argument) : nullptr) {
-            std::string_view value;
-            if (change->takesValue) {
-                if (i + 1 >= argc) {
-                    problem = std::string(argument) + (change->change == Change::Type ? " needs a day type, 1 to 5"
-                                                                                      : " needs a reading, as 36.55");
-                    return false;
-                }
-                value = argv[++i];
-            }
-            if (request.change != Change::None) {
-                if (request.secondChange.empty()) request.secondChange = argument;
-                continue;
-            }
-            request.change = change->change;
-            request.changeOption = argument;
-            request.value = value;
-        } else if (option) {
-            problem = "unknown option " + std::string(argument);
-            return false;
-        } else {
-            if (request.named) {
-                problem = "one name only; this is one more: " + std::string(argument);
-                return false;
-            }
-            if (argument.empty()) {
-                problem = "an empty name";
-                return false;
-            }
-            request.name = argument;
-            request.named = true;
-        }
+bool ReadRequest(const Arguments& arguments, Request& request, std::string& problem) {
+    if (arguments.Count("--date") > 1) {
+        problem = "--date is given twice";
+        return false;
     }
-    if (request.help) return true;
-    if (!request.named) {
+    if (const Argument* date = arguments.Find("--date")) {
+        request.dated = true;
+        request.dateText = date->value;
+    }
+    request.create = arguments.Has("--create");
+    for (const Argument& argument : arguments.given) {
+        const ChangeOption* change = argument.option != nullptr ? FindChangeOption(argument.text) : nullptr;
+        if (change == nullptr) continue;
+        if (request.change != Change::None) {
+            if (request.secondChange.empty()) request.secondChange = argument.text;
+            continue;
+        }
+        request.change = change->change;
+        request.changeOption = argument.text;
+        request.value = argument.value;
+    }
+    const std::vector<std::string_view> names = arguments.Names();
+    if (!names.empty() && names[0].empty()) {
+        problem = "an empty name";
+        return false;
+    }
+    if (names.size() > 1) {
+        problem = "one name only; this is one more: " + std::string(names[1]);
+        return false;
+    }
+    if (names.empty()) {
         problem = "the name of the data file is missing";
         return false;
     }
+    request.name = names[0];
     if (request.change == Change::None) {
         problem = "no change is given: --temp, --start, --no-start, --type or --no-type";
         return false;
@@ -152,7 +109,7 @@ bool ParseRequest(int argc, const char* const* argv, Request& request, std::stri
 
 // Bad input: one line on standard error, and nothing is written.
 int Refuse(const std::string& problem) {
-    TellError("lunavue add: " + problem);
+    TellError("add", problem);
     return 1;
 }
 
@@ -300,7 +257,7 @@ struct Dropped {
 };
 
 void DropWhatLeftThePasses(const RecordableDays& before, Dropped& dropped) {
-    static RecordableDays after;
+    RecordableDays after;
     FindRecordableDays(after);
     ForEachCell([&](Int16 day, Int16 column) {
         double& reading = Data.Temperature(day, column);
@@ -336,11 +293,11 @@ bool CheckCycleLengths(std::string& problem) {
 Outcome RecordReading(const Day& day, double value) {
     Outcome outcome;
     const std::string when = day.Full();
-    if (Data.CycleStart(day.date.Day, day.column) == 1) {
+    if (IsTaggedStart(day.date.Day, day.column)) {
         outcome.problem = "no reading on " + when + ": it is a cycle start, which takes none";
         return outcome;
     }
-    static RecordableDays days;
+    RecordableDays days;
     FindRecordableDays(days);
     if (!days.reading(day.date.Day, day.column)) {
         CalendarDay start;
@@ -371,12 +328,12 @@ Outcome ChangeStart(const Day& day, bool tag) {
     Outcome outcome;
     const std::string when = day.Full();
     const Int16 cellDay = day.date.Day;
-    const bool tagged = Data.CycleStart(cellDay, day.column) == 1;
+    const bool tagged = IsTaggedStart(cellDay, day.column);
     if (tagged == tag) {
         outcome.text = when + (tag ? " is a cycle start already" : " is no cycle start") + "; nothing changed";
         return outcome;
     }
-    static RecordableDays before;
+    RecordableDays before;
     FindRecordableDays(before);
     Dropped dropped;
     double reading = Data.Temperature(cellDay, day.column);
@@ -397,7 +354,7 @@ Outcome ChangeStart(const Day& day, bool tag) {
 Outcome RecordDayType(const Day& day, Int16 type) {
     Outcome outcome;
     const std::string when = day.Full();
-    static RecordableDays days;
+    RecordableDays days;
     FindRecordableDays(days);
     if (!days.dayType(day.date.Day, day.column)) {
         outcome.problem = "no day type on " + when + ": only the days after the first cycle start take one";
@@ -459,8 +416,7 @@ void NoteWhatIsKept() {
 }
 
 std::string NextStartText() {
-    // Static: the results hold a shift day per possible cycle.
-    static PredictionResults results;
+    PredictionResults results;
     BuildCycleLengths();
     if (!RunPrediction(results))
         return "Next start by the calendar method: more cycles are needed (two starts at least)";
@@ -470,14 +426,10 @@ std::string NextStartText() {
 }
 }  // namespace
 
-int RunAddCommand(int argc, const char* const* argv) {
+int RunAddCommand(const CommandEntry& command, const Arguments& arguments) {
     Request request;
     std::string problem;
-    if (!ParseRequest(argc, argv, request, problem)) return CommandUsageError(AddEntry, problem);
-    if (request.help) {
-        std::fputs(Help, stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    }
+    if (!ReadRequest(arguments, request, problem)) return CommandUsageError(command, problem);
     if (!request.secondChange.empty())
         return Refuse("one change at a time: " + std::string(request.changeOption) + " and " +
                       std::string(request.secondChange));
@@ -533,5 +485,5 @@ int RunAddCommand(int argc, const char* const* argv) {
                       "; the file is as it was");
     }
     std::printf("%s\n%s\n", Printable(outcome.text).c_str(), NextStartText().c_str());
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    return Flushed(stdout) ? 0 : 1;
 }

@@ -22,10 +22,9 @@
 #include "graphs/temperature_chart.h"
 #include "records/record_file.h"
 
-namespace {
-constexpr const char* ChartHelp =
+const CommandHelp ChartHelp = {
     "Usage: lunavue chart NAME [--cycle N]\n"
-    "       lunavue chart NAME --svg OUT [--cycle N | --all]\n"
+    "       lunavue chart NAME --svg OUT [--cycle N | --all]\n",
     "\n"
     "Loads the data file NAME as G does and shows the temperature chart of one\n"
     "complete cycle, the latest unless --cycle says which, on the graphics\n"
@@ -38,40 +37,31 @@ constexpr const char* ChartHelp =
     "Left or PgUp shows the cycle before, Right or PgDn the one after, Home the\n"
     "first and End the last; any other key ends the chart and gives the\n"
     "terminal back as it was.\n"
-    "\n"
-    "  --cycle N   cycle N, counted from 1 for the oldest complete cycle of the\n"
-    "              24 months\n"
-    "  --svg OUT   write the chart to the SVG file OUT instead (- for standard\n"
-    "              output), 180 mm wide, for printing; no terminal is needed\n"
-    "  --all       with --svg: every complete cycle, oldest first, one below\n"
-    "              the other in one taller file\n"
-    "  --help      show this help\n"
+    "\n",
     "\n"
     "An existing OUT that is no SVG file is left alone.\n"
     "Exit status: 0 done; 1 the file was not loaded, it holds no complete cycle,\n"
     "there is no cycle N, the terminal is missing or OUT could not be written;\n"
-    "2 a usage error. The manual: man lunavue\n";
+    "2 a usage error. The manual: man lunavue\n",
+};
 
-constexpr const char* GraphHelp =
-    "Usage: lunavue graph NAME --svg OUT\n"
+const CommandHelp GraphHelp = {
+    nullptr,
     "\n"
     "Loads the data file NAME as G does and writes the six-panel graph of day\n"
     "types that V shows to the SVG file OUT, as V draws it on a 640 x 480\n"
     "screen (without its prompt), 180 mm wide, for printing.\n"
-    "\n"
-    "  --svg OUT   the file to write (- for standard output); an existing OUT\n"
-    "              that is no SVG file is left alone\n"
-    "  --help      show this help\n"
+    "\n",
     "\n"
     "Exit status: 0 done; 1 the file was not loaded, it holds too few day types\n"
-    "or OUT could not be written; 2 a usage error. The manual: man lunavue\n";
+    "or OUT could not be written; 2 a usage error. The manual: man lunavue\n",
+};
 
+namespace {
 constexpr int MostCycleDigits = 4;
 
 struct PictureArguments {
     std::string_view name;
-    bool named = false;
-    bool help = false;
     std::string_view svg;
     bool svgGiven = false;
     bool all = false;
@@ -80,48 +70,28 @@ struct PictureArguments {
 
 bool ParseCycle(std::string_view text, int& cycle) { return ParseCount(text, MostCycleDigits, cycle) && cycle >= 1; }
 
-// What the command line asks for; the problem of a usage error, or empty.
-std::string ParseArguments(int argc, const char* const* argv, bool chart, PictureArguments& a) {
-    bool optionsEnded = false;
-    for (int i = 0; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (!optionsEnded && argument == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && IsOption(argument)) {
-            if (argument == "--help" || argument == "-h") {
-                a.help = true;
-            } else if (argument == "--svg") {
-                if (a.svgGiven) return "--svg is given once at most";
-                if (i + 1 >= argc) return "--svg needs the name of the file to write";
-                a.svg = argv[++i];
-                a.svgGiven = true;
-                if (a.svg.empty()) return "an empty file name after --svg";
-            } else if (chart && argument == "--cycle") {
-                if (a.cycle > 0) return "--cycle is given once at most";
-                if (i + 1 >= argc || !ParseCycle(argv[i + 1], a.cycle)) {
-                    a.cycle = 0;
-                    return "--cycle takes a cycle's number, 1 for the oldest" +
-                           (i + 1 < argc ? ", not " + std::string(argv[i + 1]) : std::string());
-                }
-                ++i;
-            } else if (chart && argument == "--all") {
-                a.all = true;
-            } else {
-                return "unknown option " + std::string(argument);
-            }
-        } else if (a.named) {
-            return "one name at most; this is one more: " + std::string(argument);
-        } else {
-            a.name = argument;
-            a.named = true;
-        }
+// What the command line asks for; the problem of a usage error, or empty. Only chart
+// takes --cycle and --all.
+std::string ReadArguments(const Arguments& given, PictureArguments& a) {
+    if (given.Count("--svg") > 1) return "--svg is given once at most";
+    if (const Argument* svg = given.Find("--svg")) {
+        a.svg = svg->value;
+        a.svgGiven = true;
+        if (a.svg.empty()) return "an empty file name after --svg";
     }
-    if (a.help) return "";
-    if (!a.named) return "the name of a data file is missing";
+    if (given.Count("--cycle") > 1) return "--cycle is given once at most";
+    if (const Argument* cycle = given.Find("--cycle"); cycle != nullptr && !ParseCycle(cycle->value, a.cycle)) {
+        a.cycle = 0;
+        return "--cycle takes a cycle's number, 1 for the oldest, not " + std::string(cycle->value);
+    }
+    a.all = given.Has("--all");
+    const std::vector<std::string_view> names = given.Names();
+    if (names.size() > 1) return "one name at most; this is one more: " + std::string(names[1]);
+    if (names.empty()) return "the name of a data file is missing";
+    a.name = names[0];
     if (a.name.empty()) return "an empty name";
     if (a.all && !a.svgGiven) return "--all goes with --svg OUT: the terminal shows one cycle at a time";
     if (a.all && a.cycle > 0) return "--cycle and --all exclude each other";
-    if (!chart && !a.svgGiven) return "the graph is written to a file: --svg OUT";
     return "";
 }
 
@@ -131,7 +101,7 @@ bool RegisterGraphics(const char* command) {
     bool font = false;
     const char* refused = RegisterBuiltInGraphics(font);
     if (refused == nullptr) return true;
-    TellError(std::string("lunavue ") + command + ": " + refused + (font ? " font" : "") + ": " + GraphicsErrorText());
+    TellError(command, std::string(refused) + (font ? " font" : "") + ": " + GraphicsErrorText());
     return false;
 }
 
@@ -139,23 +109,22 @@ int WriteSvg(const char* command, std::string_view out, const std::vector<Drawin
              const std::string& title, const std::string& what) {
     if (out == "-") {
         if (WriteToStandardOutput(SvgDocument(pictures, SvgWidthMm, title))) return 0;
-        TellError(std::string("lunavue ") + command + ": standard output could not be written: " + std::strerror(errno));
+        TellError(command, std::string("standard output could not be written: ") + std::strerror(errno));
         return 1;
     }
     std::string path(out);
     std::string refusal = WhyNotReplace(path, {"<?xml", "<svg"}, "an SVG file");
     if (!refusal.empty()) {
-        TellError(std::string("lunavue ") + command + ": " + path + " is left alone: " + refusal);
+        TellError(command, path + " is left alone: " + refusal);
         return 1;
     }
     SaveResult saved = SaveTextFile(path, SvgDocument(pictures, SvgWidthMm, title));
     if (!saved.saved) {
-        TellError(std::string("lunavue ") + command + ": " + saved.path + " could not be written: " +
-                  SaveProblemText(saved));
+        TellError(command, std::string(saved.path) + " could not be written: " + SaveProblemText(saved));
         return 1;
     }
     std::printf("Wrote %s: %s.\n", Printable(saved.path).c_str(), what.c_str());
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    return Flushed(stdout) ? 0 : 1;
 }
 
 int ChartFile(const PictureArguments& a, Int16 cycle, double lutealSpread) {
@@ -164,7 +133,7 @@ int ChartFile(const PictureArguments& a, Int16 cycle, double lutealSpread) {
     for (Int16 k = first; k <= last; ++k) {
         ChartCycle chart;
         if (!DescribeChartCycle(k, lutealSpread, chart) || !OpenGraphicsRecording()) {
-            TellError("lunavue chart: cycle " + std::to_string(k) + " could not be drawn");
+            TellError("chart", "cycle " + std::to_string(k) + " could not be drawn");
             CloseGraphicsScreen();
             return 1;
         }
@@ -192,62 +161,58 @@ int ChartOnTerminal(Int16 cycle, double lutealSpread) {
     terminal.LeaveAlternateScreen();
     InstallGraphicsTerminal(nullptr);
     InstallConsoleDevice(nullptr);
-    if (!shown) std::fputs("lunavue chart: the terminal has no display for the chart\n", stderr);
+    if (!shown) TellError("chart", "the terminal has no display for the chart");
     return shown ? 0 : 1;
 }
 }  // namespace
 
-int RunChartCommand(int argc, const char* const* argv) {
-    const CommandEntry& command = *FindCommand("chart");
+int RunChartCommand(const CommandEntry& command, const Arguments& arguments) {
     PictureArguments a;
-    std::string problem = ParseArguments(argc, argv, true, a);
+    std::string problem = ReadArguments(arguments, a);
     if (!problem.empty()) return CommandUsageError(command, problem);
-    if (a.help) return WriteToStandardOutput(ChartHelp) ? 0 : 1;
     if (!a.svgGiven && (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1)) {
-        std::fputs(
-            "lunavue chart: the chart is shown in a terminal, and standard input or output is none; "
-            "--svg OUT writes it to a file\n",
-            stderr);
+        TellError(command.name,
+                  "the chart is shown in a terminal, and standard input or output is none; --svg OUT writes it to a "
+                  "file");
         return 1;
     }
-    if (!LoadForCommand(a.name)) return 1;
-    // Static: the results hold a shift day per possible cycle.
-    static PredictionResults results;
-    results = PredictionResults();
+    if (!LoadForCommand(command.name, a.name)) return 1;
+    PredictionResults results;
     if (!RunPrediction(results)) {
-        TellError("lunavue chart: " + std::string(a.name) + ": no complete cycle is recorded, so there is no chart to show");
+        TellError(command.name, std::string(a.name) + ": no complete cycle is recorded, so there is no chart to show");
         return 1;
     }
     if (a.cycle > Data.CycleCount) {
-        TellError("lunavue chart: " + std::string(a.name) + " has " + std::to_string(Data.CycleCount) + " complete cycle" +
-                  (Data.CycleCount == 1 ? "" : "s") + "; there is no cycle " + std::to_string(a.cycle));
+        TellError(command.name, std::string(a.name) + " has " + std::to_string(Data.CycleCount) + " complete cycle" +
+                                    (Data.CycleCount == 1 ? "" : "s") + "; there is no cycle " + std::to_string(a.cycle));
         return 1;
     }
     Int16 cycle = static_cast<Int16>(a.cycle > 0 ? a.cycle : Data.CycleCount);
-    if (!RegisterGraphics("chart")) return 1;
+    if (!RegisterGraphics(command.name)) return 1;
     return a.svgGiven ? ChartFile(a, cycle, results.LutealSpread) : ChartOnTerminal(cycle, results.LutealSpread);
 }
 
-int RunGraphCommand(int argc, const char* const* argv) {
-    const CommandEntry& command = *FindCommand("graph");
+int RunGraphCommand(const CommandEntry& command, const Arguments& arguments) {
     PictureArguments a;
-    std::string problem = ParseArguments(argc, argv, false, a);
+    std::string problem = ReadArguments(arguments, a);
+    if (problem.empty() && !a.svgGiven) problem = "the graph is written to a file: --svg OUT";
     if (!problem.empty()) return CommandUsageError(command, problem);
-    if (a.help) return WriteToStandardOutput(GraphHelp) ? 0 : 1;
-    if (!LoadForCommand(a.name)) return 1;
+    if (!LoadForCommand(command.name, a.name)) return 1;
     if (!Data.HaveDayTypes || Data.CycleCount < 1) {
-        TellError("lunavue graph: " + std::string(a.name) +
-                  ": Not enough day types have been entered! The graph needs a complete cycle and day types.");
+        TellError(command.name, std::string(a.name) +
+                                    ": Not enough day types have been entered! The graph needs a complete cycle and "
+                                    "day types.");
         return 1;
     }
-    if (!RegisterGraphics("graph")) return 1;
+    if (!RegisterGraphics(command.name)) return 1;
     TallyDayTypes();
     if (!OpenGraphicsRecording()) {
-        std::fputs("lunavue graph: the graph could not be drawn\n", stderr);
+        TellError(command.name, "the graph could not be drawn");
         return 1;
     }
     DrawCombinationPicture(ComputeCharacterLayout(LargestX(), LargestY()));
     std::vector<DrawingRecord> pictures{GraphicsRecording()};
     CloseGraphicsScreen();
-    return WriteSvg("graph", a.svg, pictures, "Lunavue: graph of day types, " + std::string(a.name), "the graph of day types");
+    return WriteSvg(command.name, a.svg, pictures, "Lunavue: graph of day types, " + std::string(a.name),
+                    "the graph of day types");
 }

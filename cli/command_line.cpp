@@ -21,11 +21,7 @@ constexpr const char* Usage =
     "not medical advice.\n"
     "\n"
     "  NAME           start as usual, then load the data file NAME (.dat is\n"
-    "                 added to a name without a full stop), as G does\n"
-    "  --sample NAME  write NAME.DAT, two years of sample records ending today\n"
-    "                 (never over an existing file); then: lunavue NAME\n"
-    "  --help         show this help\n"
-    "  --version      show the version\n";
+    "                 added to a name without a full stop), as G does\n";
 
 // After the commands, when there are any.
 constexpr const char* UsageEnd =
@@ -35,8 +31,12 @@ constexpr const char* UsageEnd =
     "current folder, else from " LUNAVUE_PAGES_FROM_BIN " beside the program.\n"
     "The manual: man lunavue\n";
 
-CommandLine Problem(std::string_view problem, std::string_view argument = {}) {
-    return {Command::UsageError, argument, problem};
+CommandLine Problem(std::string problem, std::string_view argument = {}) {
+    CommandLine line;
+    line.command = Command::UsageError;
+    line.name = argument;
+    line.problem = std::move(problem);
+    return line;
 }
 }  // namespace
 
@@ -50,29 +50,30 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         line.firstArgument = 2;
         return line;
     }
+    Arguments arguments;
+    std::string fault = ParseArguments(ProgramOptions(), argc - 1, argv + 1, arguments);
+    if (!fault.empty()) {
+        CommandLine problem = Problem(std::move(fault));
+        problem.optionFault = true;
+        return problem;
+    }
     bool named = false;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (!optionsEnded && argument == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && IsOption(argument)) {
-            if (line.command != Command::Run || named) return Problem("one option at a time:", argument);
-            if (argument == "--help" || argument == "-h") {
+    for (const Argument& argument : arguments.given) {
+        if (argument.option != nullptr) {
+            if (line.command != Command::Run || named) return Problem("one option at a time:", argument.text);
+            if (argument.text == "--help") {
                 line.command = Command::Help;
-            } else if (argument == "--version") {
+            } else if (argument.text == "--version") {
                 line.command = Command::Version;
-            } else if (argument == "--sample") {
-                if (i + 1 >= argc) return Problem("--sample needs the name of the file to write");
-                line.command = Command::Sample;
-                line.name = argv[++i];
-                named = true;
             } else {
-                return Problem("unknown option", argument);
+                line.command = Command::Sample;
+                line.name = argument.value;
+                named = true;
             }
         } else {
-            if (named || line.command != Command::Run) return Problem("one name at most; this is one more:", argument);
-            line.name = argument;
+            if (named || line.command != Command::Run)
+                return Problem("one name at most; this is one more:", argument.text);
+            line.name = argument.text;
             named = true;
         }
     }
@@ -80,8 +81,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     return line;
 }
 
+int TellUsageError(const CommandLine& line) {
+    if (line.optionFault) return OptionError("", line.problem);
+    TellError("", line.problem + (line.name.empty() ? "" : " ") + std::string(line.name));
+    std::fputc('\n', stderr);
+    PrintUsage(stderr);
+    return 2;
+}
+
 bool PrintUsage(std::FILE* to) {
     std::fputs(Usage, to);
+    for (const OptionSpec& option : ProgramOptions()) std::fputs(option.help, to);
     bool any = false;
     ForEachCommand([](const CommandEntry&, void* context) { *static_cast<bool*>(context) = true; }, &any);
     if (any) std::fputs("\nCommands (lunavue COMMAND --help for more):\n", to);
@@ -91,28 +101,24 @@ bool PrintUsage(std::FILE* to) {
         },
         to);
     std::fputs(UsageEnd, to);
-    return std::fflush(to) == 0 && !std::ferror(to);
+    return Flushed(to);
 }
 
 int RunSubcommand(const CommandLine& line, int argc, const char* const* argv) {
-    const CommandEntry* command = FindCommand(line.name);
-    if (command == nullptr) return 2;
-    return command->run(argc - line.firstArgument, argv + line.firstArgument);
+    return RunCommand(line.name, argc - line.firstArgument, argv + line.firstArgument);
 }
 
-bool PrintVersion(std::FILE* to) {
-    return std::fprintf(to, "lunavue %s\n", LUNAVUE_VERSION) > 0 && std::fflush(to) == 0 && !std::ferror(to);
-}
+bool PrintVersion(std::FILE* to) { return std::fprintf(to, "lunavue %s\n", LUNAVUE_VERSION) > 0 && Flushed(to); }
 
 int RunSampleCommand(std::string_view name) {
     FillSampleRecords();
     SaveResult result = SaveRecordsFile(name, SaveMode::NewFileOnly);
     if (!result.saved) {
-        TellError(std::string("lunavue: the sample could not be written to ") + result.path + ": " +
-                  SaveProblemText(result) + (result.error == EEXIST ? " (it is never overwritten)" : ""));
+        TellError("", std::string("the sample could not be written to ") + result.path + ": " +
+                          SaveProblemText(result) + (result.error == EEXIST ? " (it is never overwritten)" : ""));
         return 1;
     }
     std::printf("Wrote %s: two years of sample records ending today.\n", Printable(result.path).c_str());
     std::printf("Try every screen with: lunavue %s\n", Printable(name).c_str());
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    return Flushed(stdout) ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 // What the command line asks for. Nothing here touches the terminal.
@@ -7,13 +8,16 @@ enum class Command { Run, Help, Version, Sample, UsageError, Subcommand };
 
 struct CommandLine {
     Command command = Command::Run;
-    std::string_view name;     // the data file to load (Run) or to write (Sample); for
-                               // UsageError the argument that was wrong, if one was
-    std::string_view problem;  // what was wrong, for UsageError
+    std::string_view name;  // the data file to load (Run) or to write (Sample); for
+                            // UsageError the argument that was wrong, if one was
+    std::string problem;    // what was wrong, for UsageError
+    bool optionFault = false;  // for UsageError: an option not understood, told in one line
     int firstArgument = 0;     // for Subcommand: where the command's own arguments begin
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+// Tells a UsageError on standard error; returns its exit code.
+int TellUsageError(const CommandLine& line);
 
 // The short usage; false when it could not be written.
 bool PrintUsage(std::FILE* to);

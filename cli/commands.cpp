@@ -17,31 +17,143 @@
 #include "cli/export_command.h"
 #include "cli/report_command.h"
 #include "core/text_controls.h"
-#include "entry/data_file.h"
+#include "records/outcome_text.h"
 #include "records/record_file.h"
 
 namespace {
+// The options of each command, in the order its help lists them; a help line that
+// begins with a blank line opens a group of options.
+constexpr OptionSpec ReportOptions[] = {
+    {"--json", nullptr, nullptr, "  --json   the same figures as one JSON object (fields: man lunavue)\n"},
+    {"--help", nullptr, nullptr, "  --help   show this help\n"},
+};
+
+constexpr OptionSpec ExportOptions[] = {
+    {"--ics", nullptr, nullptr,
+     "  --ics            an iCalendar file (RFC 5545) of all-day events: the\n"
+     "                   probable start of the next cycle and the days of its +-\n"
+     "                   spread, the probable ovulation and the potentially fertile\n"
+     "                   phase by each method that has an answer; a later export\n"
+     "                   imported again updates the same events; an existing OUT\n"
+     "                   that is no iCalendar file is left alone\n"},
+    {"--history", nullptr, nullptr, "    --history      the tagged cycle starts of the 24 months as events too\n"},
+    {"--remind", "DAYS", "--remind takes a number of days from 0 to 30",
+     "    --remind DAYS  a reminder DAYS days (0 to 30) before the next start\n"},
+    {"--csv", nullptr, nullptr,
+     "  --csv            the records themselves as the CSV of the cycle tracker\n"
+     "                   drip: a row for each day with a cycle start, a reading\n"
+     "                   or a day type, which lunavue import reads back as it\n"
+     "                   was; an existing OUT is never overwritten\n"},
+    {"--help", nullptr, nullptr, "  --help           show this help\n"},
+};
+
+constexpr OptionSpec ImportOptions[] = {
+    {"--type", "COLUMN[=DESCRIPTION]", "--type needs a COLUMN",
+     "  --type COLUMN[=DESCRIPTION]\n"
+     "                 a day type: a day whose COLUMN holds anything but nothing or\n"
+     "                 \"false\" gets it; up to five, numbered in the order given.\n"
+     "                 DESCRIPTION (up to 15 letters and spaces) defaults to COLUMN\n"},
+    {"--force", nullptr, nullptr, "  --force        replace NAME if it exists (otherwise it is never overwritten)\n"},
+    {"--help", nullptr, nullptr, "  --help         show this help\n"},
+};
+
+constexpr OptionSpec AddOptions[] = {
+    {"--temp", "VALUE", "--temp needs a reading, as 36.55",
+     "  --temp VALUE   the morning's temperature, as the calendar's entry takes it:\n"
+     "                 digits and at most one point, 34.5 to 40.4 in degrees\n"
+     "                 Celsius or 94.5 to 104.4 in Fahrenheit (above 40 is\n"
+     "                 Fahrenheit); not on a start or the two days after it\n"},
+    {"--start", nullptr, nullptr,
+     "  --start        tag the day as the first day of a cycle; a reading on it,\n"
+     "                 and on the two days after it, is dropped\n"},
+    {"--no-start", nullptr, nullptr, "  --no-start     untag it\n"},
+    {"--type", "N", "--type needs a day type, 1 to 5",
+     "  --type N       give the day the day type N, 1 to 5 (days after the first\n"
+     "                 cycle start)\n"},
+    {"--no-type", nullptr, nullptr, "  --no-type      take its day type away\n"},
+    {"--date", "YYYY-MM-DD", "--date needs a date, as 2027-01-14",
+     "\n"
+     "  --date YYYY-MM-DD  the day (default: today), within the 24 months kept and\n"
+     "                 not after today\n"},
+    {"--create", nullptr, nullptr, "  --create       start the data file NAME.DAT when there is none yet\n"},
+    {"--help", nullptr, nullptr, "  --help         show this help\n"},
+};
+
+constexpr OptionSpec ChartOptions[] = {
+    {"--cycle", "N", "--cycle takes a cycle's number, 1 for the oldest",
+     "  --cycle N   cycle N, counted from 1 for the oldest complete cycle of the\n"
+     "              24 months\n"},
+    {"--svg", "OUT", "--svg needs the name of the file to write",
+     "  --svg OUT   write the chart to the SVG file OUT instead (- for standard\n"
+     "              output), 180 mm wide, for printing; no terminal is needed\n"},
+    {"--all", nullptr, nullptr,
+     "  --all       with --svg: every complete cycle, oldest first, one below\n"
+     "              the other in one taller file\n"},
+    {"--help", nullptr, nullptr, "  --help      show this help\n"},
+};
+
+constexpr OptionSpec GraphOptions[] = {
+    {"--svg", "OUT", "--svg needs the name of the file to write",
+     "  --svg OUT   the file to write (- for standard output); an existing OUT\n"
+     "              that is no SVG file is left alone\n"},
+    {"--help", nullptr, nullptr, "  --help      show this help\n"},
+};
+
+constexpr OptionSpec TopLevelOptions[] = {
+    {"--sample", "NAME", "--sample needs the name of the file to write",
+     "  --sample NAME  write NAME.DAT, two years of sample records ending today\n"
+     "                 (never over an existing file); then: lunavue NAME\n"},
+    {"--help", nullptr, nullptr, "  --help         show this help\n"},
+    {"--version", nullptr, nullptr, "  --version      show the version\n"},
+};
+
 // Each command's file adds its line here, in the order the usage lists them.
 const CommandEntry Commands[] = {
-    {"report", "report NAME [--json]", RunReportCommand},
-    {"export", "export NAME --ics|--csv [OUT] [--history] [--remind DAYS]", RunExportCommand},
-    {"import", "import FILE.csv NAME [--type COLUMN[=DESCRIPTION]]... [--force]", RunImportCommand},
-    {"add", AddSynopsis, RunAddCommand},
-    {"chart", ChartSynopsis, RunChartCommand},
-    {"graph", GraphSynopsis, RunGraphCommand},
-    {nullptr, nullptr, nullptr},
+    {"report", "report NAME [--json]", ReportOptions, &ReportHelp, RunReportCommand},
+    {"export", "export NAME --ics|--csv [OUT] [--history] [--remind DAYS]", ExportOptions, &ExportHelp,
+     RunExportCommand},
+    {"import", "import FILE.csv NAME [--type COLUMN[=DESCRIPTION]]... [--force]", ImportOptions, &ImportHelp,
+     RunImportCommand},
+    {"add", "add NAME [--date YYYY-MM-DD] [--create] CHANGE", AddOptions, &AddHelp, RunAddCommand},
+    {"chart", "chart NAME [--svg OUT] [--cycle N | --all]", ChartOptions, &ChartHelp, RunChartCommand},
+    {"graph", "graph NAME --svg OUT", GraphOptions, &GraphHelp, RunGraphCommand},
 };
 }  // namespace
 
 const CommandEntry* FindCommand(std::string_view name) {
     for (const CommandEntry& entry : Commands)
-        if (entry.name != nullptr && name == entry.name) return &entry;
+        if (name == entry.name) return &entry;
     return nullptr;
 }
 
 void ForEachCommand(void (*visit)(const CommandEntry& entry, void* context), void* context) {
-    for (const CommandEntry& entry : Commands)
-        if (entry.name != nullptr) visit(entry, context);
+    for (const CommandEntry& entry : Commands) visit(entry, context);
+}
+
+std::span<const OptionSpec> ProgramOptions() { return TopLevelOptions; }
+
+bool PrintCommandHelp(const CommandEntry& command, std::FILE* to) {
+    if (command.help->usage != nullptr)
+        std::fputs(command.help->usage, to);
+    else
+        std::fprintf(to, "Usage: lunavue %s\n", command.synopsis);
+    std::fputs(command.help->about, to);
+    for (const OptionSpec& option : command.options) std::fputs(option.help, to);
+    std::fputs(command.help->end, to);
+    return Flushed(to);
+}
+
+int RunCommand(const CommandEntry& command, int argc, const char* const* argv) {
+    Arguments arguments;
+    std::string fault = ParseArguments(command.options, argc, argv, arguments);
+    if (!fault.empty()) return OptionError(command.name, fault);
+    if (arguments.Has("--help")) return PrintCommandHelp(command, stdout) ? 0 : 1;
+    return command.run(command, arguments);
+}
+
+int RunCommand(std::string_view name, int argc, const char* const* argv) {
+    const CommandEntry* command = FindCommand(name);
+    return command == nullptr ? 2 : RunCommand(*command, argc, argv);
 }
 
 std::string Printable(std::string_view text) {
@@ -53,7 +165,14 @@ std::string Printable(std::string_view text) {
     return EscapeControls(text, utf8);
 }
 
-void TellError(std::string_view line) {
+void TellError(std::string_view command, std::string_view problem) {
+    std::string line = "lunavue";
+    if (!command.empty()) {
+        line += ' ';
+        line += command;
+    }
+    line += ": ";
+    line += problem;
     std::string shown = Printable(line);
     shown += '\n';
     std::fwrite(shown.data(), 1, shown.size(), stderr);
@@ -74,20 +193,32 @@ std::string LockProblemText(std::string_view name, int error) {
     return std::string(name) + ": its folder could not be locked: " + std::strerror(error) + "; nothing was changed";
 }
 
-bool LoadForCommand(std::string_view name) {
+bool LoadForCommand(std::string_view command, std::string_view name) {
     LoadResult result = LoadRecordsFile(name);
     bool loaded = result.outcome == LoadStatus::Loaded || result.outcome == LoadStatus::LinesSkipped;
     if (result.outcome == LoadStatus::NotFound)
-        TellError("lunavue: " + LoadProblemText(name, result));
+        TellError(command, LoadProblemText(name, result));
     else if (result.outcome != LoadStatus::Loaded)
-        TellError("lunavue: " + std::string(name) + ": " + LoadOutcomeText(result));
+        TellError(command, std::string(name) + ": " + LoadOutcomeText(result));
     if (loaded) BuildCycleLengths();
     return loaded;
 }
 
 int CommandUsageError(const CommandEntry& command, std::string_view problem) {
-    TellError("lunavue " + std::string(command.name) + ": " + std::string(problem));
+    TellError(command.name, problem);
     std::fprintf(stderr, "Usage: lunavue %s\n", command.synopsis);
+    return 2;
+}
+
+int OptionError(std::string_view command, std::string_view problem) {
+    std::string line(problem);
+    line += "; try 'lunavue ";
+    if (!command.empty()) {
+        line += command;
+        line += ' ';
+    }
+    line += "--help'";
+    TellError(command, line);
     return 2;
 }
 
@@ -112,7 +243,8 @@ std::string WhyNotReplace(const std::string& path, std::initializer_list<std::st
     return why;
 }
 
+bool Flushed(std::FILE* to) { return std::fflush(to) == 0 && !std::ferror(to); }
+
 bool WriteToStandardOutput(std::string_view text) {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 &&
-           !std::ferror(stdout);
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && Flushed(stdout);
 }

@@ -1,29 +1,51 @@
 #pragma once
+#include <cstdio>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "cli/arguments.h"
 #include "records/record_file.h"
 
 // The commands of `lunavue COMMAND ...`. Each runs without the screen: it reads and
 // writes files and standard output, tells what went wrong on standard error, and
 // returns the exit code (0 done, 1 failed, 2 a usage error).
+
+// A command's --help: its usage lines, what it does, its options' lines, and what
+// follows them.
+struct CommandHelp {
+    const char* usage;  // nullptr: "Usage: lunavue SYNOPSIS"
+    const char* about;  // from the blank line after the usage to the options
+    const char* end;    // after the options
+};
+
 struct CommandEntry {
     const char* name;
     const char* synopsis;  // one line for the usage text, after "lunavue "
-    int (*run)(int argc, const char* const* argv);  // the arguments after the command's name
+    std::span<const OptionSpec> options;
+    const CommandHelp* help;
+    // The arguments after the command's name, understood: --help is answered before.
+    int (*run)(const CommandEntry& command, const Arguments& arguments);
 };
 
 // The known commands; nullptr for any other name.
 const CommandEntry* FindCommand(std::string_view name);
 // Calls visit(entry) for each command, in the order of the usage text.
 void ForEachCommand(void (*visit)(const CommandEntry& entry, void* context), void* context);
+// The options of the program itself (lunavue --help, --version, --sample NAME).
+std::span<const OptionSpec> ProgramOptions();
+
+// Reads the arguments after the command's name against its options and runs it: an
+// unknown option or a missing value is told in one line (exit 2), --help prints the
+// command's help.
+int RunCommand(const CommandEntry& command, int argc, const char* const* argv);
+// The same by the command's name, which must be in the table.
+int RunCommand(std::string_view name, int argc, const char* const* argv);
+bool PrintCommandHelp(const CommandEntry& command, std::FILE* to);
 
 // Shared by the commands.
 
-// An argument that reads as an option rather than a name ("-" alone is a name:
-// standard input or output).
-inline bool IsOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
 // A count written as plain digits, at most mostDigits of them: "3", "03"; not "+3", "3d"
 // or "". False for anything else.
 inline bool ParseCount(std::string_view text, int mostDigits, int& value) {
@@ -39,9 +61,10 @@ inline bool ParseCount(std::string_view text, int mostDigits, int& value) {
 // Text from outside (a name, a path, a field of a file) as it may go to the terminal:
 // its control characters escaped (core/text_controls.h), for the locale's character set.
 std::string Printable(std::string_view text);
-// One line on standard error, its control characters escaped: every failure of a command
+// "lunavue COMMAND: problem" on standard error, or "lunavue: problem" for an empty
+// command (the program's own options), its control characters escaped: every failure
 // is told through here.
-void TellError(std::string_view line);
+void TellError(std::string_view command, std::string_view problem);
 
 // What a load that found nothing met, as a command tells it: "NAME: no such file (looked
 // for NAME.dat and NAME.DAT, in any case)", "PATH is a folder", ...
@@ -52,8 +75,10 @@ std::string LockProblemText(std::string_view name, int error);
 
 // Loads the named data file as the G entry does and derives the cycle lengths. A file
 // that was not loaded, or lines that were skipped, are told on standard error in the
-// screen's words; false (the command fails) when nothing was loaded.
-bool LoadForCommand(std::string_view name);
+// screen's words, by the command; false (the command fails) when nothing was loaded.
+bool LoadForCommand(std::string_view command, std::string_view name);
+// Flushes the stream; false when any of what was written to it could not be.
+bool Flushed(std::FILE* to);
 // The whole text to standard output, flushed; false when any of it could not be written.
 bool WriteToStandardOutput(std::string_view text);
 // A file a command writes replaces an earlier file of its own kind, never another one: a
@@ -66,3 +91,6 @@ std::string WhyNotReplace(const std::string& path, std::initializer_list<std::st
                           std::string_view kind);
 // "lunavue COMMAND: problem" and the command's synopsis on standard error; returns 2.
 int CommandUsageError(const CommandEntry& command, std::string_view problem);
+// The one line of an option not understood: "lunavue COMMAND: problem; try 'lunavue
+// COMMAND --help'" (the program's own without a command); returns 2.
+int OptionError(std::string_view command, std::string_view problem);

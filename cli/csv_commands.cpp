@@ -12,25 +12,21 @@
 #include "records/drip_csv.h"
 #include "records/record_file.h"
 
-namespace {
-constexpr const char* ImportHelp =
-    "Usage: lunavue import FILE.csv NAME [--type COLUMN[=DESCRIPTION]]... [--force]\n"
+const CommandHelp ImportHelp = {
+    nullptr,
     "\n"
     "Reads a CSV file of the cycle tracker drip, or one that lunavue export --csv\n"
     "wrote, and writes its records to the data file NAME (.DAT is added to a name\n"
     "without a full stop). Columns are found by name; only \"date\" is needed.\n"
-    "\n"
-    "  --type COLUMN[=DESCRIPTION]\n"
-    "                 a day type: a day whose COLUMN holds anything but nothing or\n"
-    "                 \"false\" gets it; up to five, numbered in the order given.\n"
-    "                 DESCRIPTION (up to 15 letters and spaces) defaults to COLUMN\n"
-    "  --force        replace NAME if it exists (otherwise it is never overwritten)\n"
-    "  --help         show this help\n"
+    "\n",
     "\n"
     "A cycle starts on a bleeding day (bleeding.value 1 to 3, not excluded) after\n"
     "two days without bleeding. Excluded readings are left out, and so is what\n"
     "lies outside the 24 months ending with this month. Without --type, the day\n"
-    "types of a file that Lunavue wrote are read back as they were.\n";
+    "types of a file that Lunavue wrote are read back as they were.\n",
+};
+
+namespace {
 
 // Files of cycle records are small: anything this large is something else.
 constexpr size_t LongestFile = 64 * 1024 * 1024;
@@ -40,8 +36,6 @@ constexpr int DescriptionLength = 15;  // what the entry of descriptions takes
 
 const char* const MonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                   "July",    "August",   "September", "October", "November", "December"};
-
-const CommandEntry& ImportCommand() { return *FindCommand("import"); }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
@@ -181,77 +175,67 @@ std::string NothingTakenText(const CsvImport& result) {
 }
 
 struct ImportArguments {
-    const char* file = nullptr;
-    const char* name = nullptr;
+    std::string file;
+    std::string name;
     std::vector<CsvTypeColumn> types;
     bool force = false;
-    bool help = false;
 };
 
 // 0 when the arguments are usable, else the exit code of the usage error told.
-int ParseImportArguments(int argc, const char* const* argv, ImportArguments& into) {
-    std::vector<const char*> names;
-    bool optionsEnded = false;
-    for (int i = 0; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            names.push_back(argv[i]);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            into.help = true;
-            return 0;
-        } else if (argument == "--force") {
-            into.force = true;
-        } else if (argument == "--type") {
-            if (i + 1 >= argc) return CommandUsageError(ImportCommand(), "--type needs a COLUMN");
-            std::string_view value = argv[++i];
-            size_t equals = value.find('=');
-            CsvTypeColumn type;
-            type.column = std::string(value.substr(0, equals));
-            if (type.column.empty()) return CommandUsageError(ImportCommand(), "--type needs a COLUMN");
-            if (equals == std::string_view::npos) {
-                type.description = DescriptionOfColumn(type.column);
-            } else if (!EntryDescription(value.substr(equals + 1), type.description)) {
-                return CommandUsageError(ImportCommand(), "the description of --type " + type.column +
-                                                              " takes up to 15 letters and spaces");
-            }
-            for (const CsvTypeColumn& earlier : into.types)
-                if (earlier.column == type.column)
-                    return CommandUsageError(ImportCommand(), "--type " + type.column + " is given twice");
-            if (into.types.size() == static_cast<size_t>(DayTypeCount))
-                return CommandUsageError(ImportCommand(), "at most five --type options");
-            into.types.push_back(std::move(type));
-        } else {
-            return CommandUsageError(ImportCommand(), "unknown option " + std::string(argument));
+int ReadImportArguments(const CommandEntry& command, const Arguments& given, ImportArguments& into) {
+    for (const Argument& argument : given.given) {
+        if (argument.option == nullptr || argument.text != "--type") continue;
+        std::string_view value = argument.value;
+        size_t equals = value.find('=');
+        CsvTypeColumn type;
+        type.column = std::string(value.substr(0, equals));
+        if (type.column.empty()) return CommandUsageError(command, "--type needs a COLUMN");
+        if (equals == std::string_view::npos) {
+            type.description = DescriptionOfColumn(type.column);
+        } else if (!EntryDescription(value.substr(equals + 1), type.description)) {
+            return CommandUsageError(command,
+                                     "the description of --type " + type.column + " takes up to 15 letters and spaces");
         }
+        for (const CsvTypeColumn& earlier : into.types)
+            if (earlier.column == type.column)
+                return CommandUsageError(command, "--type " + type.column + " is given twice");
+        if (into.types.size() == static_cast<size_t>(DayTypeCount))
+            return CommandUsageError(command, "at most five --type options");
+        into.types.push_back(std::move(type));
     }
-    if (names.size() < 2) return CommandUsageError(ImportCommand(), "it needs the CSV file and the NAME to write");
-    if (names.size() > 2) return CommandUsageError(ImportCommand(), "one more argument than it takes: " + std::string(names[2]));
+    into.force = given.Has("--force");
+    const std::vector<std::string_view> names = given.Names();
+    if (names.size() < 2) return CommandUsageError(command, "it needs the CSV file and the NAME to write");
+    if (names.size() > 2) return CommandUsageError(command, "one more argument than it takes: " + std::string(names[2]));
     into.file = names[0];
     into.name = names[1];
-    if (*into.file == '\0' || *into.name == '\0') return CommandUsageError(ImportCommand(), "an empty name");
+    if (into.file.empty() || into.name.empty()) return CommandUsageError(command, "an empty name");
     return 0;
 }
-
-bool Flushed(std::FILE* to) { return std::fflush(to) == 0 && !std::ferror(to); }
 }  // namespace
 
-int ExportCsv(std::string_view name, const char* out) {
-    if (!LoadForCommand(name)) return 1;
+int RunCsvExport(const CommandEntry& command, const Arguments& arguments) {
+    const std::vector<std::string_view> names = arguments.Names();
+    if (names.size() > 2) return CommandUsageError(command, "one more argument than --csv takes: " + std::string(names[2]));
+    for (const char* icsOnly : {"--history", "--remind"})
+        if (arguments.Has(icsOnly)) return CommandUsageError(command, std::string("--csv takes no option ") + icsOnly);
+    const std::string_view name = names[0];
+    const std::string_view out = names.size() == 2 ? names[1] : "-";
+    if (out.empty()) return CommandUsageError(command, "an empty name");
+    if (!LoadForCommand(command.name, name)) return 1;
     int rows = 0;
     const std::string text = CsvRecordsText(&rows);
-    if (out == nullptr) {
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || !Flushed(stdout)) {
-            TellError(std::string("lunavue export: standard output: ") + std::strerror(errno));
+    if (out == "-") {
+        if (!WriteToStandardOutput(text)) {
+            TellError(command.name, std::string("standard output: ") + std::strerror(errno));
             return 1;
         }
         return 0;
     }
     SaveResult result = SaveTextFile(out, text, SaveMode::NewFileOnly);
     if (!result.saved) {
-        TellError(std::string("lunavue export: ") + result.path + " could not be written: " + SaveProblemText(result) +
-                  (result.error == EEXIST ? " (it is never overwritten)" : ""));
+        TellError(command.name, std::string(result.path) + " could not be written: " + SaveProblemText(result) +
+                                    (result.error == EEXIST ? " (it is never overwritten)" : ""));
         return 1;
     }
     std::printf("Wrote %s: %d %s of %s as CSV.\n", Printable(result.path).c_str(), rows, rows == 1 ? "day" : "days",
@@ -259,38 +243,32 @@ int ExportCsv(std::string_view name, const char* out) {
     return Flushed(stdout) ? 0 : 1;
 }
 
-int RunImportCommand(int argc, const char* const* argv) {
+int RunImportCommand(const CommandEntry& command, const Arguments& given) {
     ImportArguments arguments;
-    if (int usage = ParseImportArguments(argc, argv, arguments)) return usage;
-    if (arguments.help) {
-        std::fputs(ImportHelp, stdout);
-        return Flushed(stdout) ? 0 : 1;
-    }
+    if (int usage = ReadImportArguments(command, given, arguments)) return usage;
     std::string text;
     if (int error = ReadTextFile(arguments.file, text, LongestFile)) {
-        TellError(std::string("lunavue import: ") + arguments.file +
-                  (error == EFBIG ? ": far too large for a file of cycle records"
-                                  : (error == ENOENT ? ": " : " ") + FileProblemText(error)));
+        TellError(command.name, arguments.file + (error == EFBIG ? ": far too large for a file of cycle records"
+                                                                 : (error == ENOENT ? ": " : " ") + FileProblemText(error)));
         return 1;
     }
     const CsvImport result = ReadCsvRecords(text, arguments.types);
     if (result.Failed()) {
-        TellError(std::string("lunavue import: ") + arguments.file + " line " + std::to_string(result.failure.line) +
-                  ": " + FaultText(result.failure) + "; nothing was written.");
+        TellError(command.name, arguments.file + " line " + std::to_string(result.failure.line) + ": " +
+                                    FaultText(result.failure) + "; nothing was written.");
         return 1;
     }
     // A file of records is never replaced by one without any.
     if (!Data.HaveCycleData && !Data.HaveTemperatures && !Data.HaveDayTypes) {
-        TellError(std::string("lunavue import: ") + arguments.file + ": " + NothingTakenText(result) +
-                  "; nothing was written.");
+        TellError(command.name, arguments.file + ": " + NothingTakenText(result) + "; nothing was written.");
         return 1;
     }
     SaveResult saved = SaveRecordsFile(arguments.name, arguments.force ? SaveMode::Replace : SaveMode::NewFileOnly);
     if (!saved.saved) {
-        TellError(std::string("lunavue import: ") + saved.path + " could not be written: " + SaveProblemText(saved) +
-                  (saved.error == EEXIST ? " (it is replaced only with --force)" : ""));
+        TellError(command.name, std::string(saved.path) + " could not be written: " + SaveProblemText(saved) +
+                                    (saved.error == EEXIST ? " (it is replaced only with --force)" : ""));
         return 1;
     }
-    PrintReport(result, arguments.file, saved.path);
+    PrintReport(result, arguments.file.c_str(), saved.path);
     return Flushed(stdout) ? 0 : 1;
 }

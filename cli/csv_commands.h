@@ -1,11 +1,13 @@
 #pragma once
-#include <string_view>
+#include "cli/commands.h"
 
 // Records in and out of the CSV of the cycle tracker drip.
 
-// Writes the records of the data file NAME as CSV to OUT (never over an existing file),
-// or to standard output when out is nullptr. Returns the exit code.
-int ExportCsv(std::string_view name, const char* out);
+// lunavue export NAME --csv [OUT]: writes the records of the data file NAME as CSV to
+// OUT (never over an existing file), or to standard output without OUT or for -. The
+// arguments are the export's, NAME first among its names.
+int RunCsvExport(const CommandEntry& command, const Arguments& arguments);
 
 // lunavue import FILE.csv NAME [--type COLUMN[=DESCRIPTION]]... [--force]
-int RunImportCommand(int argc, const char* const* argv);
+int RunImportCommand(const CommandEntry& command, const Arguments& arguments);
+extern const CommandHelp ImportHelp;

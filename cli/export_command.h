@@ -1,6 +1,7 @@
 #pragma once
-#include <string_view>
+#include "cli/commands.h"
 
-// lunavue export NAME FORMAT ...: the estimates of a data file in another format. The
-// format's option comes after the name and takes the arguments that follow it.
-int RunExportCommand(int argc, const char* const* argv);
+// lunavue export NAME FORMAT [OUT] ...: the estimates of a data file, or its records, in
+// another format; each format's file does its own work.
+int RunExportCommand(const CommandEntry& command, const Arguments& arguments);
+extern const CommandHelp ExportHelp;

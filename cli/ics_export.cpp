@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "analysis/processing.h"
 #include "core/clock.h"
@@ -22,67 +23,41 @@ struct IcsArguments {
 bool ParseDays(std::string_view text, int& days) { return ParseCount(text, 2, days) && days <= LatestReminder; }
 
 // What the command line asked for; the problem for a usage error, or empty.
-std::string ParseArguments(int argc, const char* const* argv, IcsArguments& arguments) {
-    bool outGiven = false;
-    for (int i = 0; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (argument == "--history") {
-            arguments.history = true;
-        } else if (argument == "--remind") {
-            if (arguments.remindDays >= 0) return "--remind is given once at most";
-            if (i + 1 >= argc || !ParseDays(argv[i + 1], arguments.remindDays)) {
-                arguments.remindDays = -1;
-                return "--remind takes a number of days from 0 to " + std::to_string(LatestReminder) +
-                       (i + 1 < argc ? ", not " + std::string(argv[i + 1]) : "");
-            }
-            ++i;
-        } else if (IsOption(argument)) {
-            return "unknown option " + std::string(argument);
-        } else if (outGiven) {
-            return "one output file at most; this is one more: " + std::string(argument);
-        } else if (argument.empty()) {
-            return "an empty output file name";
-        } else {
-            outGiven = true;
-            if (argument != "-") arguments.out = argument;
-        }
+std::string ReadArguments(const Arguments& given, IcsArguments& arguments) {
+    const std::vector<std::string_view> names = given.Names();
+    if (names.size() > 2) return "one output file at most; this is one more: " + std::string(names[2]);
+    if (names.size() == 2) {
+        if (names[1].empty()) return "an empty output file name";
+        if (names[1] != "-") arguments.out = names[1];
     }
+    arguments.history = given.Has("--history");
+    if (given.Count("--remind") > 1) return "--remind is given once at most";
+    const Argument* remind = given.Find("--remind");
+    if (remind != nullptr && !ParseDays(remind->value, arguments.remindDays))
+        return "--remind takes a number of days from 0 to " + std::to_string(LatestReminder) + ", not " +
+               std::string(remind->value);
     return "";
 }
-
 }  // namespace
 
-void PrintIcsExportHelp(std::FILE* to) {
-    std::fputs(
-        "  --ics            an iCalendar file (RFC 5545) of all-day events: the\n"
-        "                   probable start of the next cycle and the days of its +-\n"
-        "                   spread, the probable ovulation and the potentially fertile\n"
-        "                   phase by each method that has an answer; a later export\n"
-        "                   imported again updates the same events; an existing OUT\n"
-        "                   that is no iCalendar file is left alone\n"
-        "    --history      the tagged cycle starts of the 24 months as events too\n"
-        "    --remind DAYS  a reminder DAYS days (0 to 30) before the next start\n",
-        to);
-}
-
-int RunIcsExport(const CommandEntry& command, std::string_view name, int argc, const char* const* argv) {
+int RunIcsExport(const CommandEntry& command, const Arguments& given) {
     IcsArguments arguments;
-    std::string problem = ParseArguments(argc, argv, arguments);
+    std::string problem = ReadArguments(given, arguments);
     if (!problem.empty()) return CommandUsageError(command, problem);
+    const std::string_view name = given.Names()[0];
     std::string out(arguments.out);
     if (!out.empty()) {
         std::string refusal = WhyNotReplace(out, {CalendarBegins}, "an iCalendar file");
         if (!refusal.empty()) {
-            TellError("lunavue export: " + out + " is left alone: " + refusal);
+            TellError(command.name, out + " is left alone: " + refusal);
             return 1;
         }
     }
 
-    if (!LoadForCommand(name)) return 1;
-    // Static: the record holds a shift day per possible cycle.
-    static PredictionResults results;
+    if (!LoadForCommand(command.name, name)) return 1;
+    PredictionResults results;
     if (!RunPrediction(results)) {
-        TellError("lunavue export: " + std::string(name) + ": no complete cycle is recorded, so there is nothing to estimate");
+        TellError(command.name, std::string(name) + ": no complete cycle is recorded, so there is nothing to estimate");
         return 1;
     }
     CalendarRequest request;
@@ -94,14 +69,14 @@ int RunIcsExport(const CommandEntry& command, std::string_view name, int argc, c
 
     if (out.empty()) {
         if (WriteToStandardOutput(calendar.text)) return 0;
-        TellError(std::string("lunavue export: standard output could not be written: ") + std::strerror(errno));
+        TellError(command.name, std::string("standard output could not be written: ") + std::strerror(errno));
         return 1;
     }
     SaveResult saved = SaveTextFile(out, calendar.text);
     if (!saved.saved) {
-        TellError("lunavue export: " + std::string(saved.path) + " could not be written: " + SaveProblemText(saved));
+        TellError(command.name, std::string(saved.path) + " could not be written: " + SaveProblemText(saved));
         return 1;
     }
     std::printf("Wrote %s: %d events.\n", Printable(saved.path).c_str(), calendar.events);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    return Flushed(stdout) ? 0 : 1;
 }

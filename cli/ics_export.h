@@ -5,9 +5,6 @@
 #include "cli/commands.h"
 
 // lunavue export NAME --ics [OUT] [--history] [--remind DAYS]: the estimates as an
-// iCalendar file, to OUT by the safe save or to standard output. argv holds what follows
-// --ics.
-int RunIcsExport(const CommandEntry& command, std::string_view name, int argc, const char* const* argv);
-
-// Its lines of `lunavue export --help`.
-void PrintIcsExportHelp(std::FILE* to);
+// iCalendar file, to OUT by the safe save or to standard output. The arguments are the
+// export's, NAME first among its names.
+int RunIcsExport(const CommandEntry& command, const Arguments& arguments);

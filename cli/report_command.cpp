@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <vector>
 
 #include "analysis/processing.h"
 #include "cli/commands.h"
@@ -10,9 +11,8 @@
 #include "core/dates.h"
 #include "core/month_window.h"
 
-namespace {
-constexpr const char* Help =
-    "Usage: lunavue report NAME [--json]\n"
+const CommandHelp ReportHelp = {
+    nullptr,
     "\n"
     "Loads the data file NAME as G does and prints what P shows for it today:\n"
     "the four answers of the calendar method and of the temperature method,\n"
@@ -20,14 +20,14 @@ constexpr const char* Help =
     "near the calendar method came to each of your past starts on the day\n"
     "before it, from the cycles recorded by then.\n"
     "The estimates are not a method of contraception and not medical advice.\n"
-    "\n"
-    "  --json   the same figures as one JSON object (fields: man lunavue)\n"
-    "  --help   show this help\n"
+    "\n",
     "\n"
     "Exit status: 0 done; 1 the file was not loaded, or it holds no complete\n"
     "cycle (the JSON is still written, with \"enough_data\": false); 2 a usage\n"
-    "error.\n";
+    "error.\n",
+};
 
+namespace {
 constexpr const char* Notice =
     "The estimates are arithmetic on your own past cycles. They are not a method of contraception and not medical "
     "advice.";
@@ -335,8 +335,6 @@ void JsonLookBack(JsonWriter& out, const Report& report) {
     out.EndArray();
     out.EndObject();
 }
-
-const CommandEntry& ReportEntry() { return *FindCommand("report"); }
 }  // namespace
 
 void GatherReport(std::string_view name, Report& report) {
@@ -387,47 +385,22 @@ std::string ReportJson(const Report& report) {
     return out.Text();
 }
 
-int RunReportCommand(int argc, const char* const* argv) {
-    bool json = false;
-    bool help = false;
-    bool named = false;
-    bool optionsEnded = false;
-    std::string_view name;
-    for (int i = 0; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (!optionsEnded && argument == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && IsOption(argument)) {
-            if (argument == "--json")
-                json = true;
-            else if (argument == "--help" || argument == "-h")
-                help = true;
-            else
-                return CommandUsageError(ReportEntry(), "unknown option " + std::string(argument));
-        } else if (named) {
-            return CommandUsageError(ReportEntry(), "one name at most; this is one more: " + std::string(argument));
-        } else {
-            name = argument;
-            named = true;
-        }
-    }
-    if (help) {
-        std::fputs(Help, stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    }
-    if (!named) return CommandUsageError(ReportEntry(), "the name of a data file is missing");
-    if (name.empty()) return CommandUsageError(ReportEntry(), "an empty name");
+int RunReportCommand(const CommandEntry& command, const Arguments& arguments) {
+    const bool json = arguments.Has("--json");
+    const std::vector<std::string_view> names = arguments.Names();
+    if (names.size() > 1) return CommandUsageError(command, "one name at most; this is one more: " + std::string(names[1]));
+    if (names.empty()) return CommandUsageError(command, "the name of a data file is missing");
+    const std::string_view name = names[0];
+    if (name.empty()) return CommandUsageError(command, "an empty name");
 
-    if (!LoadForCommand(name)) return 1;
-    // Static: the report holds a shift day per possible cycle; one report per run.
-    static Report report;
+    if (!LoadForCommand(command.name, name)) return 1;
+    Report report;
     GatherReport(name, report);
     if (!report.EnoughData) {
         // A script still gets its object, and tells this case from a failed load by
         // "enough_data"; the text has nothing to add to the message.
         if (json) WriteToStandardOutput(ReportJson(report));
-        TellError("lunavue report: " + std::string(name) + ": " + NotEnoughData +
-                  " At least two tagged cycle starts are needed.");
+        TellError(command.name, std::string(name) + ": " + NotEnoughData + " At least two tagged cycle starts are needed.");
         return 1;
     }
     return WriteToStandardOutput(json ? ReportJson(report) : ReportText(report)) ? 0 : 1;

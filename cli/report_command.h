@@ -4,11 +4,13 @@
 
 #include "analysis/look_back.h"
 #include "analysis/prediction.h"
+#include "cli/commands.h"
 #include "core/store.h"
 
 // `lunavue report NAME [--json]`: the estimates of both methods as the results table of
 // P shows them, with whole dates and the figures behind them, and the look back.
-int RunReportCommand(int argc, const char* const* argv);
+int RunReportCommand(const CommandEntry& command, const Arguments& arguments);
+extern const CommandHelp ReportHelp;
 
 // What the report tells, gathered once for the text and the JSON.
 struct Report {

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/locale_charset.h"
 #include "core/store.h"
+#include "records/outcome_text.h"
 #include "records/record_file.h"
 #include "screens/screen_routines.h"
 
@@ -14,11 +15,6 @@ constexpr int MessageColumn = 3;
 constexpr int MessageRow = 24;
 constexpr int AdviceRow = 25;
 constexpr int MessageMs = 5000;
-constexpr std::string_view NotFoundMessage = "File cannot be found.";
-constexpr std::string_view RetrievedMessage = "File has been retrieved successfully.";
-constexpr std::string_view NotDataFileMessage = "This is not a Lunavue data file; nothing has been loaded.";
-constexpr std::string_view ReadFailedMessage = "The file could not be read; nothing has been loaded.";
-constexpr const char* SkippedMessage = "File has been retrieved, but %ld %s skipped (bad date or value).";
 constexpr const char* SaveFailedMessage = "The data could not be saved in %s: %s.";
 // Behind it, on the same row, the way back that the name prompt then offers.
 constexpr std::string_view SaveAdvice = "Your records are still in memory; please give another name. Esc/Enter: menu";
@@ -96,27 +92,13 @@ bool SaveDataFile(std::string_view name) {
     return result.saved;
 }
 
-std::string LoadOutcomeText(const LoadResult& result) {
-    switch (result.outcome) {
-        case LoadStatus::NotFound: return std::string(NotFoundMessage);
-        case LoadStatus::ReadFailed: return std::string(ReadFailedMessage);
-        case LoadStatus::NotDataFile: return std::string(NotDataFileMessage);
-        case LoadStatus::LinesSkipped: {
-            char text[ScreenColumns - MessageColumn];
-            long skipped = result.skipped;
-            std::snprintf(text, sizeof text, SkippedMessage, skipped, skipped == 1 ? "line was" : "lines were");
-            return text;
-        }
-        case LoadStatus::Loaded: break;
-    }
-    return std::string(RetrievedMessage);
-}
-
 void LoadDataFile(std::string_view name) {
     std::optional<std::string> fileName = ActiveCharset().FileSystemName(name);
     if (!fileName) {
         ClearData();  // as any load does, found or not
-        ShowLoadMessage(NotFoundMessage);
+        LoadResult missing;
+        missing.outcome = LoadStatus::NotFound;
+        ShowLoadMessage(LoadOutcomeText(missing));
         return;
     }
     LoadDataFileNamed(*fileName);

@@ -21,6 +21,3 @@ bool SaveDataFile(std::string_view name);
 void LoadDataFile(std::string_view name);
 // The same for a name already in the file system's spelling, as the command line gives it.
 void LoadDataFileNamed(std::string_view fileSystemName);
-
-// The words the load's outcome is told in, on the screen and by the commands.
-std::string LoadOutcomeText(const LoadResult& result);

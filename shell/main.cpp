@@ -16,11 +16,7 @@ int main(int argc, char** argv) {
         case Command::Version:
             return PrintVersion(stdout) ? 0 : 1;
         case Command::UsageError:
-            TellError("lunavue: " + std::string(line.problem) + (line.name.empty() ? "" : " ") +
-                      std::string(line.name));
-            std::fputc('\n', stderr);
-            PrintUsage(stderr);
-            return 2;
+            return TellUsageError(line);
         case Command::Sample:
             return RunSampleCommand(line.name);
         case Command::Subcommand:

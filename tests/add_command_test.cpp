@@ -58,7 +58,7 @@ Ran RunAdd(std::vector<const char*> arguments) {
     dup2(fileno(out), STDOUT_FILENO);
     dup2(fileno(err), STDERR_FILENO);
     Ran ran;
-    ran.code = add->run(static_cast<int>(arguments.size()), arguments.data());
+    ran.code = RunCommand(*add, static_cast<int>(arguments.size()), arguments.data());
     std::fflush(stdout);
     std::fflush(stderr);
     dup2(savedOut, STDOUT_FILENO);
@@ -184,7 +184,10 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
     struct Case {
         std::vector<const char*> arguments;
         int code;
-        const char* told;  // the start of the first line on standard error, after "lunavue add: "
+        // The start of the first line on standard error, after "lunavue add: "; an option
+        // not understood is told in that line alone, the other usage errors are followed
+        // by the synopsis.
+        const char* told;
     } cases[] = {
         // Names
         {{"nosuch", "--start"}, 1, "nosuch: no such file (looked for nosuch.dat and nosuch.DAT, in any case; --create starts a new data file)"},
@@ -199,6 +202,8 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
         {{"cycles", "--date", "2026-13-01", "--start"}, 1, "--date 2026-13-01: no such date"},
         {{"cycles", "--date", "14.01.2027", "--start"}, 1, "--date 14.01.2027: no such date"},
         {{"cycles", "--date", "2027-1-14", "--start"}, 1, "--date 2027-1-14: no such date"},
+        {{"--date=2027-02-29", "--start", "cycles"}, 1, "--date 2027-02-29: no such date"},
+        {{"cycles", "--date=", "--start"}, 1, "--date : no such date"},
         {{"cycles", "--date", "2027-01-15", "--temp", "36.5"}, 1, "Friday 15 January 2027 is after today"},
         {{"cycles", "--date", "2030-01-01", "--no-type"}, 1, "Tuesday 1 January 2030 is after today"},
         {{"cycles", "--date", "2025-01-31", "--no-type"},
@@ -211,6 +216,7 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
         {{"cycles", "--temp", ".5"}, 1, "--temp .5: not a reading"},
         {{"cycles", "--temp", "36.5.1"}, 1, "--temp 36.5.1: not a reading"},
         {{"cycles", "--temp", "-36.5"}, 1, "--temp -36.5: not a reading"},
+        {{"cycles", "--temp=--36.5"}, 1, "--temp --36.5: not a reading"},
         {{"cycles", "--temp", " 36.5"}, 1, "--temp  36.5: not a reading"},
         {{"cycles", "--temp", ""}, 1, "--temp : not a reading"},
         {{"cycles", "--temp", "34.4"}, 1, "--temp 34.4: not a body temperature"},
@@ -240,6 +246,7 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
         // Two changes, and starts the calendar would not let stand
         {{"cycles", "--temp", "36.5", "--start"}, 1, "one change at a time: --temp and --start"},
         {{"cycles", "--type", "1", "--type", "2"}, 1, "one change at a time: --type and --type"},
+        {{"--type=1", "cycles", "--no-type"}, 1, "one change at a time: --type and --no-type"},
         {{"cycles", "--no-start", "--date", "2026-12-18", "--no-type"},
          1,
          "one change at a time: --no-start and --no-type"},
@@ -257,12 +264,16 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
         {{"cycles"}, 2, "no change is given: --temp, --start, --no-start, --type or --no-type"},
         {{"--start"}, 2, "the name of the data file is missing"},
         {{}, 2, "the name of the data file is missing"},
-        {{"cycles", "--start", "--bogus"}, 2, "unknown option --bogus"},
-        {{"cycles", "-t", "36.5"}, 2, "unknown option -t"},
+        {{"cycles", "--start", "--bogus"}, 2, "unknown option --bogus; try 'lunavue add --help'"},
+        {{"cycles", "--bogus=1", "--start"}, 2, "unknown option --bogus; try 'lunavue add --help'"},
+        {{"cycles", "-t", "36.5"}, 2, "unknown option -t; try 'lunavue add --help'"},
+        {{"cycles", "--start=yes"}, 2, "--start takes no value; try 'lunavue add --help'"},
         {{"cycles", "other", "--start"}, 2, "one name only; this is one more: other"},
-        {{"cycles", "--start", "--date"}, 2, "--date needs a date"},
-        {{"cycles", "--temp"}, 2, "--temp needs a reading"},
-        {{"cycles", "--type"}, 2, "--type needs a day type"},
+        {{"cycles", "--", "--start"}, 2, "one name only; this is one more: --start"},
+        {{"cycles", "--start", "--date"}, 2, "--date needs a date, as 2027-01-14; try 'lunavue add --help'"},
+        {{"cycles", "--date", "--start"}, 2, "--date needs a date, as 2027-01-14; try 'lunavue add --help'"},
+        {{"cycles", "--temp"}, 2, "--temp needs a reading, as 36.55; try 'lunavue add --help'"},
+        {{"cycles", "--type"}, 2, "--type needs a day type, 1 to 5; try 'lunavue add --help'"},
         {{"cycles", "--date", "2027-01-01", "--date", "2027-01-02", "--start"}, 2, "--date is given twice"},
         {{"", "--start"}, 2, "an empty name"},
     };
@@ -275,9 +286,10 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
         EXPECT_EQ(ran.code, c.code);
         EXPECT_EQ(ran.out, "");
         std::vector<std::string> lines = Lines(ran.err);
-        ASSERT_EQ(lines.size(), c.code == 2 ? 2u : 1u) << ran.err;
+        const bool synopsis = c.code == 2 && !std::string_view(c.told).ends_with("--help'");
+        ASSERT_EQ(lines.size(), synopsis ? 2u : 1u) << ran.err;
         EXPECT_EQ(lines[0].rfind(std::string("lunavue add: ") + c.told, 0), 0u) << lines[0];
-        if (c.code == 2) {
+        if (synopsis) {
             EXPECT_EQ(lines[1], "Usage: lunavue add NAME [--date YYYY-MM-DD] [--create] CHANGE");
         }
         for (size_t i = 0; i < std::size(files); ++i) EXPECT_TRUE(StateOf(files[i]) == before[i]) << files[i];
@@ -571,6 +583,6 @@ TEST_F(AddCommandTest, HelpPrintsTheUsageAndTheTableNamesTheCommand) {
     EXPECT_EQ(ran.code, 0);
     EXPECT_EQ(ran.out.rfind("Usage: lunavue add", 0), 0u);
     EXPECT_TRUE(StateOf("cycles.DAT") == before);
-    EXPECT_EQ(std::string(FindCommand("add")->synopsis), AddSynopsis);
+    EXPECT_EQ(ran.out.rfind("Usage: lunavue " + std::string(FindCommand("add")->synopsis) + "\n", 0), 0u);
 }
 }  // namespace

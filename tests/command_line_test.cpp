@@ -21,23 +21,32 @@ TEST(CommandLineParse, EachFormIsTakenAndEveryOtherRefused) {
         std::vector<const char*> arguments;
         Command command;
         std::string name;
+        std::string problem;  // for a usage error
+        bool optionFault = false;
     } cases[] = {
-        {{}, Command::Run, ""},
-        {{"cycles"}, Command::Run, "cycles"},
-        {{"records/märz.dat"}, Command::Run, "records/märz.dat"},
-        {{"--", "-odd"}, Command::Run, "-odd"},
-        {{"--help"}, Command::Help, ""},
-        {{"-h"}, Command::Help, ""},
-        {{"--version"}, Command::Version, ""},
-        {{"--sample", "try"}, Command::Sample, "try"},
-        {{"--sample"}, Command::UsageError, ""},
-        {{"--sample", ""}, Command::UsageError, ""},
-        {{"--bogus"}, Command::UsageError, "--bogus"},
-        {{"-"}, Command::Run, "-"},
-        {{"one", "two"}, Command::UsageError, "two"},
-        {{"--help", "--version"}, Command::UsageError, "--version"},
-        {{"cycles", "--help"}, Command::UsageError, "--help"},
-        {{"--sample", "a", "b"}, Command::UsageError, "b"},
+        {{}, Command::Run, "", ""},
+        {{"cycles"}, Command::Run, "cycles", ""},
+        {{"records/märz.dat"}, Command::Run, "records/märz.dat", ""},
+        {{"--", "-odd"}, Command::Run, "-odd", ""},
+        {{"--help"}, Command::Help, "", ""},
+        {{"-h"}, Command::Help, "", ""},
+        {{"--version"}, Command::Version, "", ""},
+        {{"--sample", "try"}, Command::Sample, "try", ""},
+        {{"--sample=try"}, Command::Sample, "try", ""},
+        {{"--sample", "-"}, Command::Sample, "-", ""},
+        {{"--sample"}, Command::UsageError, "", "--sample needs the name of the file to write", true},
+        {{"--sample", "--help"}, Command::UsageError, "", "--sample needs the name of the file to write", true},
+        {{"--sample", ""}, Command::UsageError, "", "an empty name", false},
+        {{"--sample="}, Command::UsageError, "", "an empty name", false},
+        {{"--bogus"}, Command::UsageError, "", "unknown option --bogus", true},
+        {{"--bogus=1"}, Command::UsageError, "", "unknown option --bogus", true},
+        {{"--version=2"}, Command::UsageError, "", "--version takes no value", true},
+        {{"-"}, Command::Run, "-", ""},
+        {{"one", "two"}, Command::UsageError, "two", "one name at most; this is one more:", false},
+        {{"--help", "--version"}, Command::UsageError, "--version", "one option at a time:", false},
+        {{"cycles", "--help"}, Command::UsageError, "--help", "one option at a time:", false},
+        {{"-h", "cycles"}, Command::UsageError, "cycles", "one name at most; this is one more:", false},
+        {{"--sample", "a", "b"}, Command::UsageError, "b", "one name at most; this is one more:", false},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv = {"lunavue"};
@@ -46,7 +55,8 @@ TEST(CommandLineParse, EachFormIsTakenAndEveryOtherRefused) {
         CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(line.command, c.command);
         EXPECT_EQ(std::string(line.name), c.name);
-        EXPECT_EQ(line.problem.empty(), c.command != Command::UsageError);
+        EXPECT_EQ(line.problem, c.problem);
+        EXPECT_EQ(line.optionFault, c.optionFault);
     }
 }
 

@@ -102,12 +102,14 @@ TEST_F(CsvCommandTest, ABadFileIsToldByLineAndReasonAndNothingIsWritten) {
 TEST_F(CsvCommandTest, UsageErrorsExitWithTwoAndShowTheSynopsis) {
     struct Case {
         std::vector<std::string> arguments;
-        std::string told;
+        std::string told;  // an option not understood: the one line, without the synopsis
     } cases[] = {
         {{"import"}, "lunavue import: it needs the CSV file and the NAME to write"},
         {{"import", "a.csv"}, "lunavue import: it needs the CSV file and the NAME to write"},
         {{"import", "a.csv", "b", "c"}, "lunavue import: one more argument than it takes: c"},
-        {{"import", "a.csv", "b", "--type"}, "lunavue import: --type needs a COLUMN"},
+        {{"import", "a.csv", "b", "--type"}, "lunavue import: --type needs a COLUMN; try 'lunavue import --help'\n"},
+        {{"import", "a.csv", "--type", "--force", "b"},
+         "lunavue import: --type needs a COLUMN; try 'lunavue import --help'\n"},
         {{"import", "a.csv", "b", "--type", "=CRAMPS"}, "lunavue import: --type needs a COLUMN"},
         {{"import", "a.csv", "b", "--type", "pain.cramps=Cramps!"},
          "the description of --type pain.cramps takes up to 15 letters and spaces"},
@@ -117,20 +119,28 @@ TEST_F(CsvCommandTest, UsageErrorsExitWithTwoAndShowTheSynopsis) {
         {{"import", "a.csv", "b", "--type", "a", "--type", "b", "--type", "c", "--type", "d", "--type", "e", "--type",
           "f"},
          "at most five --type options"},
-        {{"import", "a.csv", "b", "--replace"}, "lunavue import: unknown option --replace"},
+        {{"import", "a.csv", "b", "--replace"}, "lunavue import: unknown option --replace; try 'lunavue import --help'\n"},
+        {{"import", "a.csv", "b", "--force=yes"}, "lunavue import: --force takes no value; try 'lunavue import --help'\n"},
         {{"import", "", "b"}, "lunavue import: an empty name"},
         {{"export"}, "lunavue export: the name of a data file is missing"},
-        {{"export", "cycles"}, "lunavue export: a format must follow the name: --ics, --csv"},
-        {{"export", "--csv"}, "lunavue export: the name of a data file comes first, before --csv"},
+        {{"export", "cycles"}, "lunavue export: a format is needed: --ics, --csv"},
+        {{"export", "--csv"}, "lunavue export: the name of a data file is missing"},
+        {{"export", "cycles", "--csv", "--ics"}, "lunavue export: --ics and --csv exclude each other"},
         {{"export", "cycles", "--csv", "out.csv", "more"}, "lunavue export: one more argument than --csv takes: more"},
-        {{"export", "cycles", "--csv", "--bogus"}, "lunavue export: --csv takes no option --bogus"},
+        {{"export", "--csv", "cycles", "out.csv", "--history"}, "lunavue export: --csv takes no option --history"},
+        {{"export", "cycles", "--csv", "--bogus"}, "lunavue export: unknown option --bogus; try 'lunavue export --help'\n"},
+        {{"export", "cycles", "--xml"}, "lunavue export: unknown option --xml; try 'lunavue export --help'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         Ran ran = Lunavue(c.arguments);
         EXPECT_EQ(ran.code, 2);
-        EXPECT_TRUE(Has(ran.err, c.told)) << ran.err;
-        EXPECT_TRUE(Has(ran.err, "\nUsage: lunavue " + c.arguments[0] + " ")) << ran.err;
+        if (c.told.ends_with("--help'\n")) {
+            EXPECT_EQ(ran.err, c.told);
+        } else {
+            EXPECT_TRUE(Has(ran.err, c.told)) << ran.err;
+            EXPECT_TRUE(Has(ran.err, "\nUsage: lunavue " + c.arguments[0] + " ")) << ran.err;
+        }
         EXPECT_EQ(ran.out, "");
     }
     EXPECT_TRUE(Files().empty());
@@ -164,6 +174,14 @@ TEST_F(CsvCommandTest, ExportGoesToStandardOutputOrToANewFileOnly) {
     EXPECT_EQ(toOutput.err, "");
     ASSERT_EQ(ReadRecordsText(Sample()).outcome, LoadOutcome::Clean);
     EXPECT_EQ(toOutput.out, CsvRecordsText());
+    // The options go anywhere around the names, and - is standard output.
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"export", "--csv", "SAMPLE", "-"},
+                                               std::vector<std::string>{"export", "SAMPLE", "-", "--csv"}}) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        Ran reordered = Lunavue(arguments);
+        EXPECT_EQ(reordered.code, 0);
+        EXPECT_EQ(reordered.out, toOutput.out);
+    }
 
     Ran toFile = Lunavue({"export", "SAMPLE", "--csv", "out.csv"});
     EXPECT_EQ(toFile.code, 0);
@@ -182,7 +200,7 @@ TEST_F(CsvCommandTest, ExportGoesToStandardOutputOrToANewFileOnly) {
 
     Ran missing = Lunavue({"export", "nothing", "--csv", "none.csv"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_TRUE(Has(missing.err, "nothing: no such file (looked for nothing.dat and nothing.DAT, in any case)")) << missing.err;
+    EXPECT_EQ(missing.err, "lunavue export: nothing: no such file (looked for nothing.dat and nothing.DAT, in any case)\n");
     EXPECT_EQ(Files(), (std::set<std::string>{"SAMPLE.DAT", "out.csv"}));
 }
 

@@ -41,9 +41,9 @@ TEST(CommandLine, OptionsAnswerWithoutTouchingTheTerminal) {
     } cases[] = {
         {{"--help"}, 0, "Usage: lunavue [NAME]"},
         {{"--version"}, 0, "lunavue 1."},
-        {{"--colour"}, 2, "lunavue: unknown option --colour"},
+        {{"--colour"}, 2, "lunavue: unknown option --colour; try 'lunavue --help'"},
         {{"one", "two"}, 2, "lunavue: one name at most; this is one more: two"},
-        {{"--sample"}, 2, "--sample needs the name"},
+        {{"--sample"}, 2, "lunavue: --sample needs the name of the file to write; try 'lunavue --help'"},
     };
     SessionOptions options;
     options.date = Today;

@@ -35,7 +35,7 @@ protected:
     }
 
     static int Export(std::vector<const char*> arguments) {
-        return RunExportCommand(static_cast<int>(arguments.size()), arguments.data());
+        return RunCommand("export", static_cast<int>(arguments.size()), arguments.data());
     }
     // The export with what it prints to standard output, and its exit code.
     static std::string ExportToStandardOutput(std::vector<const char*> arguments, int& code) {

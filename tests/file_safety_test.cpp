@@ -270,11 +270,11 @@ TEST_F(FileSafetyTest, CommandsTellWhyAFileCouldNotBeRead) {
         std::string told;
         bool asRoot = true;  // root reads a file without permissions
     } cases[] = {
-        {{"report", "missing"}, "lunavue: missing: no such file (looked for missing.dat and missing.DAT, in any case)\n"},
-        {{"report", "missing.txt"}, "lunavue: missing.txt: no such file (looked for missing.txt, in any case)\n"},
-        {{"report", "folder"}, "lunavue: folder.dat is a folder\n"},
-        {{"report", "pipe"}, "lunavue: pipe.dat is not a regular file\n"},
-        {{"report", "locked"}, "lunavue: locked.dat cannot be read: permission denied\n", false},
+        {{"report", "missing"}, "lunavue report: missing: no such file (looked for missing.dat and missing.DAT, in any case)\n"},
+        {{"report", "missing.txt"}, "lunavue report: missing.txt: no such file (looked for missing.txt, in any case)\n"},
+        {{"report", "folder"}, "lunavue report: folder.dat is a folder\n"},
+        {{"report", "pipe"}, "lunavue report: pipe.dat is not a regular file\n"},
+        {{"report", "locked"}, "lunavue report: locked.dat cannot be read: permission denied\n", false},
         {{"import", "folder.dat", "new"}, "lunavue import: folder.dat is a folder\n"},
         {{"import", "pipe.dat", "new"}, "lunavue import: pipe.dat is not a regular file\n"},
     };
@@ -290,7 +290,7 @@ TEST_F(FileSafetyTest, CommandsTellWhyAFileCouldNotBeRead) {
 TEST_F(FileSafetyTest, ControlCharactersFromOutsideNeverReachTheTerminalRaw) {
     // Names on the command line, echoed in messages.
     Ran report = RunLunavue({"report", "x\x1b]2;PWNED\a"});
-    EXPECT_EQ(report.err, "lunavue: x\\x1b]2;PWNED\\x07: no such file (looked for x\\x1b]2;PWNED\\x07.dat and "
+    EXPECT_EQ(report.err, "lunavue report: x\\x1b]2;PWNED\\x07: no such file (looked for x\\x1b]2;PWNED\\x07.dat and "
                           "x\\x1b]2;PWNED\\x07.DAT, in any case)\n");
     Ran add = RunLunavue({"add", "c\x9b" "31m", "--start"});
     EXPECT_EQ(add.err.find('\x9b'), std::string::npos) << add.err;

@@ -233,7 +233,7 @@ protected:
     }
 
     int Export(std::vector<const char*> arguments) {
-        return RunExportCommand(static_cast<int>(arguments.size()), arguments.data());
+        return RunCommand("export", static_cast<int>(arguments.size()), arguments.data());
     }
 
     ScratchFolder folder_{"ics"};
@@ -361,7 +361,7 @@ TEST_F(IcsReaderTest, ALaterExportKeepsTheUidsAndMarksWhatMoved) {
 
     // The next cycle began on 1 January, two days after its estimate.
     FixClock(3, 1, 2027);
-    ASSERT_TRUE(LoadForCommand("cycles"));
+    ASSERT_TRUE(LoadForCommand("export", "cycles"));
     TagStart({1, 1, 2027});
     BuildCycleLengths();
     ASSERT_TRUE(SaveRecordsFile("cycles").saved);

@@ -52,9 +52,9 @@ protected:
     }
 
     // Runs a command of the program on the data file "example" saved from the store.
-    int Run(int (*command)(int, const char* const*), std::vector<const char*> arguments) {
+    int Run(const char* command, std::vector<const char*> arguments) {
         EXPECT_TRUE(SaveRecordsFile("example").saved);
-        return command(static_cast<int>(arguments.size()), arguments.data());
+        return RunCommand(command, static_cast<int>(arguments.size()), arguments.data());
     }
 
     // The file rendered at one pixel to a unit of its viewBox, 640 wide and height high
@@ -81,7 +81,7 @@ bool Same(const Rgb& a, const Rgb& b) { return a == b; }
 
 TEST_F(SvgRenderTest, TheChartRendersWhereTheCanvasHasItsParts) {
     PutExample();
-    ASSERT_EQ(Run(RunChartCommand, {"example", "--svg", "chart.svg"}), 0);
+    ASSERT_EQ(Run("chart", {"example", "--svg", "chart.svg"}), 0);
     std::string svg = ReadBytes(folder_.Path() / "chart.svg");
     // A page of 180 mm x 135 mm, A4 and Letter alike, of 640 x 480 units.
     EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"180mm\" height=\"135mm\" "
@@ -150,7 +150,7 @@ TEST_F(SvgRenderTest, TheGraphOfDayTypesRendersAsVDrawsIt) {
     Data.Description[1].Assign("Bleeding & <pain>");
     Data.HaveCycleData = Data.HaveDayTypes = true;
     BuildCycleLengths();
-    ASSERT_EQ(Run(RunGraphCommand, {"example", "--svg", "graph.svg"}), 0);
+    ASSERT_EQ(Run("graph", {"example", "--svg", "graph.svg"}), 0);
     EXPECT_NE(ReadBytes(folder_.Path() / "graph.svg").find(">Bleeding &amp; &lt;pain&gt;</text>"), std::string::npos);
     PngImage image = Render("graph.svg");
     ASSERT_EQ(image.height, 480);
@@ -188,7 +188,7 @@ TEST_F(SvgRenderTest, TheGraphOfDayTypesRendersAsVDrawsIt) {
 
 TEST_F(SvgRenderTest, EveryCycleStandsOnePictureBelowTheOtherWithAWhiteGap) {
     PutExample(true);
-    ASSERT_EQ(Run(RunChartCommand, {"example", "--svg", "all.svg", "--all"}), 0);
+    ASSERT_EQ(Run("chart", {"example", "--svg", "all.svg", "--all"}), 0);
     std::string svg = ReadBytes(folder_.Path() / "all.svg");
     EXPECT_NE(svg.find("width=\"180mm\" height=\"274.5mm\" viewBox=\"0 0 640 976\""), std::string::npos);
     EXPECT_NE(svg.find(">Cycle 1 of 2: "), std::string::npos);
