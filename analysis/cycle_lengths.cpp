@@ -1,5 +1,6 @@
 #include "analysis/cycle_lengths.h"
 
+#include "core/day_values.h"
 #include "core/month_window.h"
 #include "core/store.h"
 #include "core/walks.h"
@@ -30,7 +31,7 @@ void WalkCycleDays(Visit visit) {
     int daysSinceStart = 0;
     bool first = true;
     WalkFromFirstStartToToday([&](Int16 day, Int16 column) {
-        daysSinceStart = Data.CycleStart(day, column) == 1 ? 0 : daysSinceStart + 1;
+        daysSinceStart = IsTaggedStart(day, column) ? 0 : daysSinceStart + 1;
         visit(day, column, daysSinceStart, first);
         first = false;
     });
@@ -39,7 +40,7 @@ void WalkCycleDays(Visit visit) {
 // The start day and the two days after it take no reading; the walk begins on the first
 // start, so the days before it are never temperature days.
 bool TakesReading(Int16 day, Int16 column, int daysSinceStart) {
-    return daysSinceStart >= 3 && Data.Temperature(day, column) != StartDayMark;
+    return daysSinceStart >= 3 && !IsStartMark(Data.Temperature(day, column));
 }
 
 // The first start itself is not a day-type day; later starts are.
@@ -73,8 +74,7 @@ void CopyTemperatures() {
     for (Int16 column = 1; column <= WindowColumns; ++column) {
         for (Int16 day = 1; day <= GridDays; ++day) {
             double value = Data.Temperature(day, column);
-            bool reading = value > ReadingDue && value != StartDayMark;
-            Data.TemperatureWork(day, column) = reading ? value : 0.0;
+            Data.TemperatureWork(day, column) = IsReading(value) ? value : 0.0;
         }
     }
 }
@@ -82,7 +82,7 @@ void CopyTemperatures() {
 void PrepareTemperatureDays() {
     for (Int16 column = 1; column <= WindowColumns; ++column)
         for (Int16 day = 1; day <= GridDays; ++day)
-            if (Data.Temperature(day, column) != StartDayMark) Data.Temperature(day, column) = 0.0;
+            if (!IsStartMark(Data.Temperature(day, column))) Data.Temperature(day, column) = 0.0;
 
     WalkCycleDays([&](Int16 day, Int16 column, int daysSinceStart, bool) {
         if (!TakesReading(day, column, daysSinceStart)) return;
@@ -95,7 +95,7 @@ void CopyDayTypes() {
     for (Int16 column = 1; column <= WindowColumns; ++column) {
         for (Int16 day = 1; day <= GridDays; ++day) {
             Int16 type = Data.DayType(day, column);
-            Data.DayTypeWork(day, column) = (type >= 1 && type <= DayTypeCount) ? type : 0;
+            Data.DayTypeWork(day, column) = IsDayType(type) ? type : 0;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "analysis/day_type_tally.h"
 
+#include "core/day_values.h"
 #include "core/month_window.h"
 #include "core/store.h"
 #include "core/walks.h"
@@ -14,7 +15,7 @@ void TallyCycle(Int16 cycle, Int16 day, Int16 column) {
         StepOneDay(day, column);
         if (column > WindowColumns) return;  // a length that runs past the window has nothing more to count
         Int16 type = Data.DayType(day, column);
-        if (type >= 1 && type <= DayTypeCount) ++Data.GraphCount(j, type);
+        if (IsDayType(type)) ++Data.GraphCount(j, type);
     }
 }
 }  // namespace

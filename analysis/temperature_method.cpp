@@ -50,7 +50,7 @@ Int16 ShiftOfCycle(DayCursor start, Int16 length, TemperatureCycleDetail* detail
     double sum = 0.0;
     for (int n = FirstBaselineDay; n <= LastBaselineDay; ++n) {
         double reading = cursor.Reading();
-        if (reading <= ReadingDue) {  // each cycle's window is judged by itself
+        if (!HoldsEntry(reading)) {  // each cycle's window is judged by itself
             if (detail != nullptr) detail->Verdict = ShiftVerdict::TooFewReadings;
             return 0;
         }
@@ -101,13 +101,13 @@ bool StartOfCycle(Int16 cycle, Int16& day, Int16& column) {
     Int16 seen = 0;
     for (column = 1; column <= WindowColumns; ++column)
         for (day = 1; day <= GridDays; ++day)
-            if (Data.Temperature(day, column) == StartDayMark && ++seen == cycle) return true;
+            if (IsStartMark(Data.Temperature(day, column)) && ++seen == cycle) return true;
     return false;
 }
 }  // namespace
 
 double InCelsius(double reading) {
-    return reading > FahrenheitAbove && reading != StartDayMark ? (reading - 32) * 5 / 9 : reading;
+    return IsReading(reading) && reading > FahrenheitAbove ? (reading - 32) * 5 / 9 : reading;
 }
 
 bool DescribeTemperatureCycle(Int16 cycle, TemperatureCycleDetail& detail) {
@@ -122,7 +122,7 @@ bool DescribeTemperatureCycle(Int16 cycle, TemperatureCycleDetail& detail) {
     DayCursor cursor{day, column, true};
     for (int n = 0; n <= detail.Length && n < TemperatureCycleDetail::MostDays; ++n, cursor.Advance()) {
         double reading = cursor.Reading();
-        detail.Reading[n] = reading > ReadingDue && reading != StartDayMark ? reading : 0.0;
+        detail.Reading[n] = IsReading(reading) ? reading : 0.0;
     }
     ShiftOfCycle({day, column, true}, detail.Length, &detail);
     return true;
@@ -134,7 +134,7 @@ void DetectTemperatureShifts(PredictionResults& results) {
     Int16 cycle = 0;
     for (Int16 column = 1; column <= WindowColumns; ++column) {
         for (Int16 day = 1; day <= GridDays; ++day) {
-            if (Data.Temperature(day, column) != StartDayMark) continue;
+            if (!IsStartMark(Data.Temperature(day, column))) continue;
             if (++cycle > Data.CycleCount) return;
             Int16 shift = ShiftOfCycle({day, column}, Data.CycleLength[cycle], nullptr);
             if (shift > 0) {

@@ -213,12 +213,14 @@ struct Editor {
                 break;
             case TemperatureMode: {
                 double value = Data.Temperature(day, cursor.Column);
-                if (value > 0.0 && value != StartDayMark) EnterTemperature(day, month, year);
+                if (IsReadingDue(value) || IsReading(value)) EnterTemperature(day, month, year);
                 break;
             }
-            case DayTypeMode:
-                if (Data.DayType(day, cursor.Column) > 0) EnterDayType(day, month, year);
+            case DayTypeMode: {
+                Int16 type = Data.DayType(day, cursor.Column);
+                if (IsTypeDue(type) || IsDayType(type)) EnterDayType(day, month, year);
                 break;
+            }
         }
     }
     void Help() {
@@ -267,7 +269,7 @@ void ShowKeyHelp(const char* action) {
 
 void ToggleCycleStart(Int16 day, Int16 month, Int16 year) {
     Int16 column = ColumnOf(month, year);
-    if (Data.CycleStart(day, column) == 0) {
+    if (!IsTaggedStart(day, column)) {
         TagCycleStart(day, column);
         PaintDay(day, month, year, Red);
     } else {

@@ -124,8 +124,6 @@ void RewriteDayBright(Int16 day, Int16 month, Int16 year) {
     WriteInteger(day, 2);
     NormalIntensity();
 }
-
-bool IsDayType(Int16 type) { return type >= 1 && type <= DayTypeCount; }
 }  // namespace
 
 void ShowTemperature(Int16 day, Int16 month, Int16 year) {
@@ -133,11 +131,11 @@ void ShowTemperature(Int16 day, Int16 month, Int16 year) {
     MoveCursor(3, 22);
     ClearToLineEnd();
     double value = Data.Temperature(day, column);
-    if (value == ReadingDue) {
+    if (IsReadingDue(value)) {
         WriteText("Temperature on ");
         WriteMonthDay(month, day);
         WriteText(" missing");
-    } else if (value > 1.0 && value != StartDayMark) {
+    } else if (IsReading(value)) {
         WriteText("Temperature on ");
         WriteMonthDay(month, day);
         WriteText(" : ");
@@ -160,10 +158,10 @@ void EnterTemperature(Int16 day, Int16 month, Int16 year) {
     WriteText(" : ");
     double& value = Data.Temperature(day, column);
     ReadTemperature(value, CursorColumn(), CursorRow(), LongestReadingText);
-    if (value > 1.0) {
+    if (IsReading(value)) {
         PaintDay(day, month, year, Black);
         RewriteDayBright(day, month, year);
-    } else if (value == ReadingDue) {
+    } else if (IsReadingDue(value)) {
         PaintDay(day, month, year, Green);
     }
 }
@@ -191,7 +189,7 @@ void EnterDayType(Int16 day, Int16 month, Int16 year) {
     ReadDayType(type, CursorColumn(), CursorRow(), 2);
     if (IsDayType(type)) {
         PaintDay(day, month, year, DayTypeColour(type));
-    } else if (type == TypeDue) {
+    } else if (IsTypeDue(type)) {
         RewriteDayBright(day, month, year);
     }
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "core/day_values.h"
 #include "core/month_window.h"
 #include "screens/screen_routines.h"
 
@@ -25,15 +26,15 @@ void RewriteBright(Int16 day, Int16 month, Int16 year) {
 void MarkDay(Int16 day, Int16 month, Int16 year, Int16 column, EditMode mode) {
     if (mode == TemperatureMode) {
         double reading = Data.Temperature(day, column);
-        if (reading == ReadingDue) PaintDay(day, month, year, Green);
-        if (reading > 1.0) RewriteBright(day, month, year);
+        if (IsReadingDue(reading)) PaintDay(day, month, year, Green);
+        if (IsReading(reading)) RewriteBright(day, month, year);
     }
     if (mode == DayTypeMode) {
         Int16 type = Data.DayType(day, column);
-        if (type > 0 && type != TypeDue) PaintDay(day, month, year, DayTypeColour(type));
-        if (type == TypeDue) RewriteBright(day, month, year);
+        if (IsDayType(type)) PaintDay(day, month, year, DayTypeColour(type));
+        if (IsTypeDue(type)) RewriteBright(day, month, year);
     }
-    if (Data.CycleStart(day, column) == 1) PaintDay(day, month, year, Red);
+    if (IsTaggedStart(day, column)) PaintDay(day, month, year, Red);
 }
 
 void WriteYearHeading(Int16 firstYear, Int16 lastYear) {
@@ -107,7 +108,7 @@ void DrawCalendar(Int16 month, Int16 year, EditMode mode) {
         MonthOf(column, shownMonth, shownYear);
         DrawMonth(shownMonth, shownYear, mode);
         GetToday(Data.Today.Day, Data.Today.Month, Data.Today.Year);
-        if (column == 24 && Data.CycleStart(Data.Today.Day, 24) != 1 && Data.Temperature(Data.Today.Day, 24) == 0.0)
+        if (column == 24 && !IsTaggedStart(Data.Today.Day, 24) && Data.Temperature(Data.Today.Day, 24) == 0.0)
             PaintDay(Data.Today.Day, Data.Today.Month, Data.Today.Year, Blue);
     }
 }

@@ -133,9 +133,6 @@ CalendarDay Today() {
     return today;
 }
 
-bool IsReading(double value) { return value > ReadingDue && value != StartDayMark; }
-bool IsDayType(Int16 type) { return type >= 1 && type <= DayTypeCount; }
-
 // "36.55 °C": two decimals, as the data file keeps the reading, and its unit as the
 // calendar's status line tells it.
 std::string ReadingText(double value) {

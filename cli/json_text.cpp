@@ -4,32 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/utf8.h"
+
 namespace {
 constexpr int IndentWidth = 2;
-
-// The length of the valid UTF-8 sequence at the start of bytes, 0 when there is none.
-// Ranges as RFC 3629 allows them: no overlong forms, no surrogates, nothing past
-// U+10FFFF.
-size_t Utf8SequenceLength(std::string_view bytes) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    auto continuation = [&](size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
-        return i < bytes.size() && byte(i) >= low && byte(i) <= high;
-    };
-    unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-        unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-        return continuation(1, low, high) && continuation(2) ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-        unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-        return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
-    }
-    return 0;
-}
 
 void AppendEscape(std::string& out, unsigned char code) {
     char text[8];
@@ -42,7 +20,7 @@ std::string JsonQuoted(std::string_view bytes) {
     std::string out = "\"";
     while (!bytes.empty()) {
         unsigned char c = static_cast<unsigned char>(bytes[0]);
-        size_t length = Utf8SequenceLength(bytes);
+        size_t length = ReadUtf8(bytes).length;
         if (length > 1) {
             out.append(bytes.substr(0, length));
         } else if (c == '"' || c == '\\') {

@@ -1,5 +1,7 @@
 #include "console/cp437.h"
 
+#include "core/utf8.h"
+
 namespace {
 
 // clang-format off
@@ -60,32 +62,20 @@ constexpr LookAlike LookAlikes[] = {
 };
 
 struct Utf8Glyph {
-    char bytes[3];
+    char bytes[LongestUtf8];
     std::uint8_t length;
 };
 
-constexpr Utf8Glyph EncodeUtf8(char16_t c) {
+constexpr Utf8Glyph EncodeGlyph(char16_t c) {
     Utf8Glyph glyph{};
-    if (c < 0x80) {
-        glyph.bytes[0] = static_cast<char>(c);
-        glyph.length = 1;
-    } else if (c < 0x800) {
-        glyph.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-        glyph.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-        glyph.length = 2;
-    } else {
-        glyph.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-        glyph.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        glyph.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-        glyph.length = 3;
-    }
+    glyph.length = static_cast<std::uint8_t>(EncodeUtf8(c, glyph.bytes));
     return glyph;
 }
 
 struct Utf8Table {
     Utf8Glyph glyphs[256];
     constexpr Utf8Table() : glyphs{} {
-        for (int byte = 0; byte < 256; ++byte) glyphs[byte] = EncodeUtf8(Glyphs[byte]);
+        for (int byte = 0; byte < 256; ++byte) glyphs[byte] = EncodeGlyph(Glyphs[byte]);
     }
 };
 constexpr Utf8Table Utf8Glyphs;

@@ -1,6 +1,7 @@
 #include "console/key_decoder.h"
 
 #include "console/cp437.h"
+#include "core/utf8.h"
 
 namespace {
 
@@ -209,10 +210,10 @@ void KeyDecoder::StepGround(unsigned char byte, KeyQueue& keys) {
     } else if (singleByte_ != nullptr) {
         int code = (*singleByte_)[byte];
         if (code >= 0) keys.Push(static_cast<unsigned char>(code));
-    } else if (byte >= 0xC2 && byte <= 0xF4) {
-        utf8Length_ = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        utf8Left_ = utf8Length_ - 1;
-        codePoint_ = byte & (byte < 0xE0 ? 0x1F : byte < 0xF0 ? 0x0F : 0x07);
+    } else if (const int length = Utf8LengthFromLead(byte); length >= 2) {
+        utf8Length_ = length;
+        utf8Bytes_[0] = static_cast<char>(byte);
+        utf8Held_ = 1;
         state_ = State::Utf8;
         heldLength_ = 1;
     }
@@ -316,17 +317,19 @@ void KeyDecoder::StepSs3(unsigned char byte, KeyQueue& keys) {
 }
 
 void KeyDecoder::StepUtf8(unsigned char byte, KeyQueue& keys) {
-    if ((byte & 0xC0) != 0x80) {  // broken character: dropped, the byte counts by itself
+    if (!IsUtf8Continuation(byte)) {  // broken character: dropped, the byte counts by itself
         state_ = State::Ground;
         StepGround(byte, keys);
         return;
     }
-    codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
-    if (--utf8Left_ > 0) return;
+    utf8Bytes_[utf8Held_++] = static_cast<char>(byte);
+    if (utf8Held_ < utf8Length_) return;
     state_ = State::Ground;
-    constexpr char32_t Smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (codePoint_ < Smallest[utf8Length_] || codePoint_ > 0x10FFFF) return;
-    int code = Cp437FromUnicode(codePoint_);
+    // An overlong form, a surrogate or a code point past U+10FFFF is no typed character:
+    // its bytes are taken whole and dropped.
+    const Utf8Character character = ReadUtf8(std::string_view(utf8Bytes_, static_cast<size_t>(utf8Length_)));
+    if (character.length == 0) return;
+    int code = Cp437FromUnicode(character.code);
     // Below 128 the set's glyphs stand for control keys; typing them is not pressing those.
     if (code >= 128) keys.Push(static_cast<unsigned char>(code));
 }

@@ -66,8 +66,8 @@ private:
     bool malformed_ = false;  // too long, or carrying intermediate bytes: no key of ours
 
     int mouseBytesLeft_ = 0;
-    char32_t codePoint_ = 0;
-    int utf8Left_ = 0;
+    char utf8Bytes_[4] = {};  // the character's bytes so far
+    int utf8Held_ = 0;
     int utf8Length_ = 0;
     const TypedByteTable* singleByte_ = nullptr;
 };

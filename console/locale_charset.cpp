@@ -8,6 +8,7 @@
 
 #include "console/cp437.h"
 #include "console/terminal_profile.h"
+#include "core/utf8.h"
 
 namespace {
 
@@ -52,45 +53,6 @@ bool IsAsciiPrintable(std::uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }
 
 // What a terminal takes as a control: C0, DEL and, in an 8-bit set, C1.
 bool IsControlByte(std::uint8_t byte) { return byte < 0x20 || (byte >= 0x7F && byte <= 0x9F); }
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// The character at the start of text and its length in bytes; -1 as the character for
-// a byte that starts no valid UTF-8 character (its length is then 1).
-std::pair<long, int> DecodeUtf8(std::string_view text) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(0);
-    if (lead < 0x80) return {lead, 1};
-    int length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                 : lead >= 0xE0 && lead <= 0xEF ? 3
-                 : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                : 0;
-    if (length == 0 || text.size() < static_cast<size_t>(length)) return {-1, 1};
-    long code = lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return {-1, 1};
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    constexpr long Smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < Smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {-1, 1};
-    return {code, length};
-}
 
 class Converter {
 public:
@@ -206,9 +168,9 @@ LocaleCharset::LocaleCharset(const std::string& charset, bool utf8) : charset_(c
     for (int byte = 0xA0; byte < 256; ++byte) {
         char single = static_cast<char>(byte);
         if (!fromSet.Convert(std::string_view(&single, 1), out) || out.empty()) continue;
-        auto [codePoint, length] = DecodeUtf8(out);
-        if (codePoint < 0 || static_cast<size_t>(length) != out.size()) continue;
-        int code = Cp437FromUnicode(static_cast<char32_t>(codePoint));
+        const Utf8Character character = ReadUtf8(out);
+        if (character.length != out.size()) continue;  // none, or more than one character
+        int code = Cp437FromUnicode(character.code);
         // Below 128 the set's glyphs stand for control keys; typing them is not pressing those.
         if (code >= 128) typed_[byte] = static_cast<std::int16_t>(code);
     }
@@ -239,13 +201,15 @@ std::string LocaleCharset::ScreenName(std::string_view fileSystemName) const {
     }
     std::string shown;
     for (std::string_view rest = utf8; !rest.empty();) {
-        auto [codePoint, length] = DecodeUtf8(rest);
-        rest.remove_prefix(static_cast<size_t>(length));
-        if (codePoint >= 0x20 && codePoint < 0x7F) {
+        // A byte that begins no character is one column of its own, shown as '?'.
+        const Utf8Character character = ReadUtf8(rest);
+        rest.remove_prefix(character.length > 0 ? character.length : 1);
+        const char32_t codePoint = character.code;
+        if (character.length > 0 && codePoint >= 0x20 && codePoint < 0x7F) {
             shown += static_cast<char>(codePoint);
             continue;
         }
-        int code = codePoint < 0x80 ? -1 : Cp437FromUnicode(static_cast<char32_t>(codePoint));
+        int code = character.length == 0 || codePoint < 0x80 ? -1 : Cp437FromUnicode(codePoint);
         shown += code >= 128 ? static_cast<char>(code) : '?';
     }
     return shown;

@@ -1,5 +1,6 @@
 #include "core/day_values.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "core/store.h"
@@ -8,6 +9,8 @@
 namespace {
 // Enough for any number a field can hold; more digits could only overflow the count.
 constexpr size_t MostDigits = 18;
+// The files' readings end below this.
+constexpr double HighestFileReading = 1000.0;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -48,6 +51,18 @@ bool AcceptedTemperature(double value) { return WholeWithin(value, 35, 40) || Wh
 
 bool AcceptedDayType(double value) { return WholeWithin(value, 1, DayTypeCount); }
 
+bool InFileReadingRange(double value) { return value > ReadingDue && value < HighestFileReading; }
+
+bool DataFileCarriesReading(double value) {
+    if (!InFileReadingRange(value)) return false;
+    char text[32];
+    auto [written, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, ReadingDecimals);
+    if (error != std::errc()) return false;
+    double back = 0.0;
+    auto [end, readError] = std::from_chars(text, written, back, std::chars_format::fixed);
+    return readError == std::errc() && end == written && InFileReadingRange(back);
+}
+
 namespace {
 void NoteWhetherAnyDayIsTagged() {
     Int16 day, column;
@@ -63,6 +78,6 @@ void TagCycleStart(Int16 day, Int16 column) {
 
 void UntagCycleStart(Int16 day, Int16 column) {
     Data.CycleStart(day, column) = 0;
-    if (Data.Temperature(day, column) == StartDayMark) Data.Temperature(day, column) = 0.0;
+    if (IsStartMark(Data.Temperature(day, column))) Data.Temperature(day, column) = 0.0;
     NoteWhetherAnyDayIsTagged();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/day_values.h"
 #include "core/month_window.h"
 #include "core/store.h"
 
@@ -17,8 +18,6 @@ const char* Report(const char* what) {
     std::snprintf(report, sizeof report, "%s", what);
     return report;
 }
-
-bool IsReading(double value) { return value > ReadingDue && value < 1000.0; }
 
 // The number of days of each month of the window, read from the clock once per check.
 struct MonthLengths {
@@ -37,7 +36,7 @@ int TaggedStartCount() {
     int count = 0;
     for (Int16 column = 1; column <= WindowColumns; ++column)
         for (Int16 day = 1; day <= GridDays; ++day)
-            if (Data.CycleStart(day, column) == 1) ++count;
+            if (IsTaggedStart(day, column)) ++count;
     return count;
 }
 
@@ -49,18 +48,18 @@ const char* StoreInvariantViolation() {
             double temperature = Data.Temperature(day, column);
             Int16 type = Data.DayType(day, column);
             if (start != 0 && start != 1) return Report("CycleStart is neither 0 nor 1", day, column);
-            if ((start == 1) != (temperature == StartDayMark))
-                return Report(start == 1 ? "tagged start without StartDayMark" : "StartDayMark on an untagged day",
-                              day, column);
-            if (temperature != 0.0 && temperature != ReadingDue && temperature != StartDayMark &&
-                !IsReading(temperature))
+            if ((start == 1) != IsStartMark(temperature))
+                return Report(start == 1 ? "tagged start without StartDayMark" : "StartDayMark on an untagged day", day,
+                              column);
+            if (temperature != 0.0 && !IsReadingDue(temperature) && !IsStartMark(temperature) &&
+                !InFileReadingRange(temperature))
                 return Report("Temperature holds neither a marker nor a reading", day, column);
-            if (type < 0 || type > TypeDue) return Report("DayType outside 0..6", day, column);
+            if (type != 0 && !IsDayType(type) && !IsTypeDue(type)) return Report("DayType outside 0..6", day, column);
             double work = Data.TemperatureWork(day, column);
-            if (work != 0.0 && (!IsReading(work) || work == StartDayMark))
+            if (work != 0.0 && !InFileReadingRange(work))
                 return Report("TemperatureWork holds something other than 0 or a reading", day, column);
             Int16 typeWork = Data.DayTypeWork(day, column);
-            if (typeWork < 0 || typeWork > DayTypeCount) return Report("DayTypeWork outside 0..5", day, column);
+            if (typeWork != 0 && !IsDayType(typeWork)) return Report("DayTypeWork outside 0..5", day, column);
             if (day > lengths.days[column] && (start != 0 || temperature != 0.0 || type != 0))
                 return Report("a record on a day the month does not have", day, column);
         }
@@ -78,10 +77,10 @@ const char* LoadedStoreViolation() {
         for (Int16 day = 1; day <= GridDays; ++day) {
             double temperature = Data.Temperature(day, column);
             Int16 type = Data.DayType(day, column);
-            if (temperature == ReadingDue) return Report("ReadingDue after a load", day, column);
-            if (type == TypeDue) return Report("TypeDue after a load", day, column);
-            if (temperature != StartDayMark && IsReading(temperature)) anyReading = true;
-            if (type >= 1 && type <= DayTypeCount) anyType = true;
+            if (IsReadingDue(temperature)) return Report("ReadingDue after a load", day, column);
+            if (IsTypeDue(type)) return Report("TypeDue after a load", day, column);
+            if (IsReading(temperature)) anyReading = true;
+            if (IsDayType(type)) anyType = true;
         }
     }
     if (Data.HaveTemperatures != anyReading) return Report("HaveTemperatures does not match the readings");

@@ -3,32 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace {
-// The length of the well-formed UTF-8 character at text[at], and its code point; 0 for a
-// byte that does not begin one (overlong forms, surrogates and cut sequences included).
-size_t Utf8Character(std::string_view text, size_t at, std::uint32_t& code) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    size_t length = 0;
-    std::uint32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
+#include "core/utf8.h"
 
+namespace {
 bool IsC1(std::uint32_t code) { return code >= 0x80 && code <= 0x9F; }
 }  // namespace
 
@@ -39,15 +16,14 @@ size_t FirstC1Control(std::string_view text) {
             ++at;
             continue;
         }
-        std::uint32_t code = 0;
-        size_t length = Utf8Character(text, at, code);
-        if (length == 0) {
+        const Utf8Character character = ReadUtf8(text.substr(at));
+        if (character.length == 0) {
             if (IsC1(lead)) return at;
             ++at;
             continue;
         }
-        if (IsC1(code)) return at;
-        at += length;
+        if (IsC1(character.code)) return at;
+        at += character.length;
     }
     return std::string_view::npos;
 }
@@ -73,10 +49,10 @@ std::string EscapeControls(std::string_view text, bool utf8, bool keepLineEnds) 
             ++at;
             continue;
         }
-        std::uint32_t code = 0;
-        size_t length = utf8 ? Utf8Character(text, at, code) : 0;
-        if (length > 0 && IsC1(code)) {
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
+        const Utf8Character character = utf8 ? ReadUtf8(text.substr(at)) : Utf8Character{};
+        size_t length = character.length;
+        if (length > 0 && IsC1(character.code)) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(character.code));
             shown += escaped;
         } else if (length > 0) {
             shown.append(text.substr(at, length));

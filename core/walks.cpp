@@ -3,7 +3,7 @@
 bool FirstTaggedStart(Int16& day, Int16& column) {
     for (column = 1; column <= WindowColumns; ++column)
         for (day = 1; day <= GridDays; ++day)
-            if (Data.CycleStart(day, column) == 1) return true;
+            if (IsTaggedStart(day, column)) return true;
     return false;
 }
 

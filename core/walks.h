@@ -1,4 +1,5 @@
 #pragma once
+#include "core/day_values.h"
 #include "core/store.h"
 
 // Visits every cell of the window in calendar order: month column by month column, day
@@ -13,7 +14,7 @@ void ForEachCell(Visit visit) {
 template <typename Visit>
 void ForEachTaggedStart(Visit visit) {
     ForEachCell([&](Int16 day, Int16 column) {
-        if (Data.CycleStart(day, column) == 1) visit(day, column);
+        if (IsTaggedStart(day, column)) visit(day, column);
     });
 }
 

@@ -6,45 +6,16 @@
 
 #include "core/dates.h"
 #include "core/month_window.h"
+#include "core/utf8.h"
 #include "core/walks.h"
 
 namespace {
 constexpr size_t LineOctets = 75;
 constexpr std::string_view LineEnd = "\r\n";
-constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD
 
 constexpr std::string_view Notice =
     "An estimate by Lunavue from your own past cycles. It is not a method of contraception and not "
     "medical advice.";
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The length of the well-formed UTF-8 character at the start of text, 0 when there is
-// none: overlong forms, surrogates and code points past U+10FFFF are not characters.
-size_t CharacterLength(std::string_view text) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(0);
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (!IsContinuation(byte(i))) return 0;
-    return length;
-}
 
 std::string DateValue(const CalendarDay& date) {
     char text[24];
@@ -199,9 +170,9 @@ std::string EscapeCalendarText(std::string_view text) {
     escaped.reserve(text.size() + text.size() / 8);
     while (!text.empty()) {
         char c = text.front();
-        size_t length = CharacterLength(text);
+        size_t length = ReadUtf8(text).length;
         if (length == 0) {
-            escaped += Replacement;
+            AppendUtf8(escaped, ReplacementCharacter);
             length = 1;
         } else if (c == '\\' || c == ';' || c == ',') {
             escaped += '\\';
@@ -223,7 +194,7 @@ std::string FoldedLine(std::string_view line) {
     size_t room = LineOctets;
     while (line.size() > room) {
         size_t cut = room;
-        while (cut > 0 && IsContinuation(static_cast<unsigned char>(line[cut]))) --cut;
+        while (cut > 0 && IsUtf8Continuation(static_cast<unsigned char>(line[cut]))) --cut;
         // Only bytes that are no UTF-8 at all fill a whole line; they are cut where it ends.
         if (cut == 0) cut = room;
         folded.append(line.substr(0, cut));

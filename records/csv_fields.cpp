@@ -1,17 +1,19 @@
 #include "records/csv_fields.h"
 
 #include "core/text_controls.h"
+#include "core/utf8.h"
 
 namespace {
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsText(unsigned char c) { return c == '\t' || c == '\r' || c == '\n' || (c >= 32 && c != 127); }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-// The control at text[at] as one byte: U+0080 to U+009F in UTF-8 is told by its value.
+// The control at text[at] as one byte: U+0080 to U+009F in UTF-8 is told by its code
+// point, a byte that begins no character by itself.
 unsigned char C1Byte(std::string_view text, size_t at) {
-    const unsigned char c = static_cast<unsigned char>(text[at]);
-    if (c == 0xC2 && at + 1 < text.size()) return static_cast<unsigned char>(text[at + 1]);
-    return c;
+    const Utf8Character character = ReadUtf8(text.substr(at));
+    if (character.length > 0 && character.code <= 0xFF) return static_cast<unsigned char>(character.code);
+    return static_cast<unsigned char>(text[at]);
 }
 }  // namespace
 

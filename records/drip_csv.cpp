@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/dates.h"
+#include "core/day_values.h"
 #include "core/month_window.h"
 #include "core/walks.h"
 #include "records/csv_fields.h"
@@ -46,8 +47,6 @@ constexpr int HighestBleeding = 3;
 // A bleeding day starts a cycle after this many days without.
 constexpr long DaysWithoutBleeding = 2;
 
-// The program takes a reading above this as Fahrenheit.
-constexpr double FahrenheitAbove = 40.0;
 // temperature.value holds the Celsius figure to two decimals; a Fahrenheit note belongs
 // to it when it converts to within half a hundredth of it.
 constexpr double ConversionSlack = 0.0051;
@@ -147,7 +146,7 @@ std::string DescriptionText(std::string_view text) {
 
 // "N: DESCRIPTION" after one of the prefixes; N is a day type.
 bool NumberedText(std::string_view rest, int& type, std::string& description) {
-    if (rest.size() < 2 || rest[0] < '1' || rest[0] > '0' + DayTypeCount || rest[1] != ':') return false;
+    if (rest.size() < 2 || !IsDayType(rest[0] - '0') || rest[1] != ':') return false;
     type = rest[0] - '0';
     rest.remove_prefix(2);
     if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
@@ -415,9 +414,7 @@ private:
         if (reading && !carried) result_.unread.push_back({row.line, CsvRowProblem::ReadingNotCarried, row.readingText});
         if (row.hasReading && row.readingExcluded) ++result_.excludedReadings;
         if (start) {
-            Data.CycleStart(day, column) = 1;
-            Data.Temperature(day, column) = StartDayMark;
-            Data.HaveCycleData = true;
+            TagCycleStart(day, column);
             ++result_.starts;
             if (carried) ++result_.readingsOnStarts;
         } else if (carried) {
@@ -426,7 +423,7 @@ private:
             ++result_.readings;
             if (row.fahrenheit) ++result_.fahrenheitReadings;
         }
-        if (row.type > 0) {
+        if (IsDayType(row.type)) {
             Data.DayType(day, column) = static_cast<Int16>(row.type);
             Data.HaveDayTypes = true;
             ++result_.typedDays;
@@ -471,11 +468,11 @@ std::string CsvRecordsText(int* rows) {
         return fields;
     };
     ForEachCell([&](Int16 day, Int16 column) {
-        const bool start = Data.CycleStart(day, column) == 1;
+        const bool start = IsTaggedStart(day, column);
         const double value = Data.Temperature(day, column);
-        const bool reading = !start && value > ReadingDue && value < 1000.0;
+        const bool reading = !start && InFileReadingRange(value);
         const Int16 type = Data.DayType(day, column);
-        const bool typed = type >= 1 && type <= DayTypeCount;
+        const bool typed = IsDayType(type);
         if (!start && !reading && !typed) return;
         std::vector<std::string> fields = row(DateOfCell(day, column));
         std::string note;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/day_values.h"
 #include "core/month_window.h"
 #include "core/store.h"
 #include "core/walks.h"
@@ -20,29 +21,14 @@ constexpr std::string_view ValueSeparator = " = ";
 // stand when a store without any start was saved.
 constexpr std::string_view TemperatureHeadingWord = "Temperatures";
 
-// A reading is stored only when it lies strictly between these.
-constexpr double LowestReading = 1.0;
-constexpr double HighestReading = 1000.0;
-
 constexpr long MostSkippedShown = 99999;  // keeps the count readable on one row
 constexpr int EndOfFile = -1;
 
 // A reading in fixed-point notation with two decimals ("36.50"); returns its length.
 int ReadingText(double value, char (&text)[32]) {
-    auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+    auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, ReadingDecimals);
     if (error != std::errc()) return 0;
     return static_cast<int>(end - text);
-}
-
-// A reading the file can carry: inside the range, and still inside it once written
-// with two decimals, so that whatever is loaded is saved and loaded again unchanged.
-bool CarriedReading(double value) {
-    if (!(value > LowestReading && value < HighestReading)) return false;
-    char text[32];
-    int length = ReadingText(value, text);
-    double written = 0.0;
-    auto [end, error] = std::from_chars(text, text + length, written, std::chars_format::fixed);
-    return error == std::errc() && end == text + length && written > LowestReading && written < HighestReading;
 }
 
 // Builds the text in memory.
@@ -281,9 +267,7 @@ public:
         Placement place = PlaceDate(month, day, year, cellDay, column);
         if (place == Placement::Unusable) Skip();
         if (place != Placement::InWindow) return;
-        Data.CycleStart(cellDay, column) = 1;
-        Data.Temperature(cellDay, column) = StartDayMark;
-        Data.HaveCycleData = true;
+        TagCycleStart(cellDay, column);
     }
 
     void Reading(long month, long day, long year, double value, bool carried) override {
@@ -305,7 +289,7 @@ public:
     void DayType(long month, long day, long year, long type) override {
         Int16 cellDay = 0, column = 0;
         Placement place = PlaceDate(month, day, year, cellDay, column);
-        if (place == Placement::Unusable || type < 1 || type > DayTypeCount) return Skip();
+        if (place == Placement::Unusable || !IsDayType(type)) return Skip();
         if (place == Placement::BeforeWindow) return;
         Int16& cell = Data.DayType(cellDay, column);
         if (cell != 0) return Skip();
@@ -406,7 +390,7 @@ private:
     bool TakeReading(long month, long day, long year, const Token& value) {
         double reading;
         if (!DecimalNumber(value, reading)) return false;
-        taker_.Reading(month, day, year, reading, CarriedReading(reading));
+        taker_.Reading(month, day, year, reading, DataFileCarriesReading(reading));
         return true;
     }
 
@@ -455,7 +439,7 @@ std::string RecordsText() {
     out.Line(TemperatureHeading);
     ForEachCell([&](Int16 day, Int16 column) {
         double value = Data.Temperature(day, column);
-        if (!(value > LowestReading && value < HighestReading)) return;
+        if (!InFileReadingRange(value)) return;
         out.Date(day, column);
         out.Text(ValueSeparator);
         out.Reading(value);
@@ -469,7 +453,7 @@ std::string RecordsText() {
     out.Line(DayTypeHeading);
     ForEachCell([&](Int16 day, Int16 column) {
         Int16 type = Data.DayType(day, column);
-        if (type < 1 || type > DayTypeCount) return;
+        if (!IsDayType(type)) return;
         out.Date(day, column);
         out.Text(ValueSeparator);
         out.Number(type, 2);
@@ -491,8 +475,6 @@ ReadReport ReadRecords(ByteSource& source) {
     if (report.outcome == LoadOutcome::NotDataFile || report.outcome == LoadOutcome::ReadFailed) ClearData();
     return report;
 }
-
-bool DataFileCarriesReading(double value) { return CarriedReading(value); }
 
 ReadReport ReadRecordsText(std::string_view text) {
     TextSource source(text);

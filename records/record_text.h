@@ -72,6 +72,3 @@ std::string RecordsText();
 // readings are written. No exponents, no "nan" or "inf", no blanks.
 bool ReadDecimal(std::string_view text, double& value);
 
-// True for a reading a data file carries: between 1 and 1000, and still there once
-// written with two decimals, so that it is loaded again as it was saved.
-bool DataFileCarriesReading(double value);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/day_values.h"
 #include "core/month_window.h"
 #include "core/store.h"
 
@@ -80,9 +81,7 @@ void FillSampleRecords() {
         Int16 length = dice.Pick(LengthChoices);
         Day next = DaysLater(start, length);
         bool complete = next.column <= WindowColumns && next <= today;
-        Data.CycleStart(start.day, start.column) = 1;
-        Data.Temperature(start.day, start.column) = StartDayMark;
-        Data.HaveCycleData = true;
+        TagCycleStart(start.day, start.column);
         int ovulation = (complete ? length : AssumedLength) - dice.Pick(LutealChoices);
         Day day = start;
         for (int n = 1; n < length; ++n) {

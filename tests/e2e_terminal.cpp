@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "independent_utf8.h"
+
 extern char** environ;
 
 namespace {
@@ -39,24 +41,6 @@ constexpr const char* DroppedVariables[] = {
 // The ANSI colour order of the terminal palette (black, red, green, yellow, blue,
 // magenta, cyan, white) as PC colours (black, blue, green, cyan, red, magenta, brown).
 constexpr int PcColourOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void AppendUtf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 // Code page 437, bytes 128..255, as the characters a PC screen shows for them.
 constexpr char32_t UpperHalf[] =
@@ -363,7 +347,7 @@ void PtySession::FeedEmulator(const char* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte >= 0xA0)
-            AppendUtf8(utf8, byte);
+            independent_utf8::Append(utf8, byte);
         else
             utf8 += static_cast<char>(byte);
     }
@@ -421,7 +405,7 @@ std::string PtySession::CharAt(int column, int row) const {
     if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return text;
     if (cell.chars[0] == static_cast<uint32_t>(-1)) return text;  // right half of a wide character
     if (cell.chars[0] == 0) return " ";
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(text, cell.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) independent_utf8::Append(text, cell.chars[i]);
     return text;
 }
 
@@ -638,7 +622,7 @@ std::vector<PageRow> PageAsShown(const std::filesystem::path& file,
             for (const auto& [from, shown] : shownAs)
                 if (from == code) glyph = shown;
             std::string cell;
-            AppendUtf8(cell, glyph);
+            independent_utf8::Append(cell, glyph);
             cells.push_back(cell);
         }
         // The cursor wraps as soon as column 80 is written; the line end then adds a row.

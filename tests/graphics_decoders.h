@@ -12,6 +12,7 @@
 #include "console/graphics/cell_picture.h"
 #include "console/graphics/kitty_encoder.h"
 #include "console/palette.h"
+#include "core/utf8.h"
 
 inline int ReadNumber(const std::string& s, size_t& at) {
     int value = 0;
@@ -173,17 +174,7 @@ struct CellScreen {
     std::string Row(int r) const {
         std::string out;
         for (int c = 0; c < columns; ++c) {
-            char32_t ch = cells[static_cast<size_t>(r) * columns + c].ch;
-            if (ch < 0x80) {
-                out += static_cast<char>(ch);
-            } else if (ch < 0x800) {
-                out += static_cast<char>(0xC0 | (ch >> 6));
-                out += static_cast<char>(0x80 | (ch & 0x3F));
-            } else {
-                out += static_cast<char>(0xE0 | (ch >> 12));
-                out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (ch & 0x3F));
-            }
+            AppendUtf8(out, cells[static_cast<size_t>(r) * columns + c].ch);
         }
         return out;
     }
@@ -292,11 +283,11 @@ inline CellScreen DecodeCells(const std::string& bytes, int columns, int rows) {
             at = end + 1;
             continue;
         }
-        char32_t code = ch;
-        int more = ch >= 0xE0 ? 2 : ch >= 0xC0 ? 1 : 0;
-        if (more > 0) code = ch & (more == 2 ? 0x0F : 0x1F);
-        for (int i = 1; i <= more; ++i) code = (code << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3F);
-        at += 1 + more;
+        // A terminal shows a byte of no character as U+FFFD; the picture never sends one.
+        const Utf8Character character = ReadUtf8(std::string_view(bytes).substr(at));
+        EXPECT_NE(character.length, 0u) << "not UTF-8 at byte " << at;
+        const char32_t code = character.length > 0 ? character.code : ReplacementCharacter;
+        at += character.length > 0 ? character.length : 1;
         EXPECT_LT(column, columns) << "written past the right edge";
         if (column < columns && row < rows) {
             screen.At(column, row) = {code, fg, bg};

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "independent_utf8.h"
+
 struct JsonValue {
     enum class Kind { Null, Boolean, Number, String, Array, Object };
     Kind kind = Kind::Null;
@@ -183,24 +185,6 @@ private:
         return true;
     }
 
-    static void AppendUtf8(std::string& out, unsigned long code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
     bool Hex4(unsigned long& code) {
         code = 0;
         for (int i = 0; i < 4; ++i) {
@@ -216,7 +200,8 @@ private:
         return true;
     }
 
-    // One UTF-8 sequence of the raw text, checked as RFC 3629 defines it.
+    // One UTF-8 sequence of the raw text, checked as RFC 3629 defines it. Its own check,
+    // not core/utf8's: this reader is the judge of what the program wrote with that.
     bool RawCharacter(std::string& out) {
         auto byte = [&](size_t i) { return at_ + i < text_.size() ? static_cast<unsigned char>(text_[at_ + i]) : 0u; };
         unsigned lead = byte(0);
@@ -300,7 +285,7 @@ private:
                         if (!Hex4(low) || low < 0xDC00 || low > 0xDFFF) return Fail("a lone high surrogate");
                         code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                     }
-                    AppendUtf8(out, code);
+                    independent_utf8::Append(out, code);
                     break;
                 }
                 default:

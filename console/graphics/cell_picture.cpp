@@ -4,6 +4,7 @@
 
 #include "console/palette.h"
 #include "console/graphics/stroke_font.h"
+#include "core/utf8.h"
 
 namespace {
 // The character a monochrome cell filled by a colour shows: three shades and two other
@@ -42,19 +43,6 @@ char32_t LineCharacter(int arms, bool ascii) {
     bool across = (arms & (ArmLeft | ArmRight)) != 0;
     bool down = (arms & (ArmUp | ArmDown)) != 0;
     return across && down ? U'+' : across ? U'-' : U'|';
-}
-
-void AppendUtf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
 }
 
 // What the shapes and texts already placed hold, cell by cell; upright marks the cells of
