@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "analysis/cycle_lengths.h"
 #include "analysis/processing.h"
+#include "cli/commands.h"
 #include "core/clock.h"
 #include "core/month_window.h"
 #include "core/store.h"
@@ -57,6 +61,65 @@ TEST(CommandLineParse, EachFormIsTakenAndEveryOtherRefused) {
         EXPECT_EQ(std::string(line.name), c.name);
         EXPECT_EQ(line.problem, c.problem);
         EXPECT_EQ(line.optionFault, c.optionFault);
+    }
+}
+
+// An option as roff spells it in the manual: every minus escaped.
+std::string InManual(std::string_view option) {
+    std::string spelled;
+    for (char c : option) spelled += c == '-' ? std::string("\\-") : std::string(1, c);
+    return spelled;
+}
+
+// What print writes, which it must write whole.
+template <typename Print>
+std::string Printed(Print print) {
+    std::FILE* to = std::tmpfile();
+    EXPECT_TRUE(print(to));
+    std::rewind(to);
+    std::string text;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, to)) > 0) text.append(buffer, got);
+    std::fclose(to);
+    return text;
+}
+
+// The table is what the help prints and what the manual describes: an option added to
+// a command shows in its --help, with its value, and is looked for in the manual.
+TEST(CommandTable, EveryOptionIsInItsHelpAndInTheManual) {
+    std::ifstream in(std::string(PAGES_DIR) + "/../man/lunavue.1");
+    const std::string manual{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(manual.empty());
+    struct Checked {
+        std::string name;
+        std::string help;
+        std::span<const OptionSpec> options;
+    };
+    std::vector<Checked> all;
+    ForEachCommand(
+        [](const CommandEntry& command, void* context) {
+            std::string help = Printed([&](std::FILE* to) { return PrintCommandHelp(command, to); });
+            static_cast<std::vector<Checked>*>(context)->push_back({command.name, help, command.options});
+        },
+        &all);
+    ASSERT_EQ(all.size(), 6u);
+    all.push_back({"lunavue", Printed(PrintUsage), ProgramOptions()});
+    for (const Checked& command : all) {
+        SCOPED_TRACE(command.name);
+        bool help = false;
+        for (const OptionSpec& option : command.options) {
+            SCOPED_TRACE(option.name);
+            help = help || std::string_view(option.name) == "--help";
+            const std::string named = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
+            EXPECT_NE(std::string_view(option.help).find("  " + named), std::string_view::npos) << option.help;
+            EXPECT_NE(command.help.find(option.help), std::string::npos);
+            EXPECT_NE(manual.find(InManual(option.name)), std::string::npos);
+            if (option.value != nullptr) {
+                EXPECT_NE(option.needs, nullptr) << "a missing value is told in its words";
+            }
+        }
+        EXPECT_TRUE(help);
     }
 }
 
