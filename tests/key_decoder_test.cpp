@@ -200,6 +200,18 @@ TEST(KeyDecoderTest, Utf8MapsToTheCodePageOrIsDropped) {
          "\xc3"
          "x",
          {'x'}},
+        // Read as bare bits these would be the degree sign and the light shade.
+        {"overlong degree sign: dropped whole", "\xe0\x82\xb0", {}},
+        {"overlong light shade: dropped whole", "\xf0\x82\x96\x91", {}},
+        {"surrogate: dropped whole",
+         "\xed\xa0\x80"
+         "x",
+         {'x'}},
+        {"past U+10FFFF: dropped whole",
+         "\xf4\x90\x80\x80"
+         "x",
+         {'x'}},
+        {"cut short by the next character", "\xe2\x96\xc3\xa9", {130}},
         {"degree in text",
          "3\xc2\xb0"
          "C",
