@@ -23,6 +23,7 @@ TEST(JsonText, StringsOfAnyBytes) {
         {"UTF-8 of two, three and four bytes", "m\xC3\xA4rz \xE2\x82\xAC \xF0\x9F\x8C\x99",
          "\"m\xC3\xA4rz \xE2\x82\xAC \xF0\x9F\x8C\x99\"", "m\xC3\xA4rz \xE2\x82\xAC \xF0\x9F\x8C\x99"},
         {"Latin-1", "m\xE4rz", "\"m\\u00e4rz\"", "m\xC3\xA4rz"},
+        {"C1 controls in UTF-8", "a\xC2\x9B" "2J\xC2\x85", "\"a\\u009b2J\\u0085\"", "a\xC2\x9B" "2J\xC2\x85"},
         {"overlong slash", "\xC0\xAF", "\"\\u00c0\\u00af\"", "\xC3\x80\xC2\xAF"},
         {"surrogate", "\xED\xA0\x80", "\"\\u00ed\\u00a0\\u0080\"", "\xC3\xAD\xC2\xA0\xC2\x80"},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\"", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
