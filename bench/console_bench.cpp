@@ -34,6 +34,7 @@
 
 #include "bench/snapshot.h"
 #include "console/console.h"
+#include "console/graphics/kitty_encoder.h"
 #include "console/screen_encoder.h"
 #include "console/terminal_device.h"
 #include "console/terminal_profile.h"
@@ -270,7 +271,8 @@ double Median(std::vector<double> values) {
 // ---------------------------------------------------------------------------------------
 
 // The graph of V, in a terminal that never answers the graphics questions (character
-// cells) and in one that answers as a sixel terminal of 80 x 25 cells of 8 x 16 pixels.
+// cells), in one that answers as a sixel terminal of 80 x 25 cells of 8 x 16 pixels, and
+// in one of the same size that takes kitty images.
 struct GraphFigures {
     long firstBytes = 0;      // V, with the questions and the picture
     double firstMs = 0;       // from V to the picture's last byte
@@ -293,7 +295,7 @@ struct Figures {
     double startUpMs = 0;
     double cpuPerKeyMs = 0;
     long peakKb = 0;
-    GraphFigures cells, sixel;
+    GraphFigures cells, sixel, kitty;
     long idealMenuPaint = 0;    // the menu on a cleared screen, as after the graph
     long ncursesMenuPaint = -1;
 };
@@ -350,18 +352,27 @@ void RunProgramSession(Figures& figures, const std::string& folder) {
 }
 
 constexpr char SixelAnswers[] = "\x1b[4;400;640t\x1b[6;16;8t\x1b[?63;4c";
+constexpr char KittyAnswers[] = "\x1b[4;400;640t\x1b[6;16;8t\x1b[?62;c";
+constexpr char KittyQuery[] = "\x1b_Gi=31,";
+constexpr char KittyQueryAnswer[] = "\x1b_Gi=31;OK\x1b\\";
 constexpr int QuietMs = 400;
 
+// How the terminal of a graph run answers the graphics questions.
+enum class Answering { Never, Sixel, Kitty };
+
 // Reads until nothing comes for quietMs, answering each request for the terminal's
-// attributes (the last of the graphics questions) when answer is set: the bytes that
+// attributes (the last of the graphics questions) as the terminal would: the bytes that
 // came, and when the last of them did.
-long Converse(Reader& reader, bool answer, Clock::time_point& last) {
+long Converse(Reader& reader, Answering answering, Clock::time_point& last) {
     long total = 0;
     last = Clock::now();
     while (reader.Fill(Clock::now() + std::chrono::milliseconds(QuietMs))) {
         last = Clock::now();
-        for (size_t at; answer && (at = reader.pending.find("\x1b[c")) != std::string::npos;) {
-            Send(reader.fd, SixelAnswers);
+        for (size_t at; answering != Answering::Never && (at = reader.pending.find("\x1b[c")) != std::string::npos;) {
+            // A kitty terminal answers its query image first, as it comes before the rest.
+            if (answering == Answering::Kitty && reader.pending.rfind(KittyQuery, at) != std::string::npos)
+                Send(reader.fd, KittyQueryAnswer);
+            Send(reader.fd, answering == Answering::Kitty ? KittyAnswers : SixelAnswers);
             total += static_cast<long>(at + 3);
             reader.pending.erase(0, at + 3);
         }
@@ -371,19 +382,19 @@ long Converse(Reader& reader, bool answer, Clock::time_point& last) {
     return total;
 }
 
-GraphFigures RunGraph(const std::string& folder, bool sixel) {
+GraphFigures RunGraph(const std::string& folder, Answering answering) {
     GraphFigures figures;
     Child child = Spawn({LUNAVUE_BINARY, "try"}, folder);
     Clock::time_point last;
-    Converse(child.output, false, last);
+    Converse(child.output, Answering::Never, last);
     Send(child.output.fd, "\r");
-    Converse(child.output, false, last);
+    Converse(child.output, Answering::Never, last);
     Send(child.output.fd, "\r");
     child.output.Drain(6000);  // the sample's message stands for five seconds
     auto graph = [&](long& bytes, double& ms) {
         const Clock::time_point sent = Clock::now();
         Send(child.output.fd, "v");
-        bytes = Converse(child.output, sixel, last);
+        bytes = Converse(child.output, answering, last);
         ms = std::chrono::duration<double, std::milli>(last - sent).count();
     };
     graph(figures.firstBytes, figures.firstMs);
@@ -391,10 +402,10 @@ GraphFigures RunGraph(const std::string& folder, bool sixel) {
     figures.idleBytes = child.output.Drain(IdleSeconds * 1000);
     figures.idleWakeUps = static_cast<double>(ContextSwitches(child.pid) - before) / IdleSeconds;
     Send(child.output.fd, "x");
-    figures.menuBytes = Converse(child.output, false, last);
+    figures.menuBytes = Converse(child.output, Answering::Never, last);
     graph(figures.secondBytes, figures.secondMs);
     Send(child.output.fd, "x");
-    Converse(child.output, false, last);
+    Converse(child.output, Answering::Never, last);
     Finish(child);
     return figures;
 }
@@ -456,7 +467,8 @@ void Print(const Figures& figures, bool lineFeedReturns) {
                         figures.ncurses.empty() ? "-" : std::to_string(figures.ncursesIdleBytes).c_str());
     }
     const std::string ncursesMenu = figures.ncursesMenuPaint < 0 ? "-" : std::to_string(figures.ncursesMenuPaint);
-    for (const auto& [name, graph] : {std::pair{"cells", &figures.cells}, std::pair{"sixel", &figures.sixel}}) {
+    for (const auto& [name, graph] :
+         {std::pair{"cells", &figures.cells}, std::pair{"sixel", &figures.sixel}, std::pair{"kitty", &figures.kitty}}) {
         std::printf("  %-42s %7ld %7s %8s\n", ("graph in " + std::string(name) + ", the first V").c_str(),
                     graph->firstBytes, "-", "-");
         std::printf("  %-42s %7ld %7d %8d\n", ("graph in " + std::string(name) + " idle 3 s").c_str(),
@@ -472,6 +484,8 @@ void Print(const Figures& figures, bool lineFeedReturns) {
                 figures.cells.idleWakeUps, figures.sixel.idleWakeUps);
     std::printf("  V to the last byte of the picture, sixel    %7.2f ms, again %.2f ms\n", figures.sixel.firstMs,
                 figures.sixel.secondMs);
+    std::printf("  V to the last byte of the picture, kitty    %7.2f ms, again %.2f ms (%s)\n", figures.kitty.firstMs,
+                figures.kitty.secondMs, KittyPixelsCompressed ? "zlib" : "raw pixels");
     std::printf("  V to the last byte of the graph in cells    %7.2f ms, again %.2f ms (a terminal that never\n"
                 "    answers the graphics questions: their wait is paid once)\n",
                 figures.cells.firstMs, figures.cells.secondMs);
@@ -685,8 +699,9 @@ int main(int argc, char** argv) {
     figures.idealMenuPaint = IdealBytes({menu}, profile, lineFeedReturns)[0];
     const std::vector<long> ncursesMenu = NcursesBytes({recordedSnapshots[MenuStep]}, folder.string());
     if (!ncursesMenu.empty()) figures.ncursesMenuPaint = ncursesMenu[0];
-    figures.cells = RunGraph(folder.string(), false);
-    figures.sixel = RunGraph(folder.string(), true);
+    figures.cells = RunGraph(folder.string(), Answering::Never);
+    figures.sixel = RunGraph(folder.string(), Answering::Sixel);
+    figures.kitty = RunGraph(folder.string(), Answering::Kitty);
     TimeStartUp(figures, folder.string());
     const double shortCpu = SessionCpu(folder.string(), ShortKeys);
     const double longCpu = SessionCpu(folder.string(), LongKeys);

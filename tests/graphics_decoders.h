@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#ifdef LUNAVUE_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
 #include "console/graphics/canvas.h"
 #include "console/graphics/cell_picture.h"
 #include "console/graphics/kitty_encoder.h"
@@ -117,6 +121,7 @@ struct KittyImage {
     std::string keys;  // of the first chunk
     int chunks = 0;
     bool lastChunkEnds = false;
+    size_t payloadBytes = 0;  // base64, all chunks together
     Canvas canvas;
 };
 
@@ -125,6 +130,24 @@ inline std::string KeyValue(const std::string& keys, const std::string& key) {
     if (at == std::string::npos) return "";
     size_t end = keys.find(',', at);
     return keys.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+}
+
+// The pixels of o=z, inflated by zlib; a stream that gives more than size bytes, or
+// fails, is a failure.
+inline std::string InflateKittyPixels(const std::string& packed, size_t size) {
+#ifdef LUNAVUE_HAVE_ZLIB
+    std::string pixels(size + 1, '\0');  // room for one byte too many, to see it
+    uLongf length = static_cast<uLongf>(pixels.size());
+    int status = uncompress(reinterpret_cast<Bytef*>(pixels.data()), &length,
+                            reinterpret_cast<const Bytef*>(packed.data()), static_cast<uLong>(packed.size()));
+    EXPECT_EQ(status, Z_OK) << "the o=z payload is no zlib stream of the picture";
+    pixels.resize(status == Z_OK ? length : 0);
+    return pixels;
+#else
+    ADD_FAILURE() << "o=z in a build without zlib";
+    (void)size;
+    return packed;
+#endif
 }
 
 inline KittyImage DecodeKitty(const std::string& bytes) {
@@ -140,15 +163,21 @@ inline KittyImage DecodeKitty(const std::string& bytes) {
             image.keys = keys;
         else
             EXPECT_EQ(keys.find("a="), std::string::npos) << "a continuation chunk carries only m and q";
-        EXPECT_LE(body.size() - semicolon - 1, static_cast<size_t>(KittyChunkSize));
+        // Every chunk but the last is full: the terminal decodes each one on its own.
+        if (KeyValue(keys, "m") == "1")
+            EXPECT_EQ(body.size() - semicolon - 1, static_cast<size_t>(KittyChunkSize));
+        else
+            EXPECT_LE(body.size() - semicolon - 1, static_cast<size_t>(KittyChunkSize));
         payload += body.substr(semicolon + 1);
         image.lastChunkEnds = KeyValue(keys, "m") == "0";
         ++image.chunks;
         at = end;
     }
+    image.payloadBytes = payload.size();
     std::string rgb = DecodeBase64(payload);
     int width = std::atoi(KeyValue(image.keys, "s").c_str());
     int height = std::atoi(KeyValue(image.keys, "v").c_str());
+    if (KeyValue(image.keys, "o") == "z") rgb = InflateKittyPixels(rgb, static_cast<size_t>(width) * height * 3);
     EXPECT_EQ(rgb.size(), static_cast<size_t>(width) * height * 3);
     image.canvas.Reset(width, height, 255);
     for (int i = 0; i < width * height && static_cast<size_t>(i * 3 + 2) < rgb.size(); ++i) {

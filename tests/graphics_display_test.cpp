@@ -51,25 +51,55 @@ TEST(SixelEncoderTest, RunsAreCompressedAndRegistersOnlyForColoursUsed) {
     EXPECT_LT(bytes.size(), 40u);
 }
 
+// Every colour in every place, a new one each pixel: what compresses worst.
+Canvas NoisePicture(int width, int height) {
+    Canvas canvas(width, height, 0);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            canvas.Plot(x, y, static_cast<std::uint8_t>((state >> 16) & 15));
+        }
+    return canvas;
+}
+
 TEST(KittyEncoderTest, DecodesToTheCanvasInChunksWithPlacementKeys) {
     struct Case {
-        int width, height, expectedChunks;
-    } cases[] = {{640, 480, 300}, {2, 2, 1}, {1366, 1, 2}};  // 921600 bytes: 300 full chunks
+        const char* name;
+        Canvas canvas;
+        bool severalChunks;  // what the case is for, checked so that it stays so
+    } cases[] = {
+        {"the graph's size", SamplePicture(640, 480), !KittyPixelsCompressed},
+        {"2 x 2", SamplePicture(2, 2), false},
+        {"one long row", SamplePicture(1366, 1), !KittyPixelsCompressed},
+        {"noise", NoisePicture(640, 480), true},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        Canvas canvas = SamplePicture(c.width, c.height);
-        KittyImage image = DecodeKitty(EncodeKittyImage(canvas, 9, 60, 22));
-        EXPECT_TRUE(image.canvas == canvas);
-        EXPECT_EQ(image.chunks, c.expectedChunks);
+        SCOPED_TRACE(c.name);
+        KittyImage image = DecodeKitty(EncodeKittyImage(c.canvas, 9, 60, 22));
+        EXPECT_TRUE(image.canvas == c.canvas);
+        EXPECT_EQ(image.chunks, static_cast<int>((image.payloadBytes + KittyChunkSize - 1) / KittyChunkSize));
+        if (c.severalChunks) {
+            EXPECT_GT(image.chunks, 1) << "the case is there to be sent in chunks";
+        }
         EXPECT_TRUE(image.lastChunkEnds);
         EXPECT_EQ(KeyValue(image.keys, "a"), "T");
         EXPECT_EQ(KeyValue(image.keys, "f"), "24");
+        EXPECT_EQ(KeyValue(image.keys, "o"), KittyPixelsCompressed ? "z" : "");
         EXPECT_EQ(KeyValue(image.keys, "i"), "9");
         EXPECT_EQ(KeyValue(image.keys, "c"), "60");
         EXPECT_EQ(KeyValue(image.keys, "r"), "22");
         EXPECT_EQ(KeyValue(image.keys, "q"), "2");
     }
     EXPECT_EQ(KittyImageRemoval(9), "\x1b_Ga=d,d=I,i=9,q=2\x1b\\");
+}
+
+// The graph is mostly one colour with a few lines: compressed, its 921,600 bytes of
+// pixels go in a few kilobytes.
+TEST(KittyEncoderTest, AGraphLikePictureGoesInAFractionOfItsPixels) {
+    if (!KittyPixelsCompressed) GTEST_SKIP() << "built without zlib: the pixels go raw";
+    Canvas canvas = SamplePicture(640, 480);
+    EXPECT_LT(EncodeKittyImage(canvas, 9, 80, 24).size(), 640u * 480u * 3u / 50u);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -116,7 +116,9 @@ TEST_F(GraphicsScreenTest, KittyImageIsPlacedInCellsAndDeletedOnClosing) {
     DrawSomething();
     PresentGraphics();
     // 960 x (600 - 24) pixels: the scale is 576 / 480 = 1.2, so 768 x 576 pixels, 64 x 24 cells.
-    EXPECT_NE(fake_.written.find("a=T,f=24,s=640,v=480,i=7431,c=64,r=24,C=1,q=2,m=1;"), std::string::npos);
+    EXPECT_NE(fake_.written.find(std::string(KittyPixelsCompressed ? "a=T,f=24,o=z," : "a=T,f=24,") +
+                                 "s=640,v=480,i=7431,c=64,r=24,C=1,q=2,m="),
+              std::string::npos);
     EXPECT_NE(fake_.written.find("\x1b[1;9H\x1b_G"), std::string::npos);  // centred: (80 - 64) / 2 + 1
     // Larger than the canvas: the canvas goes as it is and the terminal scales it.
     EXPECT_TRUE(DecodeKitty(fake_.written).canvas == ComposePicture(GraphicsPicture(), 640, 480));

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#ifdef LUNAVUE_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
 #include "console/palette.h"
 
 namespace {
@@ -30,6 +34,24 @@ std::string Base64(const std::string& bytes) {
     }
     return out;
 }
+
+// The pixels in zlib's format, false where that cannot be had (no zlib in the build, or
+// it failed): the picture then goes raw, which every kitty terminal takes as well.
+bool Compressed(const std::string& raw, std::string& out) {
+#ifdef LUNAVUE_HAVE_ZLIB
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    out.resize(size);
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                  static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        return false;
+    out.resize(size);
+    return true;
+#else
+    (void)raw;
+    (void)out;
+    return false;
+#endif
+}
 }  // namespace
 
 std::string EncodeKittyImage(const Canvas& image, int id, int columns, int rows) {
@@ -41,7 +63,9 @@ std::string EncodeKittyImage(const Canvas& image, int id, int columns, int rows)
         rgb += static_cast<char>(c.g);
         rgb += static_cast<char>(c.b);
     }
-    std::string payload = Base64(rgb);
+    std::string packed;
+    const bool compressed = Compressed(rgb, packed);
+    std::string payload = Base64(compressed ? packed : rgb);
     std::string out;
     size_t at = 0;
     do {
@@ -49,9 +73,9 @@ std::string EncodeKittyImage(const Canvas& image, int id, int columns, int rows)
         bool last = at + length >= payload.size();
         out += "\x1b_G";
         if (at == 0)
-            out += "a=T,f=24,s=" + std::to_string(image.Width()) + ",v=" + std::to_string(image.Height()) +
-                   ",i=" + std::to_string(id) + ",c=" + std::to_string(columns) + ",r=" + std::to_string(rows) +
-                   ",C=1,";
+            out += std::string(compressed ? "a=T,f=24,o=z,s=" : "a=T,f=24,s=") + std::to_string(image.Width()) +
+                   ",v=" + std::to_string(image.Height()) + ",i=" + std::to_string(id) +
+                   ",c=" + std::to_string(columns) + ",r=" + std::to_string(rows) + ",C=1,";
         // Continuation chunks repeat q: some terminals forget it otherwise.
         out += last ? "q=2,m=0;" : "q=2,m=1;";
         out.append(payload, at, length);
