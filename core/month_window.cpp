@@ -9,13 +9,15 @@ void GetToday(Int16& day, Int16& month, Int16& year) {
     year = now.Year;
 }
 
-Int16 ColumnOf(Int16 month, Int16 year) {
-    ClockReading now = ReadClock();
+Int16 ColumnOf(Int16 month, Int16 year) { return ColumnOf(month, year, ReadClock()); }
+
+Int16 ColumnOf(Int16 month, Int16 year, const ClockReading& now) {
     return static_cast<Int16>(24 - ((now.Year - year) * 12 + (now.Month - month)));
 }
 
-void MonthOf(Int16 column, Int16& month, Int16& year) {
-    ClockReading now = ReadClock();
+void MonthOf(Int16 column, Int16& month, Int16& year) { MonthOf(column, month, year, ReadClock()); }
+
+void MonthOf(Int16 column, Int16& month, Int16& year, const ClockReading& now) {
     int back = 24 - column;
     if (back < now.Month) {
         month = static_cast<Int16>(now.Month - back);

@@ -1,11 +1,15 @@
 #pragma once
+#include "core/clock.h"
 #include "core/types.h"
 
 // The window is the 24 months ending with the clock's current month; MonthColumn 24
-// is the current month. Every routine reads the clock anew.
+// is the current month. Every routine reads the clock anew, but for the forms given now:
+// a caller that places or writes a whole file reads it once, so all of it has one window.
 void GetToday(Int16& day, Int16& month, Int16& year);
 Int16 ColumnOf(Int16 month, Int16 year);  // unlimited: outside 1..24 for months off the window
+Int16 ColumnOf(Int16 month, Int16 year, const ClockReading& now);
 void MonthOf(Int16 column, Int16& month, Int16& year);
+void MonthOf(Int16 column, Int16& month, Int16& year, const ClockReading& now);
 Int16 DaysInMonth(Int16 month, Int16 year);  // every fourth year is a leap year
 Int16 WeekdayOf(Int16 day, Int16 month, Int16 year);  // 0 = Sunday, for dates of the window
 // Days from the first date to the second, which lies in the same or a later month.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/clock.h"
 #include "core/day_values.h"
 #include "core/month_window.h"
 #include "core/store.h"
@@ -55,7 +56,7 @@ public:
     }
     void Date(Int16 day, Int16 column) {
         Int16 month, year;
-        MonthOf(column, month, year);
+        MonthOf(column, month, year, now_);
         Number(month, 2);
         Text(DateSeparator);
         Number(day, 2);
@@ -70,6 +71,8 @@ private:
     }
 
     std::string& text_;
+    // Read once: a text written across midnight still has its dates of one window.
+    const ClockReading now_ = ReadClock();
 };
 
 // ---------------------------------------------------------------- reading
@@ -226,16 +229,14 @@ enum class Placement { InWindow, BeforeWindow, Unusable };
 
 // Where a date of the file belongs: a cell of the window, before it (dropped without a
 // word, as dates that have left the window always are), or nowhere (not a real date, or
-// after the current month).
-Placement PlaceDate(long month, long day, long year, Int16& cellDay, Int16& column) {
+// after the current month), in the window of the clock reading now.
+Placement PlaceDate(long month, long day, long year, const ClockReading& now, Int16& cellDay, Int16& column) {
     if (month < 1 || month > 12 || year < 1 || year > 9999) return Placement::Unusable;
     if (day < 1 || day > DaysInMonth(static_cast<Int16>(month), static_cast<Int16>(year))) return Placement::Unusable;
-    Int16 todayDay, todayMonth, todayYear;
-    GetToday(todayDay, todayMonth, todayYear);
     // ColumnOf counts in 16 bits; years this far off are placed without it.
-    if (year < todayYear - 2) return Placement::BeforeWindow;
-    if (year > todayYear) return Placement::Unusable;
-    column = ColumnOf(static_cast<Int16>(month), static_cast<Int16>(year));
+    if (year < now.Year - 2) return Placement::BeforeWindow;
+    if (year > now.Year) return Placement::Unusable;
+    column = ColumnOf(static_cast<Int16>(month), static_cast<Int16>(year), now);
     if (column < 1) return Placement::BeforeWindow;
     if (column > WindowColumns) return Placement::Unusable;
     cellDay = static_cast<Int16>(day);
@@ -255,7 +256,8 @@ public:
 };
 
 // Places each line into the store as it comes, in the window of today's date, and counts
-// the lines the window cannot use.
+// the lines the window cannot use. The clock is read once: a load that runs past
+// midnight still places the whole file in one window.
 class StorePlacer : public RecordTaker {
 public:
     long Skipped() const { return skipped_; }
@@ -264,7 +266,7 @@ public:
 
     void Start(long month, long day, long year) override {
         Int16 cellDay = 0, column = 0;
-        Placement place = PlaceDate(month, day, year, cellDay, column);
+        Placement place = PlaceDate(month, day, year, now_, cellDay, column);
         if (place == Placement::Unusable) Skip();
         if (place != Placement::InWindow) return;
         TagCycleStart(cellDay, column);
@@ -272,7 +274,7 @@ public:
 
     void Reading(long month, long day, long year, double value, bool carried) override {
         Int16 cellDay = 0, column = 0;
-        Placement place = PlaceDate(month, day, year, cellDay, column);
+        Placement place = PlaceDate(month, day, year, now_, cellDay, column);
         if (place == Placement::Unusable || !carried) return Skip();
         if (place == Placement::BeforeWindow) return;
         // A start day takes no reading, and a day's first reading is not overwritten.
@@ -288,7 +290,7 @@ public:
 
     void DayType(long month, long day, long year, long type) override {
         Int16 cellDay = 0, column = 0;
-        Placement place = PlaceDate(month, day, year, cellDay, column);
+        Placement place = PlaceDate(month, day, year, now_, cellDay, column);
         if (place == Placement::Unusable || !IsDayType(type)) return Skip();
         if (place == Placement::BeforeWindow) return;
         Int16& cell = Data.DayType(cellDay, column);
@@ -302,6 +304,7 @@ private:
         if (skipped_ < MostSkippedShown) ++skipped_;
     }
 
+    const ClockReading now_ = ReadClock();
     long skipped_ = 0;
 };
 

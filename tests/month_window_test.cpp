@@ -28,6 +28,10 @@ TEST_F(MonthWindowTest, ColumnOfCountsMonthsBackFromTheCurrentOne) {
                                         << c.today.year);
         SetToday(c.today);
         EXPECT_EQ(ColumnOf(c.month, c.year), c.column);
+        // Given a reading, the clock of the moment plays no part.
+        const ClockReading now = ReadClock();
+        SetToday({1, 6, 2030});
+        EXPECT_EQ(ColumnOf(c.month, c.year, now), c.column);
     }
 }
 
@@ -42,6 +46,13 @@ TEST_F(MonthWindowTest, MonthOfIsTheInverseOfColumnOfOverTheWholeWindow) {
         MonthOf(c.column, month, year);
         EXPECT_EQ(month, c.month);
         EXPECT_EQ(year, c.year);
+        const ClockReading now = ReadClock();
+        SetToday({1, 6, 2030});
+        month = year = 0;
+        MonthOf(c.column, month, year, now);
+        EXPECT_EQ(month, c.month);
+        EXPECT_EQ(year, c.year);
+        SetToday({10, 1, 2024});
     }
     for (Int16 todayMonth = 1; todayMonth <= 12; ++todayMonth) {
         SetToday({1, todayMonth, 2025});
