@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -130,6 +131,66 @@ TEST(Utf8, EveryCodePointRoundTrips) {
         const Utf8Character read = ReadUtf8(written);
         ASSERT_EQ(read.length, static_cast<size_t>(length)) << shown;
         ASSERT_EQ(static_cast<unsigned long>(read.code), shown);
+    }
+}
+
+// The other way round: whatever bytes are read as a character are that character's one
+// form, so no overlong form, surrogate or code point past U+10FFFF gets through under
+// another name. Every sequence of two and three bytes, and four-byte ones with every lead
+// and second byte.
+TEST(Utf8, TakesOnlyTheOneFormOfEachCharacter) {
+    const auto check = [](const std::string& bytes) {
+        const Utf8Character read = ReadUtf8(bytes);
+        if (read.length == 0) return true;
+        char written[LongestUtf8];
+        const int length = EncodeUtf8(read.code, written);
+        return !IsSurrogate(read.code) && read.code <= HighestCodePoint && read.length <= bytes.size() &&
+               std::string_view(written, static_cast<size_t>(length)) == std::string_view(bytes).substr(0, read.length);
+    };
+    const auto hex = [](const std::string& bytes) {
+        std::string shown;
+        char byte[4];
+        for (unsigned char c : bytes) {
+            std::snprintf(byte, sizeof byte, "%02X ", c);
+            shown += byte;
+        }
+        return shown;
+    };
+    long taken = 0;
+    for (unsigned first = 0x80; first <= 0xFF; ++first) {
+        for (unsigned second = 0; second <= 0xFF; ++second) {
+            const std::string two = Bytes({first, second});
+            ASSERT_TRUE(check(two)) << hex(two);
+            taken += ReadUtf8(two).length == 2;
+            for (unsigned third = 0; third <= 0xFF; ++third) {
+                const std::string three = Bytes({first, second, third});
+                ASSERT_TRUE(check(three)) << hex(three);
+                taken += ReadUtf8(three).length == 3;
+            }
+            for (unsigned third : {0x41u, 0x80u, 0xBFu, 0xC0u})
+                for (unsigned fourth : {0x41u, 0x80u, 0xBFu, 0xC0u}) {
+                    const std::string four = Bytes({first, second, third, fourth});
+                    ASSERT_TRUE(check(four)) << hex(four);
+                }
+        }
+    }
+    // Each character of two bytes once, and each of three bytes that is no surrogate.
+    EXPECT_EQ(taken, (0x800 - 0x80) + (0x10000 - 0x800 - 0x800));
+}
+
+TEST(Utf8, ReadsFromAnyPlaceInText) {
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC";
+    const struct {
+        size_t at;
+        char32_t code;
+        size_t length;
+    } cases[] = {
+        {0, U'a', 1}, {1, 0xE9, 2}, {2, 0, 0}, {3, 0x20AC, 3}, {4, 0, 0}, {6, 0, 0}, {7, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const Utf8Character read = ReadUtf8(text, c.at);
+        EXPECT_EQ(read.length, c.length) << c.at;
+        EXPECT_EQ(static_cast<unsigned long>(read.code), static_cast<unsigned long>(c.code)) << c.at;
     }
 }
 
