@@ -16,7 +16,7 @@ size_t FirstC1Control(std::string_view text) {
             ++at;
             continue;
         }
-        const Utf8Character character = ReadUtf8(text.substr(at));
+        const Utf8Character character = ReadUtf8(text, at);
         if (character.length == 0) {
             if (IsC1(lead)) return at;
             ++at;
@@ -49,7 +49,7 @@ std::string EscapeControls(std::string_view text, bool utf8, bool keepLineEnds) 
             ++at;
             continue;
         }
-        const Utf8Character character = utf8 ? ReadUtf8(text.substr(at)) : Utf8Character{};
+        const Utf8Character character = utf8 ? ReadUtf8(text, at) : Utf8Character{};
         size_t length = character.length;
         if (length > 0 && IsC1(character.code)) {
             std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(character.code));

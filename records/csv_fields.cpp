@@ -11,7 +11,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // The control at text[at] as one byte: U+0080 to U+009F in UTF-8 is told by its code
 // point, a byte that begins no character by itself.
 unsigned char C1Byte(std::string_view text, size_t at) {
-    const Utf8Character character = ReadUtf8(text.substr(at));
+    const Utf8Character character = ReadUtf8(text, at);
     if (character.length > 0 && character.code <= 0xFF) return static_cast<unsigned char>(character.code);
     return static_cast<unsigned char>(text[at]);
 }
