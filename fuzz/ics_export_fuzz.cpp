@@ -26,6 +26,7 @@
 #include "core/store.h"
 #include "records/calendar_file.h"
 #include "records/record_text.h"
+#include "tests/independent_utf8.h"
 
 namespace {
 constexpr size_t MostOctets = 75;
@@ -36,46 +37,11 @@ constexpr size_t MostOctets = 75;
     std::abort();
 }
 
-// The length of the well-formed UTF-8 character at text[at], 0 for none: written here
-// from the encoding's table, apart from the writer's own.
-size_t Utf8Length(std::string_view text, size_t at) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    size_t left = text.size() - at;
-    unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    struct Form {
-        unsigned char leadLow, leadHigh, secondLow, secondHigh;
-        size_t length;
-    };
-    static constexpr Form Forms[] = {
-        {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3}, {0xE1, 0xEC, 0x80, 0xBF, 3},
-        {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3}, {0xF0, 0xF0, 0x90, 0xBF, 4},
-        {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
-    };
-    for (const Form& form : Forms) {
-        if (lead < form.leadLow || lead > form.leadHigh) continue;
-        if (left < form.length || byte(1) < form.secondLow || byte(1) > form.secondHigh) return 0;
-        for (size_t i = 2; i < form.length; ++i)
-            if ((byte(i) & 0xC0) != 0x80) return 0;
-        return form.length;
-    }
-    return 0;
-}
-
-bool ValidUtf8(std::string_view text) {
-    for (size_t at = 0; at < text.size();) {
-        size_t length = Utf8Length(text, at);
-        if (length == 0) return false;
-        at += length;
-    }
-    return true;
-}
-
 // What a TEXT value should read as once unescaped.
 std::string ExpectedText(std::string_view text) {
     std::string expected;
     for (size_t at = 0; at < text.size();) {
-        size_t length = Utf8Length(text, at);
+        size_t length = independent_utf8::WellFormedLength(text, at);
         unsigned char c = static_cast<unsigned char>(text[at]);
         if (length == 0) {
             expected += "\xEF\xBF\xBD";
@@ -127,7 +93,7 @@ std::vector<std::string> UnfoldedLines(std::string_view text) {
             unsigned char u = static_cast<unsigned char>(c);
             if ((u < 0x20 && c != '\t') || u == 0x7F) Fail("a line", "control byte " + std::to_string(u), text);
         }
-        if (!ValidUtf8(line)) Fail("a line", "a UTF-8 character cut by a fold, or no UTF-8", text);
+        if (!independent_utf8::WellFormed(line)) Fail("a line", "a UTF-8 character cut by a fold, or no UTF-8", text);
         if (!line.empty() && line[0] == ' ') {
             if (lines.empty()) Fail("a line", "a continuation of nothing", text);
             lines.back().append(line.substr(1));
@@ -158,7 +124,7 @@ void CheckCalendar(const CalendarFile& calendar) {
             open.pop_back();
         } else if (name == "SUMMARY" || name == "DESCRIPTION") {
             std::string plain = Unescaped(value, text);
-            if (!ValidUtf8(plain)) Fail("a TEXT value", "no UTF-8 once unescaped", text);
+            if (!independent_utf8::WellFormed(plain)) Fail("a TEXT value", "no UTF-8 once unescaped", text);
         }
         if (open.empty() && name != "END") Fail("a content line", "outside the calendar", text);
     }

@@ -31,6 +31,7 @@
 #include "graphs/combination_graph.h"
 #include "graphs/temperature_chart.h"
 #include "records/record_text.h"
+#include "tests/independent_utf8.h"
 
 namespace {
 constexpr double WidthMm = 180.0;
@@ -39,24 +40,6 @@ constexpr double WidthMm = 180.0;
     std::fprintf(stderr, "svg_writer_fuzz: %s\n", detail.c_str());
     std::fprintf(stderr, "%.*s\n", static_cast<int>(svg.size() > 6000 ? 6000 : svg.size()), svg.data());
     std::abort();
-}
-
-// Written from the encoding's table, apart from any writer's own.
-bool ValidUtf8(std::string_view text) {
-    for (size_t at = 0; at < text.size();) {
-        auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
-        unsigned char lead = byte(0);
-        size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                      : lead >= 0xF0 && lead <= 0xF4  ? 4 : 0;
-        if (length == 0 || text.size() - at < length) return false;
-        unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-        unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-        if (length > 1 && (byte(1) < low || byte(1) > high)) return false;
-        for (size_t i = 2; i < length; ++i)
-            if ((byte(i) & 0xC0) != 0x80) return false;
-        at += length;
-    }
-    return true;
 }
 
 bool NameCharacter(char c) {
@@ -125,7 +108,7 @@ size_t CheckTag(std::string_view svg, size_t at, std::vector<std::string_view>& 
 }
 
 void CheckDocument(std::string_view svg) {
-    if (!ValidUtf8(svg)) Fail("not UTF-8", svg);
+    if (!independent_utf8::WellFormed(svg)) Fail("not UTF-8", svg);
     for (size_t i = 0; i < svg.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(svg[i]);
         if ((c < 0x20 && c != '\n') || c == 0x7F) Fail("control byte " + std::to_string(c) + " at " + std::to_string(i), svg);

@@ -200,33 +200,13 @@ private:
         return true;
     }
 
-    // One UTF-8 sequence of the raw text, checked as RFC 3629 defines it. Its own check,
-    // not core/utf8's: this reader is the judge of what the program wrote with that.
+    // One UTF-8 sequence of the raw text, checked as RFC 3629 defines it: by the tests'
+    // own check, not core/utf8's, as this reader judges what the program wrote with that.
     bool RawCharacter(std::string& out) {
-        auto byte = [&](size_t i) { return at_ + i < text_.size() ? static_cast<unsigned char>(text_[at_ + i]) : 0u; };
-        unsigned lead = byte(0);
-        size_t length = 0;
-        unsigned low = 0x80, high = 0xBF;
-        if (lead < 0x80) {
-            length = 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return Fail("a byte that begins no UTF-8 sequence");
-        }
-        for (size_t i = 1; i < length; ++i) {
-            unsigned c = byte(i);
-            unsigned from = i == 1 ? low : 0x80, to = i == 1 ? high : 0xBF;
-            if (c < from || c > to) return Fail("an invalid UTF-8 sequence");
-        }
+        const unsigned char lead = static_cast<unsigned char>(text_[at_]);
+        if (lead >= 0x80 && (lead < 0xC2 || lead > 0xF4)) return Fail("a byte that begins no UTF-8 sequence");
+        const size_t length = independent_utf8::WellFormedLength(text_, at_);
+        if (length == 0) return Fail("an invalid UTF-8 sequence");
         out.append(text_.substr(at_, length));
         at_ += length;
         return true;

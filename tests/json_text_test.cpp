@@ -43,6 +43,37 @@ TEST(JsonText, StringsOfAnyBytes) {
     }
 }
 
+// The reader the tests judge the writer by takes raw UTF-8 in a string and nothing else:
+// were it lenient, a writer letting a bad byte through would pass.
+TEST(JsonText, ReaderTakesOnlyUtf8InStrings) {
+    const struct {
+        const char* what;
+        std::string text;
+        const char* error;  // nullptr: read
+    } cases[] = {
+        {"two, three and four bytes", "\"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x8C\x99\"", nullptr},
+        {"the last code point", "\"\xF4\x8F\xBF\xBF\"", nullptr},
+        {"lone continuation", "\"\x80\"", "a byte that begins no UTF-8 sequence"},
+        {"overlong lead", "\"\xC0\xAF\"", "a byte that begins no UTF-8 sequence"},
+        {"lead past U+10FFFF", "\"\xF5\x80\x80\x80\"", "a byte that begins no UTF-8 sequence"},
+        {"overlong of three bytes", "\"\xE0\x80\xAF\"", "an invalid UTF-8 sequence"},
+        {"surrogate", "\"\xED\xA0\x80\"", "an invalid UTF-8 sequence"},
+        {"past U+10FFFF", "\"\xF4\x90\x80\x80\"", "an invalid UTF-8 sequence"},
+        {"cut by the closing quote", "\"\xE2\x82\"", "an invalid UTF-8 sequence"},
+        {"cut by the end of text", "\"\xE2\x82", "an invalid UTF-8 sequence"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JsonValue value;
+        std::string error;
+        const bool read = ParseJson(c.text, value, error);
+        EXPECT_EQ(read, c.error == nullptr) << error;
+        if (c.error != nullptr) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+}
+
 // The writer's own structure: commas, nesting, empty containers, numbers.
 TEST(JsonText, WriterStructure) {
     JsonWriter out;
