@@ -39,7 +39,7 @@
 #include "console/terminal_device.h"
 #include "console/terminal_profile.h"
 #include "shell/program.h"
-#include "tests/replay_terminal.h"
+#include "replay/replay_terminal.h"
 
 #ifndef PAGES_DIR
 #error "PAGES_DIR must name the shipped pages"

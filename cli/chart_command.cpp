@@ -13,7 +13,7 @@
 #include "cli/commands.h"
 #include "console/console.h"
 #include "console/graphics/graphics.h"
-#include "console/graphics/graphics_terminal.h"
+#include "console/graphics_terminal.h"
 #include "console/graphics/registry.h"
 #include "console/graphics/svg_picture.h"
 #include "console/terminal_device.h"

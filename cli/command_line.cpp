@@ -122,3 +122,15 @@ int RunSampleCommand(std::string_view name) {
     std::printf("Try every screen with: lunavue %s\n", Printable(name).c_str());
     return Flushed(stdout) ? 0 : 1;
 }
+
+bool AnswerWithoutScreen(const CommandLine& line, int argc, const char* const* argv, int& exitCode) {
+    switch (line.command) {
+        case Command::Help: exitCode = PrintUsage(stdout) ? 0 : 1; return true;
+        case Command::Version: exitCode = PrintVersion(stdout) ? 0 : 1; return true;
+        case Command::UsageError: exitCode = TellUsageError(line); return true;
+        case Command::Sample: exitCode = RunSampleCommand(line.name); return true;
+        case Command::Subcommand: exitCode = RunSubcommand(line, argc, argv); return true;
+        case Command::Run: break;
+    }
+    return false;
+}

@@ -26,6 +26,10 @@ bool PrintVersion(std::FILE* to);
 // Runs a Subcommand; returns its exit code.
 int RunSubcommand(const CommandLine& line, int argc, const char* const* argv);
 
+// Answers what needs no screen (the options, a usage error, the commands) and gives its
+// exit code; false for Command::Run, which the program itself answers on the terminal.
+bool AnswerWithoutScreen(const CommandLine& line, int argc, const char* const* argv, int& exitCode);
+
 // Writes the sample records to NAME (.DAT added without a full stop), never over an
 // existing file; tells the outcome on standard output or standard error and returns the
 // exit code.

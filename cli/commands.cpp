@@ -156,14 +156,16 @@ int RunCommand(std::string_view name, int argc, const char* const* argv) {
     return command == nullptr ? 2 : RunCommand(*command, argc, argv);
 }
 
-std::string Printable(std::string_view text) {
+bool Utf8Output() {
     // Decided once: only the character type is taken from the locale, as the screens do.
     static const bool utf8 = [] {
         std::setlocale(LC_CTYPE, "");
         return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     }();
-    return EscapeControls(text, utf8);
+    return utf8;
 }
+
+std::string Printable(std::string_view text) { return EscapeControls(text, Utf8Output()); }
 
 void TellError(std::string_view command, std::string_view problem) {
     std::string line = "lunavue";

@@ -61,6 +61,8 @@ inline bool ParseCount(std::string_view text, int mostDigits, int& value) {
 // Text from outside (a name, a path, a field of a file) as it may go to the terminal:
 // its control characters escaped (core/text_controls.h), for the locale's character set.
 std::string Printable(std::string_view text);
+// True when the locale's character set, and so the terminal's, is UTF-8.
+bool Utf8Output();
 // "lunavue COMMAND: problem" on standard error, or "lunavue: problem" for an empty
 // command (the program's own options), its control characters escaped: every failure
 // is told through here.

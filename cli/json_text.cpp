@@ -20,11 +20,12 @@ std::string JsonQuoted(std::string_view bytes) {
     std::string out = "\"";
     while (!bytes.empty()) {
         unsigned char c = static_cast<unsigned char>(bytes[0]);
-        size_t length = ReadUtf8(bytes).length;
-        if (length == 2 && c == 0xC2 && static_cast<unsigned char>(bytes[1]) <= 0x9F) {
+        const Utf8Character character = ReadUtf8(bytes);
+        const size_t length = character.length;
+        if (length > 1 && character.code <= 0x9F) {
             // U+0080 to U+009F are C1 controls: valid JSON as they stand, but a terminal
             // shown the object would take them as commands.
-            AppendEscape(out, static_cast<unsigned char>(bytes[1]));
+            AppendEscape(out, static_cast<unsigned char>(character.code));
         } else if (length > 1) {
             out.append(bytes.substr(0, length));
         } else if (c == '"' || c == '\\') {

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/json_text.h"
 #include "cli/look_back.h"
+#include "core/text_controls.h"
 #include "core/dates.h"
 #include "core/month_window.h"
 
@@ -48,24 +49,9 @@ std::string Fixed(double value, int decimals) {
 
 std::string Days(long days) { return std::to_string(days) + (days == 1 || days == -1 ? " day" : " days"); }
 
-// The name as a terminal can show it without taking any of it for a control: C0 and
-// C1 controls and DEL become '?'. Other bytes are left to the terminal.
-std::string Shown(std::string_view name) {
-    std::string shown;
-    for (size_t i = 0; i < name.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        unsigned char next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
-        if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080..U+009F in UTF-8
-            shown += '?';
-            ++i;
-        } else if (c < 0x20 || c == 0x7F) {
-            shown += '?';
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
-}
+// The name as a terminal can show it without taking any of it for a control: every
+// control (C0, DEL, C1) becomes '?'.
+std::string Shown(std::string_view name) { return MaskControls(name, Utf8Output()); }
 
 // Lines of the text report: a label, then the answer from a fixed column.
 class TextReport {

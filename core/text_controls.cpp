@@ -28,19 +28,27 @@ size_t FirstC1Control(std::string_view text) {
     return std::string_view::npos;
 }
 
-std::string EscapeControls(std::string_view text, bool utf8, bool keepLineEnds) {
+namespace {
+// Every control as mask, or else escaped: "\x1b" for a byte, "\u009b" for a character.
+std::string WithoutControls(std::string_view text, bool utf8, bool keepLineEnds, const char* mask) {
     std::string shown;
     shown.reserve(text.size());
     char escaped[12];
+    const auto control = [&](const char* format, unsigned code) {
+        if (mask != nullptr) {
+            shown += mask;
+            return;
+        }
+        std::snprintf(escaped, sizeof escaped, format, code);
+        shown += escaped;
+    };
     for (size_t at = 0; at < text.size();) {
         const unsigned char lead = static_cast<unsigned char>(text[at]);
         if (lead < 0x20 || lead == 0x7F) {
-            if (lead == '\n' && keepLineEnds) {
+            if (lead == '\n' && keepLineEnds)
                 shown += '\n';
-            } else {
-                std::snprintf(escaped, sizeof escaped, "\\x%02x", lead);
-                shown += escaped;
-            }
+            else
+                control("\\x%02x", lead);
             ++at;
             continue;
         }
@@ -52,13 +60,11 @@ std::string EscapeControls(std::string_view text, bool utf8, bool keepLineEnds) 
         const Utf8Character character = utf8 ? ReadUtf8(text, at) : Utf8Character{};
         size_t length = character.length;
         if (length > 0 && IsC1(character.code)) {
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(character.code));
-            shown += escaped;
+            control("\\u%04x", static_cast<unsigned>(character.code));
         } else if (length > 0) {
             shown.append(text.substr(at, length));
         } else if (IsC1(lead)) {
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", lead);
-            shown += escaped;
+            control("\\x%02x", lead);
             length = 1;
         } else {
             shown += static_cast<char>(lead);
@@ -68,3 +74,10 @@ std::string EscapeControls(std::string_view text, bool utf8, bool keepLineEnds) 
     }
     return shown;
 }
+}  // namespace
+
+std::string EscapeControls(std::string_view text, bool utf8, bool keepLineEnds) {
+    return WithoutControls(text, utf8, keepLineEnds, nullptr);
+}
+
+std::string MaskControls(std::string_view text, bool utf8) { return WithoutControls(text, utf8, false, "?"); }

@@ -18,3 +18,7 @@ size_t FirstC1Control(std::string_view text);
 // 0x80 to 0x9F is a control, also inside a UTF-8 character. keepLineEnds leaves LF
 // alone, for text of several lines.
 std::string EscapeControls(std::string_view text, bool utf8, bool keepLineEnds = false);
+
+// text with every control, as EscapeControls finds them, shown as one '?': for a text
+// laid out in columns, where an escape would take more room than the control.
+std::string MaskControls(std::string_view text, bool utf8);

@@ -86,22 +86,9 @@ bool SplitArguments(const std::uint8_t* data, size_t size, std::vector<std::stri
 
 int RunCommandLine(int argc, const char* const* argv) {
     CommandLine line = ParseCommandLine(argc, argv);
-    switch (line.command) {
-        case Command::Help:
-            return PrintUsage(stdout) ? 0 : 1;
-        case Command::Version:
-            return PrintVersion(stdout) ? 0 : 1;
-        case Command::UsageError:
-            std::fprintf(stderr, "lunavue: %.*s\n", static_cast<int>(line.problem.size()), line.problem.data());
-            return 2;
-        case Command::Sample:
-            return RunSampleCommand(line.name);
-        case Command::Subcommand:
-            return RunSubcommand(line, argc, argv);
-        case Command::Run:
-            return 0;  // the screen: the key fuzzer's part
-    }
-    Fail("a command line of no kind");
+    int exitCode = 0;
+    if (AnswerWithoutScreen(line, argc, argv, exitCode)) return exitCode;
+    return 0;  // the screen: the key fuzzer's part
 }
 }  // namespace
 

@@ -26,7 +26,7 @@
 #include "core/store.h"
 #include "records/calendar_file.h"
 #include "records/record_text.h"
-#include "tests/independent_utf8.h"
+#include "tests/support/independent_utf8.h"
 
 namespace {
 constexpr size_t MostOctets = 75;

@@ -31,7 +31,7 @@
 #include "graphs/combination_graph.h"
 #include "graphs/temperature_chart.h"
 #include "records/record_text.h"
-#include "tests/independent_utf8.h"
+#include "tests/support/independent_utf8.h"
 
 namespace {
 constexpr double WidthMm = 180.0;

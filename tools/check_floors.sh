@@ -23,10 +23,11 @@ for i in "${!floors[@]}"; do
   for folder in ${floors[$i]}; do floor[$folder]=$i; done
 done
 status=0
-# Tests, benchmarks, fuzz targets and build tools stand beside the program, not in it.
+# Tests, benchmarks, fuzz targets, build tools and the replay terminal they share stand
+# beside the program, not in it.
 for folder in */; do
   folder=${folder%/}
-  case $folder in tests | bench | fuzz | tools | build) continue ;; esac
+  case $folder in tests | bench | fuzz | tools | replay | build) continue ;; esac
   if [ -z "${floor[$folder]+set}" ] && [ -n "$(find "$folder" -name '*.cpp' -o -name '*.h' | head -n 1)" ]; then
     echo "$folder holds program code but has no floor here"
     status=1

@@ -26,8 +26,8 @@
 #include "core/walks.h"
 #include "records/calendar_file.h"
 #include "records/record_file.h"
-#include "tests/calendar_fixture.h"
-#include "tests/scratch_folder.h"
+#include "tests/support/calendar_fixture.h"
+#include "tests/support/scratch_folder.h"
 
 #ifndef SAMPLES_DIR
 #error "SAMPLES_DIR must name the shipped samples"

@@ -22,9 +22,9 @@
 #include "graphs/temperature_chart.h"
 #include "records/record_file.h"
 #include "shell/graphics_startup.h"
-#include "tests/chart_example.h"
+#include "tests/support/chart_example.h"
 #include "tests/render/png_reader.h"
-#include "tests/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 std::string ReadBytes(const std::filesystem::path& file) {

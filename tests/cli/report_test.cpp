@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/cycle_lengths.h"
+#include "cli/report_command.h"
+#include "core/clock.h"
+#include "core/dates.h"
+#include "core/month_window.h"
+#include "core/store.h"
+#include "tests/support/json_reader.h"
+
+namespace {
+enum class Readings { None, Flat, RisingAfterDay13 };
+
+// The worked example of the results table: starts on 19 October 2023 and after 27, 29,
+// 31, 26 and 30 days, today Friday 15 March 2024.
+void RecordWorkedExample(Readings readings, std::vector<int> lengths = {27, 29, 31, 26, 30}) {
+    FixClock(15, 3, 2024);
+    ClearData();
+    CalendarDay start;
+    start.Day = 19;
+    start.Month = 10;
+    start.Year = 2023;
+    auto cell = [](const CalendarDay& date) -> double& {
+        return Data.Temperature(date.Day, ColumnOf(date.Month, date.Year));
+    };
+    auto tag = [&](const CalendarDay& date) {
+        Data.CycleStart(date.Day, ColumnOf(date.Month, date.Year)) = 1;
+        cell(date) = StartDayMark;
+    };
+    tag(start);
+    for (int length : lengths) {
+        if (readings != Readings::None) {
+            for (int n = 1; n < length; ++n)
+                cell(AddDays(start, n)) = readings == Readings::RisingAfterDay13 && n > 13 ? 36.7 : 36.4;
+            Data.HaveTemperatures = true;
+        }
+        start = AddDays(start, length);
+        tag(start);
+    }
+    Data.HaveCycleData = true;
+    BuildCycleLengths();
+}
+
+class ReportTest : public ::testing::Test {
+protected:
+    void SetUp() override { Data = Store(); }
+    void TearDown() override { ReleaseClock(); }
+
+    const Report& Gather(std::string_view name = "cycles") {
+        GatherReport(name, report_);
+        return report_;
+    }
+    JsonValue Json(const Report& report) {
+        JsonValue value;
+        std::string error;
+        std::string text = ReportJson(report);
+        EXPECT_TRUE(ParseJson(text, value, error)) << error << "\n" << text;
+        return value;
+    }
+
+    static Report report_;
+};
+Report ReportTest::report_;
+
+// Worked by hand. The table of P shows 28.60 days, btw 3/25 & 3/29, 4/8 +- 2 days and
+// btw 3/16 & 3/30 for the calendar method and btw 3/21 & 3/25, btw 3/18 & 3/26 for the
+// temperature method (luteal lengths 14, 16, 18, 13, 17: mean 15.6, spread 1.52). The
+// look back judges the starts of 9 February (from 27, 29, 31: 14 January + 29 days, 3
+// days late) and 10 March (from those and 26: mean 28.25, 9 February + 28, 2 days
+// early); the shifts on day 13 come before both windows (days 15 to 19, and 14 to 18).
+TEST_F(ReportTest, TheTextOfTheWorkedExample) {
+    RecordWorkedExample(Readings::RisingAfterDay13);
+    EXPECT_EQ(ReportText(Gather()),
+              "Lunavue report on cycles, Friday 15 March 2024\n"
+              "\n"
+              "The estimates are arithmetic on your own past cycles. They are not a method\n"
+              "of contraception and not medical advice.\n"
+              "\n"
+              "Cycles\n"
+              "  Complete cycles                     5\n"
+              "  Mean length                         28.60 days\n"
+              "  Shortest                            26 days\n"
+              "  Longest                             31 days\n"
+              "  Spread of the next start            +- 2 days\n"
+              "\n"
+              "Calendar method\n"
+              "  Average length of menstrual cycle   28.60 days\n"
+              "  Probable day of ovulation           Monday 25 March 2024\n"
+              "                                   to Friday 29 March 2024\n"
+              "  Probable beginning of next cycle    Monday 8 April 2024 +- 2 days\n"
+              "  Potentially fertile phase           Saturday 16 March 2024\n"
+              "                                   to Saturday 30 March 2024\n"
+              "\n"
+              "Temperature method\n"
+              "  Cycles with a temperature shift     5 of 5\n"
+              "  Mean luteal length                  15.60 days +- 1.52 days\n"
+              "  Average length of menstrual cycle   -\n"
+              "  Probable day of ovulation           Thursday 21 March 2024\n"
+              "                                   to Monday 25 March 2024\n"
+              "  Probable beginning of next cycle    -\n"
+              "  Potentially fertile phase           Monday 18 March 2024\n"
+              "                                   to Tuesday 26 March 2024\n"
+              "\n"
+              "Look back: the calendar method on the day before each of your starts\n"
+              "  Starts judged                       2 (each after at least 3 complete cycles)\n"
+              "  Foretold to the day                 0 of 2\n"
+              "  Within 1 day                        0 of 2\n"
+              "  Within 2 days                       1 of 2\n"
+              "  Within 3 days                       2 of 2\n"
+              "  Mean absolute error                 2.50 days\n"
+              "  Shift inside the ovulation window   0 of 2 cycles with a temperature shift\n"
+              "\n"
+              "  Tagged start                Foretold                    Error  Shift\n"
+              "  Friday 9 February 2024      Monday 12 February 2024        +3  outside\n"
+              "  Sunday 10 March 2024        Friday 8 March 2024            -2  outside\n"
+              "  (Error: foretold minus tagged, in days. Shift: whether the cycle's recognised\n"
+              "  temperature shift fell inside the ovulation window foretold for it.)\n");
+}
+
+TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
+    RecordWorkedExample(Readings::RisingAfterDay13);
+    JsonValue json = Json(Gather());
+    EXPECT_EQ(json.Names(), (std::vector<std::string>{"file", "today", "notice", "enough_data", "cycles",
+                                                      "calendar_method", "temperature_method", "look_back"}));
+    EXPECT_EQ(json["file"].text, "cycles");
+    EXPECT_EQ(json["today"].text, "2024-03-15");
+    EXPECT_NE(json["notice"].text.find("not a method of contraception"), std::string::npos);
+    EXPECT_TRUE(json["enough_data"].boolean);
+
+    const JsonValue& cycles = json["cycles"];
+    EXPECT_EQ(cycles["count"].numberText, "5");
+    EXPECT_EQ(cycles["mean_length_days"].numberText, "28.60");
+    EXPECT_EQ(cycles["shortest_days"].numberText, "26");
+    EXPECT_EQ(cycles["longest_days"].numberText, "31");
+    EXPECT_EQ(cycles["spread_days"].numberText, "2");
+
+    const JsonValue& calendar = json["calendar_method"];
+    EXPECT_EQ(calendar["average_cycle_length_days"].number, 28.6);
+    EXPECT_EQ(calendar["ovulation"]["from"].text, "2024-03-25");
+    EXPECT_EQ(calendar["ovulation"]["to"].text, "2024-03-29");
+    EXPECT_EQ(calendar["next_cycle_start"].text, "2024-04-08");
+    EXPECT_EQ(calendar["next_cycle_start_spread_days"].number, 2);
+    EXPECT_EQ(calendar["fertile_phase"]["from"].text, "2024-03-16");
+    EXPECT_EQ(calendar["fertile_phase"]["to"].text, "2024-03-30");
+
+    const JsonValue& temperature = json["temperature_method"];
+    EXPECT_EQ(temperature["status"].text, "estimated");
+    EXPECT_TRUE(temperature["have_temperatures"].boolean);
+    EXPECT_EQ(temperature["cycles_with_shift"].number, 5);
+    EXPECT_EQ(temperature["luteal_mean_days"].numberText, "15.60");
+    EXPECT_EQ(temperature["luteal_spread_days"].numberText, "1.52");
+    EXPECT_TRUE(temperature["average_cycle_length_days"].IsNull());
+    EXPECT_TRUE(temperature["next_cycle_start"].IsNull());
+    EXPECT_EQ(temperature["ovulation"]["from"].text, "2024-03-21");
+    EXPECT_EQ(temperature["ovulation"]["to"].text, "2024-03-25");
+    EXPECT_EQ(temperature["fertile_phase"]["from"].text, "2024-03-18");
+    EXPECT_EQ(temperature["fertile_phase"]["to"].text, "2024-03-26");
+
+    const JsonValue& past = json["look_back"];
+    EXPECT_EQ(past["cycles_needed"].number, 3);
+    EXPECT_TRUE(past["enough_cycles"].boolean);
+    EXPECT_EQ(past["starts_judged"].number, 2);
+    EXPECT_EQ(past["within_0_days"].number, 0);
+    EXPECT_EQ(past["within_1_days"].number, 0);
+    EXPECT_EQ(past["within_2_days"].number, 1);
+    EXPECT_EQ(past["within_3_days"].number, 2);
+    EXPECT_EQ(past["mean_absolute_error_days"].numberText, "2.50");
+    EXPECT_EQ(past["cycles_with_shift"].number, 2);
+    EXPECT_EQ(past["shifts_in_ovulation_window"].number, 0);
+    const std::vector<JsonValue>& starts = past["starts"].items;
+    ASSERT_EQ(starts.size(), 2u);
+    struct Expected {
+        const char *tagged, *cycle, *predicted, *from, *to, *shift;
+        int cyclesBefore, error;
+    } expected[] = {
+        {"2024-02-09", "2024-01-14", "2024-02-12", "2024-01-29", "2024-02-02", "2024-01-27", 3, 3},
+        {"2024-03-10", "2024-02-09", "2024-03-08", "2024-02-23", "2024-02-27", "2024-02-22", 4, -2},
+    };
+    for (size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE(expected[i].tagged);
+        const JsonValue& start = starts[i];
+        EXPECT_EQ(start.Names(), (std::vector<std::string>{"tagged_start", "cycle_start", "cycles_before",
+                                                           "predicted_start", "error_days", "ovulation_window",
+                                                           "shift_ovulation_day", "shift_in_window"}));
+        EXPECT_EQ(start["tagged_start"].text, expected[i].tagged);
+        EXPECT_EQ(start["cycle_start"].text, expected[i].cycle);
+        EXPECT_EQ(start["cycles_before"].number, expected[i].cyclesBefore);
+        EXPECT_EQ(start["predicted_start"].text, expected[i].predicted);
+        EXPECT_EQ(start["error_days"].number, expected[i].error);
+        EXPECT_EQ(start["ovulation_window"]["from"].text, expected[i].from);
+        EXPECT_EQ(start["ovulation_window"]["to"].text, expected[i].to);
+        EXPECT_EQ(start["shift_ovulation_day"].text, expected[i].shift);
+        EXPECT_EQ(start["shift_in_window"].kind, JsonValue::Kind::Boolean);
+        EXPECT_FALSE(start["shift_in_window"].boolean);
+    }
+}
+
+// Where the temperature method has nothing to say, the text says why and the JSON has
+// null answers, with the same members.
+TEST_F(ReportTest, TheTemperatureMethodWithoutAnEstimate) {
+    struct Case {
+        Readings readings;
+        const char* said;
+        const char* status;
+        bool haveTemperatures;
+    } cases[] = {
+        {Readings::None, "no temperatures", "no_temperatures", false},
+        {Readings::Flat, "no temperature shift found", "no_temperature_shift", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        RecordWorkedExample(c.readings);
+        const Report& report = Gather();
+        std::string text = ReportText(report);
+        EXPECT_NE(text.find("  Probable day of ovulation           " + std::string(c.said) + "\n"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("  Potentially fertile phase           " + std::string(c.said) + "\n"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("  Mean luteal length                  -\n"), std::string::npos) << text;
+        // The calendar method is unchanged by it.
+        EXPECT_NE(text.find("  Probable beginning of next cycle    Monday 8 April 2024 +- 2 days\n"),
+                  std::string::npos);
+
+        JsonValue json = Json(report);
+        const JsonValue& temperature = json["temperature_method"];
+        EXPECT_EQ(temperature["status"].text, c.status);
+        EXPECT_EQ(temperature["have_temperatures"].boolean, c.haveTemperatures);
+        EXPECT_EQ(temperature["cycles_with_shift"].IsNull(), !c.haveTemperatures);
+        for (const char* answer : {"luteal_mean_days", "luteal_spread_days", "ovulation", "fertile_phase"})
+            EXPECT_TRUE(temperature[answer].IsNull()) << answer;
+        EXPECT_EQ(json["calendar_method"]["next_cycle_start"].text, "2024-04-08");
+        EXPECT_EQ(json["look_back"]["cycles_with_shift"].number, 0);
+        EXPECT_TRUE(json["look_back"]["starts"].items[0]["shift_ovulation_day"].IsNull());
+        EXPECT_TRUE(json["look_back"]["starts"].items[0]["shift_in_window"].IsNull());
+    }
+}
+
+// Too little to process, or to look back on: the JSON keeps its members and says so.
+TEST_F(ReportTest, TooFewCycles) {
+    RecordWorkedExample(Readings::RisingAfterDay13, {});
+    JsonValue json = Json(Gather());
+    EXPECT_EQ(json["enough_data"].kind, JsonValue::Kind::Boolean);
+    EXPECT_FALSE(json["enough_data"].boolean);
+    EXPECT_EQ(json["cycles"]["count"].number, 0);
+    for (const char* figure : {"mean_length_days", "shortest_days", "longest_days", "spread_days"})
+        EXPECT_TRUE(json["cycles"][figure].IsNull()) << figure;
+    for (const char* answer : {"average_cycle_length_days", "ovulation", "next_cycle_start", "fertile_phase"}) {
+        EXPECT_TRUE(json["calendar_method"][answer].IsNull()) << answer;
+        EXPECT_TRUE(json["temperature_method"][answer].IsNull()) << answer;
+    }
+    EXPECT_EQ(json["temperature_method"]["status"].text, "not_enough_data");
+    EXPECT_FALSE(json["look_back"]["enough_cycles"].boolean);
+    EXPECT_TRUE(json["look_back"]["mean_absolute_error_days"].IsNull());
+    EXPECT_TRUE(json["look_back"]["starts"].items.empty());
+    EXPECT_NE(ReportText(report_).find("\nNot enough data has been entered to process!\n"), std::string::npos);
+
+    // Three cycles are processed but too few to look back on.
+    RecordWorkedExample(Readings::RisingAfterDay13, {27, 29, 31});
+    const Report& report = Gather();
+    ASSERT_TRUE(report.EnoughData);
+    EXPECT_TRUE(report.Past.Starts.empty());
+    std::string text = ReportText(report);
+    EXPECT_NE(text.find("  Too few cycles to judge."), std::string::npos) << text;
+    json = Json(report);
+    EXPECT_FALSE(json["look_back"]["enough_cycles"].boolean);
+    EXPECT_EQ(json["look_back"]["starts_judged"].number, 0);
+    EXPECT_TRUE(json["look_back"]["mean_absolute_error_days"].IsNull());
+}
+
+TEST_F(ReportTest, TheNameOfTheFileInAnyBytes) {
+    RecordWorkedExample(Readings::None);
+    const std::string name = "r\xE9gles \"2024\"\\\x1b[31m\xC3\xA9\xC2\x9b";
+    const Report& report = Gather(name);
+    JsonValue json = Json(report);
+    EXPECT_EQ(json["file"].text, "r\xC3\xA9gles \"2024\"\\\x1b[31m\xC3\xA9\xC2\x9b");
+    // The text never hands the terminal a control character of the name, C0 (ESC) or C1
+    // (CSI, U+009B).
+    std::string heading = ReportText(report).substr(0, ReportText(report).find('\n'));
+    EXPECT_EQ(heading, "Lunavue report on r\xE9gles \"2024\"\\?[31m\xC3\xA9?, Friday 15 March 2024");
+}
+}  // namespace

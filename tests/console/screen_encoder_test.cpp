@@ -1,0 +1,299 @@
+#include "console/screen_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "console/screen_model.h"
+#include "console/terminal_profile.h"
+#include "replay/replay_terminal.h"
+
+namespace {
+
+TerminalProfile Xterm256() { return ProfileFrom(nullptr, "xterm-256color", nullptr, nullptr, "UTF-8"); }
+// No TERM: nothing is known of how it erases.
+TerminalProfile Unnamed() { return ProfileFrom(nullptr, nullptr, nullptr, nullptr, "UTF-8"); }
+
+// What a line discipline with ONLCR makes of the bytes.
+std::string OnTheWire(const std::string& bytes, bool lineFeedReturns) {
+    if (!lineFeedReturns) return bytes;
+    std::string wire;
+    for (char c : bytes) {
+        if (c == '\n') wire += '\r';
+        wire += c;
+    }
+    return wire;
+}
+
+// An encoder and the terminal that replays what it sends, as the line discipline passes it.
+class Rig {
+public:
+    explicit Rig(const TerminalProfile& profile, TerminalTraits traits = {}) : terminal_(traits.rows < ScreenRows ? traits.rows : ScreenRows) {
+        encoder_.UseProfile(profile);
+        traits.backgroundErase = profile.backgroundErase;
+        traits_ = traits;
+        encoder_.UseTraits(traits);
+        viewRows_ = traits.rows < ScreenRows ? traits.rows : ScreenRows;
+    }
+    // Sends the model and returns the bytes as the program wrote them.
+    std::string Encode(const ScreenModel& model,
+                       ScreenEncoder::Strategy strategy = ScreenEncoder::Strategy::Best) {
+        std::string out;
+        cost = encoder_.Encode(model, 0, viewRows_, model.CursorColumn(),
+                               model.CursorRow() > viewRows_ ? viewRows_ : model.CursorRow(), out, strategy);
+        const std::string wire = OnTheWire(out, traits_.lineFeedReturns);
+        EXPECT_EQ(cost, static_cast<int>(wire.size())) << "the cost counts the bytes on the wire";
+        terminal_.Replay(wire);
+        return out;
+    }
+    // The terminal holds the model, cell by cell, and its cursor.
+    void ExpectShown(const ScreenModel& model) const {
+        const std::string same(ScreenColumns, '.');
+        for (int row = 1; row <= viewRows_; ++row) {
+            SCOPED_TRACE("row " + std::to_string(row) + ": " + model.RowText(row));
+            EXPECT_EQ(terminal_.Differences(model, row), same);
+        }
+        EXPECT_EQ(terminal_.CursorColumn(), model.CursorColumn());
+        EXPECT_EQ(terminal_.CursorRow(), model.CursorRow() > viewRows_ ? viewRows_ : model.CursorRow());
+        EXPECT_EQ(terminal_.UnknownSequences(), 0);
+    }
+    ScreenEncoder& Encoder() { return encoder_; }
+    int cost = 0;
+
+private:
+    ScreenEncoder encoder_;
+    TerminalTraits traits_;
+    ReplayTerminal terminal_;
+    int viewRows_ = ScreenRows;
+};
+
+struct Position {
+    int column;
+    int row;
+};
+
+// From one cursor position to another over a blank screen: the shortest way there. Blanks
+// already shown may be sent again as a move to the right.
+TEST(ScreenEncoder, TheCursorTakesTheShortestWay) {
+    struct Case {
+        const char* what;
+        Position from;
+        Position to;
+        bool lineFeedReturns;
+        std::string sent;
+    } cases[] = {
+        {"one left", {40, 10}, {39, 10}, false, "\b"},
+        {"three left", {40, 10}, {37, 10}, false, "\b\b\b"},
+        {"ten left", {40, 10}, {30, 10}, false, "\x1b[10D"},
+        {"to the first column", {40, 10}, {1, 10}, false, "\r"},
+        {"near the first column: a return and two blanks again", {40, 10}, {3, 10}, false, "\r  "},
+        {"two right: the blanks again", {40, 10}, {42, 10}, false, "  "},
+        {"twenty right", {40, 10}, {60, 10}, false, "\x1b[20C"},
+        {"one up", {40, 10}, {40, 9}, false, "\x1b[A"},
+        {"one down", {40, 10}, {40, 11}, false, "\n"},
+        {"one down where a line feed also returns", {40, 10}, {40, 11}, true, "\x1b[B"},
+        {"to the next row's start where a line feed returns", {40, 10}, {1, 11}, true, "\n"},
+        {"to the next row's start", {40, 10}, {1, 11}, false, "\n\r"},
+        {"four down", {40, 10}, {40, 14}, false, "\x1b[4B"},
+        {"to the first row", {40, 10}, {40, 1}, false, "\x1b[d"},
+        {"home", {40, 10}, {1, 1}, false, "\x1b[H"},
+        {"far in both directions", {40, 10}, {5, 3}, false, "\x1b[3;5H"},
+        {"to the last column of the first row", {40, 10}, {80, 1}, false, "\x1b[;80H"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalTraits traits;
+        traits.lineFeedReturns = c.lineFeedReturns;
+        Rig rig(Xterm256(), traits);
+        ScreenModel model;
+        model.MoveCursor(c.from.column, c.from.row);
+        rig.Encode(model);
+        model.MoveCursor(c.to.column, c.to.row);
+        EXPECT_EQ(rig.Encode(model), c.sent);
+        rig.ExpectShown(model);
+    }
+}
+
+// Where the terminal's cursor is not known, only a position will do; after the last column
+// of a row it is not known, since terminals differ in where it waits.
+TEST(ScreenEncoder, AnUnknownCursorIsPlacedAbsolutely) {
+    Rig rig(Xterm256());
+    ScreenModel model;
+    model.MoveCursor(40, 10);
+    rig.Encode(model);
+    rig.Encoder().ForgetCursorAndPen();
+    model.MoveCursor(39, 10);
+    EXPECT_EQ(rig.Encode(model), "\x1b[10;39H");
+
+    model.MoveCursor(80, 5);
+    model.WriteChar('x');  // the model's cursor goes on to the next row
+    model.MoveCursor(2, 5);
+    EXPECT_EQ(rig.Encode(model), "\x1b[5;80H\x1b[0;38;5;248;48;5;16mx\x1b[5;2H");
+    rig.ExpectShown(model);
+}
+
+// Blanks where text stood: an erase to the end of the row, when the terminal fills it with
+// the current background, the window is no wider than the screen, and the blanks are of
+// normal intensity (an erase in high intensity leaves bold cells in some terminals only).
+TEST(ScreenEncoder, RowsEndedByBlanksAreErased) {
+    struct Case {
+        const char* what;
+        TerminalProfile profile;
+        int columns;
+        bool brightBlanks;
+        bool erased;
+    } cases[] = {
+        {"xterm", Xterm256(), 80, false, true},
+        {"a window wider than the screen", Xterm256(), 100, false, false},
+        {"a terminal TERM does not name", Unnamed(), 80, false, false},
+        {"blanks in high intensity", Xterm256(), 80, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalTraits traits;
+        traits.columns = c.columns;
+        Rig rig(c.profile, traits);
+        ScreenModel model;
+        for (int row = 3; row <= 6; ++row) {
+            model.MoveCursor(1, row);
+            model.WriteText("A line of text that runs a good way along the row, and on");
+        }
+        rig.Encode(model);
+        model.SetBackground(1);
+        for (int row = 3; row <= 6; ++row) {
+            model.MoveCursor(6, row);
+            if (c.brightBlanks) model.HighIntensity();
+            model.WriteText(std::string(75, ' '));
+            model.NormalIntensity();
+        }
+        model.MoveCursor(1, 1);
+        std::string sent = rig.Encode(model);
+        EXPECT_EQ(sent.find("\x1b[K") != std::string::npos, c.erased) << sent;
+        EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos) << "most of the screen stays";
+        if (c.erased) {
+            EXPECT_LE(rig.cost, 60);
+        }
+        rig.ExpectShown(model);
+    }
+}
+
+// A new screen in another background: one clear in its colour, then only what is not
+// blank, where the clear's colour reaches no cell outside the screen.
+TEST(ScreenEncoder, ANewScreenIsClearedInItsBackground) {
+    struct Case {
+        const char* what;
+        TerminalProfile profile;
+        int columns;
+        int rows;
+        bool clearedInColour;
+    } cases[] = {
+        {"80 x 25", Xterm256(), 80, 25, true},
+        {"80 x 24, the view of 24 rows", Xterm256(), 80, 24, true},
+        {"a taller window", Xterm256(), 80, 30, false},
+        {"a wider window", Xterm256(), 100, 25, false},
+        {"a terminal TERM does not name", Unnamed(), 80, 25, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalTraits traits;
+        traits.columns = c.columns;
+        traits.rows = c.rows;
+        Rig rig(c.profile, traits);
+        ScreenModel model;
+        model.SetBackground(1);
+        model.ClearScreen();
+        model.HighIntensity();
+        for (int row = 1; row <= 20; ++row) {
+            model.MoveCursor(1, row);
+            model.WriteText("A page of help text in white on blue, line after line.");
+        }
+        rig.Encode(model);
+        rig.ExpectShown(model);
+
+        model.SetBackground(0);
+        model.NormalIntensity();
+        model.ClearScreen();
+        model.MoveCursor(3, 5);
+        model.WriteText("<H>elp");
+        model.MoveCursor(4, 22);
+        std::string sent = rig.Encode(model);
+        const std::string clear = "m\x1b[2J";  // attributes just before it: a colour
+        EXPECT_EQ(sent.find(clear) != std::string::npos, c.clearedInColour) << sent;
+        if (c.clearedInColour) {
+            EXPECT_LT(rig.cost, 50);
+        }
+        rig.ExpectShown(model);
+    }
+}
+
+// Random edits of every kind, through terminals that erase in the background and one that
+// is not known to, with and without a line discipline that adds returns: the terminal
+// always holds the model, and the chosen bytes never cost more than the yardstick's.
+TEST(ScreenEncoder, RandomEditsAlwaysShowTheModel) {
+    struct Setting {
+        const char* what;
+        TerminalProfile profile;
+        bool lineFeedReturns;
+    } settings[] = {
+        {"xterm", Xterm256(), false},
+        {"xterm behind ONLCR", Xterm256(), true},
+        {"a terminal TERM does not name", Unnamed(), false},
+        {"the Linux console behind ONLCR", ProfileFrom(nullptr, "linux", nullptr, nullptr, "UTF-8"), true},
+    };
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.what);
+        TerminalTraits traits;
+        traits.lineFeedReturns = setting.lineFeedReturns;
+        Rig best(setting.profile, traits);
+        Rig reference(setting.profile, traits);
+        std::mt19937 random(20240315);
+        auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        ScreenModel model;
+        long bestTotal = 0;
+        long referenceTotal = 0;
+        for (int step = 0; step < 400; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            switch (pick(0, 9)) {
+                case 0:
+                    model.SetBackground(pick(0, 7));
+                    model.ClearScreen();
+                    break;
+                case 1:
+                    model.MoveCursor(pick(1, 80), pick(1, 25));
+                    model.SetBackground(pick(0, 7));
+                    model.ClearToLineEnd();
+                    break;
+                case 2:
+                    model.MoveCursor(1, 25);
+                    model.WriteLineEnd();  // scrolls
+                    break;
+                case 3:
+                    model.MoveCursor(pick(1, 80), pick(1, 25));
+                    break;
+                default: {
+                    model.MoveCursor(pick(1, 80), pick(1, 25));
+                    model.SetBackground(pick(0, 3) == 0 ? pick(0, 7) : 0);
+                    if (pick(0, 2) == 0)
+                        model.HighIntensity();
+                    else
+                        model.NormalIntensity();
+                    int length = pick(1, 30);
+                    for (int i = 0; i < length; ++i)
+                        model.WriteChar(static_cast<char>(pick(0, 3) == 0 ? ' ' : pick(0, 4) == 0 ? pick(128, 254) : pick(33, 126)));
+                    break;
+                }
+            }
+            best.Encode(model);
+            best.ExpectShown(model);
+            reference.Encode(model, ScreenEncoder::Strategy::Reference);
+            reference.ExpectShown(model);
+            bestTotal += best.cost;
+            referenceTotal += reference.cost;
+            if (::testing::Test::HasFailure()) return;
+        }
+        EXPECT_LE(bestTotal, referenceTotal);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// Entering records as a user does, in a real pseudo-terminal: two cycle starts tagged
+// with the arrow keys, saved, loaded again and processed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/e2e_terminal.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+constexpr const char* EnterKey = "\r";
+constexpr const char* LeftKey = "\x1b[D";
+constexpr const char* LeftKeyApplication = "\x1bOD";  // the same key in application cursor mode
+constexpr const char* CtrlQ = "\x11";
+// Loading shows its message for five seconds before the menu returns.
+constexpr Milliseconds LoadTimeout{5000 + 5000};
+
+std::string Repeated(const char* key, int times) {
+    std::string keys;
+    for (int i = 0; i < times; ++i) keys += key;
+    return keys;
+}
+
+std::string Padded(std::string text, size_t column) {
+    text.resize(column - 1, ' ');
+    return text;
+}
+
+// Today is Friday 15 March 2024. The calendar opens on it; two steps left is Wednesday
+// the 13th; three more reach Sunday the 10th, the next one crosses into February, where
+// the 17th ends that screen line, and three more reach Wednesday 14 February.
+TEST(Editing, TaggedStartsAreSavedLoadedAndProcessed) {
+    PtySession session;
+    ASSERT_TRUE(session.Start());
+    session.Send(EnterKey);
+    ASSERT_TRUE(session.WaitForText("Press Return")) << session.ScreenText();
+    session.Send(EnterKey);
+    ASSERT_TRUE(session.WaitForRow(9, "  <E>nter completely new data on previous menstruation cycles"))
+        << session.ScreenText();
+
+    session.Send("E");
+    ASSERT_TRUE(session.WaitForText("tag/untag day")) << session.ScreenText();
+    session.Send(Repeated(LeftKey, 2) + EnterKey);
+    session.Send(Repeated(LeftKey, 3) + LeftKeyApplication + Repeated(LeftKey, 3) + EnterKey);
+    // 13 March: lower right month, Wednesday column, third week line; 14 February: the
+    // month to its left, same column, third line.
+    ASSERT_TRUE(session.WaitUntil([&] { return session.Background(62, 17) == 4 && session.Background(39, 17) == 4; }))
+        << session.ScreenText();
+    EXPECT_EQ(session.Cursor(), (ScreenPosition{39, 17}));
+
+    session.Send(CtrlQ);
+    ASSERT_TRUE(session.WaitForText("Do you have complete information")) << session.ScreenText();
+    session.Send("n");
+    ASSERT_TRUE(session.WaitForText("Do you wish to categorize")) << session.ScreenText();
+    session.Send("n");
+    ASSERT_TRUE(session.WaitForText("Do you want to save your data on the disc ?")) << session.ScreenText();
+    session.Send("y");
+    ASSERT_TRUE(session.WaitForText("Filename:")) << session.ScreenText();
+    session.Send("cycles\r");
+    ASSERT_TRUE(session.WaitForRow(22, "   >")) << session.ScreenText();
+    EXPECT_EQ(ReadFileBytes(session.Directory() / "cycles.DAT"),
+              "Cycle beginning dates. Num of cycles followed by list.\r\n"
+              "1\r\n"
+              " 2 / 14 / 2024\r\n"
+              " 3 / 13 / 2024\r\n"
+              "Temperatures for days between cycles.\r\n"
+              "0\r\n"
+              "The five different day types.\r\n"
+              "\r\n\r\n\r\n\r\n\r\n"
+              "The days that have been categorized\r\n"
+              "0\r\n");
+
+    session.Send("G");
+    ASSERT_TRUE(session.WaitForText("Filename:")) << session.ScreenText();
+    session.Send("cycles\r");
+    ASSERT_TRUE(session.WaitForText("File has been retrieved successfully.")) << session.ScreenText();
+    ASSERT_TRUE(session.WaitForRow(22, "   >", LoadTimeout)) << session.ScreenText();
+
+    // One cycle of 28 days from 13 March: next start 28 days on, ovulation 14 to 18
+    // days on, fertile phase 8 to 17 days on.
+    session.Send("P");
+    ASSERT_TRUE(session.WaitForText("Questions adressed")) << session.ScreenText();
+    ASSERT_TRUE(session.WaitForRow(25, Padded("Pot. fertile phase of next cycle :", 40) + "btw 3/21 & 3/30"))
+        << session.ScreenText();
+    EXPECT_EQ(session.RowText(22),
+              Padded("Average length of menstrual cycle:", 40) + "28.00 days" + std::string(19, ' ') + "-");
+    EXPECT_EQ(session.RowText(23), Padded("Probable day of ovulation        :", 40) + "btw 3/27 & 3/31");
+    EXPECT_EQ(session.RowText(24), Padded("Probable beginning of next cycle :", 40) + "4/10 +- 0 days");
+    EXPECT_EQ(session.Background(62, 17), 4);  // the loaded starts are on the calendar again
+    EXPECT_EQ(session.Background(39, 17), 4);
+
+    session.Send("Q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+}
+}  // namespace

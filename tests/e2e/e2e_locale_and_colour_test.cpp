@@ -1,0 +1,178 @@
+// The program in the locales and at the colour depths users have: what the terminal
+// reads back of the pages, of a typed name and of the colours.
+#include <gtest/gtest.h>
+#include <locale.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/e2e_terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::filesystem::path Pages = PAGES_DIR;
+constexpr const char* EnterKey = "\r";
+constexpr const char* CtrlQ = "\x11";
+constexpr int PcBrown = 6;
+
+bool LocaleInstalled(const char* name) {
+    locale_t locale = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0)) return false;
+    freelocale(locale);
+    return true;
+}
+
+// Waits for the rows of a page as the locale shows them; on a timeout fails with the
+// rows that differ.
+void ExpectPage(PtySession& session, const std::vector<PageRow>& rows) {
+    auto shows = [&] {
+        for (size_t row = 0; row < rows.size(); ++row)
+            if (rows[row].known && session.RowText(static_cast<int>(row) + 1) != rows[row].text) return false;
+        return session.RowText(25).find("Press Return") != std::string::npos;
+    };
+    if (session.WaitUntil(shows)) return;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        SCOPED_TRACE("row " + std::to_string(row + 1));
+        EXPECT_EQ(session.RowText(static_cast<int>(row) + 1), rows[row].text);
+    }
+    ADD_FAILURE() << session.ScreenText();
+}
+
+void ReachMenu(PtySession& session) {
+    ASSERT_TRUE(session.PassStartPages()) << session.ScreenText();
+    ASSERT_TRUE(session.WaitForRow(19, "  <Q>uit")) << session.ScreenText();
+}
+
+// Today tagged as a cycle start, no readings: what E asks next is the question given.
+void TagTodayAndAnswer(PtySession& session, const char* question, const std::string& answers) {
+    session.Send("E");
+    ASSERT_TRUE(session.WaitForText("tag/untag day")) << session.ScreenText();
+    session.Send(std::string(EnterKey) + CtrlQ);
+    ASSERT_TRUE(session.WaitForText("Do you have complete information")) << session.ScreenText();
+    session.Send(answers);
+    ASSERT_TRUE(session.WaitForText(question)) << session.ScreenText();
+}
+
+// A start page with box drawing and a description with degree signs, then a name with
+// a umlaut typed at the save prompt: in each locale the terminal reads clean text, and
+// the file gets the locale's spelling of the name.
+TEST(Locales, PagesAndATypedNameReadCleanlyInEachLocale) {
+    struct LocaleCase {
+        const char* name;
+        std::vector<const char*> locales;  // the first one installed; none: skipped
+        bool latin1Terminal;
+        enum { AnyByte, NoC1, AsciiOnly } bytes;                // what the program may send there
+        std::vector<std::pair<unsigned char, char32_t>> shownAs;  // what the pages' bytes show as there
+        std::string typed;                                      // a umlaut, as the terminal sends it
+        std::string echoed;                                     // as the terminal shows it, in UTF-8
+        std::string onDisk;
+    };
+    const LocaleCase cases[] = {
+        {"UTF-8", {"C.UTF-8"}, false, LocaleCase::AnyByte, {}, "m\xc3\xa4rz", "m\xc3\xa4rz", "m\xc3\xa4rz.DAT"},
+        {"C",
+         {"C"},
+         false,
+         LocaleCase::AsciiOnly,
+         {{0xC4, U'-'}, {0xCD, U'='}, {0xF8, U'o'}},
+         "m\xe4rz",
+         "mrz",
+         "mrz.DAT"},
+        {"ISO-8859-1",
+         {"de_DE.ISO-8859-1", "en_US.ISO-8859-1"},
+         true,
+         LocaleCase::NoC1,
+         {{0xC4, U'-'}, {0xCD, U'='}},
+         "m\xe4rz",
+         "m\xc3\xa4rz",
+         "m\xe4rz.DAT"},
+    };
+    std::string missing;
+    for (const LocaleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* locale = nullptr;
+        for (const char* candidate : c.locales)
+            if (locale == nullptr && LocaleInstalled(candidate)) locale = candidate;
+        if (locale == nullptr) {
+            missing += std::string(missing.empty() ? "" : ", ") + c.locales[0];
+            continue;
+        }
+        SessionOptions options;
+        options.environment = {{"LC_ALL", locale}};
+        options.latin1Terminal = c.latin1Terminal;
+        PtySession session(options);
+        ASSERT_TRUE(session.Start());
+        ExpectPage(session, PageAsShown(Pages / "start2.txt", c.shownAs));
+        ASSERT_NO_FATAL_FAILURE(ReachMenu(session));
+        session.Send("D");
+        ExpectPage(session, PageAsShown(Pages / "lunavue.txt", c.shownAs));
+        session.Send(EnterKey);
+        ASSERT_TRUE(session.WaitForRow(19, "  <Q>uit")) << session.ScreenText();
+
+        ASSERT_NO_FATAL_FAILURE(TagTodayAndAnswer(session, "Do you want to save your data on the disc ?", "nn"));
+        session.Send("y");
+        ASSERT_TRUE(session.WaitForText("Filename:")) << session.ScreenText();
+        session.Send(c.typed);
+        EXPECT_TRUE(session.WaitForRow(23, "  Filename: " + c.echoed)) << session.ScreenText();
+        session.Send(EnterKey);
+        ASSERT_TRUE(session.WaitForRow(22, "   >")) << session.ScreenText();
+        EXPECT_TRUE(std::filesystem::is_regular_file(session.Directory() / c.onDisk)) << c.onDisk;
+
+        session.Send("Q");
+        EXPECT_EQ(session.WaitForExit(), 0);
+        // Nothing a terminal of that set takes as a control, nor what it cannot show.
+        int outside = 0;
+        for (char byte : session.Received()) {
+            auto b = static_cast<unsigned char>(byte);
+            if ((c.bytes == LocaleCase::NoC1 && b >= 0x80 && b <= 0x9F) || (c.bytes == LocaleCase::AsciiOnly && b >= 0x80))
+                ++outside;
+        }
+        EXPECT_EQ(outside, 0);
+    }
+    // scripts/setup.sh generates the locale, so CI runs every case.
+    if (!missing.empty()) GTEST_SKIP() << "not installed here, so not tried: " << missing
+                                       << " (bash scripts/setup.sh generates it)";
+}
+
+// A brown day-type cell and the bright title at each colour depth: brown is brown, not
+// yellow, and high intensity is the bright white without bold.
+TEST(Colours, BrownAndBrightAtEachDepth) {
+    struct DepthCase {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> environment;
+        bool directColour;  // 24 bits, else one of the 256 beyond the sixteen a theme changes
+    };
+    const DepthCase cases[] = {
+        {"24-bit colour", {{"COLORTERM", "truecolor"}}, true},
+        {"256 colours", {{"TERM", "xterm-256color"}}, false},
+        {"xterm at sixteen colours", {{"TERM", "xterm"}}, false},
+    };
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionOptions options;
+        options.environment = c.environment;
+        PtySession session(options);
+        ASSERT_TRUE(session.Start());
+        ASSERT_NO_FATAL_FAILURE(ReachMenu(session));
+        EXPECT_TRUE(session.Bright(25, 1)) << "the title";
+        EXPECT_FALSE(session.Bold(25, 1));
+        EXPECT_FALSE(session.Bright(25, 2)) << "the rule under it";
+
+        // The descriptions of the day types are asked in turn, each beside its number on
+        // its colour; the fifth is brown.
+        ASSERT_NO_FATAL_FAILURE(TagTodayAndAnswer(session, "Do you wish to categorize", "n"));
+        session.Send("y");
+        ASSERT_TRUE(session.WaitForText("DAY: DESCRIPTION:")) << session.ScreenText();
+        session.Send(std::string(4, '\r'));
+        ASSERT_TRUE(session.WaitUntil([&] { return session.CharAt(54, 13) == "5"; })) << session.ScreenText();
+        EXPECT_EQ(session.Background(54, 13), PcBrown);
+        if (c.directColour)
+            EXPECT_EQ(session.BackgroundIndex(54, 13), -1);
+        else
+            EXPECT_GE(session.BackgroundIndex(54, 13), 16);
+    }
+}
+
+}  // namespace

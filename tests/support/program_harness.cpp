@@ -1,0 +1,37 @@
+#include "tests/support/program_harness.h"
+
+#include <fstream>
+
+#include "core/clock.h"
+#include "core/store.h"
+#include "shell/program.h"
+
+#ifndef PAGES_DIR
+#error "PAGES_DIR must name the shipped pages"
+#endif
+
+void ProgramTest::SetUp() {
+    FixClock(15, 3, 2024);
+    Data = Store();
+}
+
+void ProgramTest::TearDown() {
+    ReleaseClock();
+}
+
+void ProgramTest::CopyPages() {
+    for (const auto& entry : std::filesystem::directory_iterator(PAGES_DIR))
+        std::filesystem::copy_file(entry.path(), folder_.Path() / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+void ProgramTest::WriteFile(const std::string& name, const std::string& bytes) {
+    std::ofstream out(folder_.Path() / name, std::ios::binary);
+    out << bytes;
+}
+
+void ProgramTest::RemoveFile(const std::string& name) { std::filesystem::remove(folder_.Path() / name); }
+
+ProgramTest::Outcome ProgramTest::RunProgram(const std::vector<int>& script) {
+    return Run(script, [] { return RunLunavue(); });
+}
