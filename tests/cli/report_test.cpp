@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/cycle_lengths.h"
+#include "cli/commands.h"
 #include "cli/report_command.h"
 #include "core/clock.h"
 #include "core/dates.h"
@@ -278,7 +279,9 @@ TEST_F(ReportTest, TheNameOfTheFileInAnyBytes) {
     EXPECT_EQ(json["file"].text, "r\xC3\xA9gles \"2024\"\\\x1b[31m\xC3\xA9\xC2\x9b");
     // The text never hands the terminal a control character of the name, C0 (ESC) or C1
     // (CSI, U+009B).
+    // Where the terminal reads no UTF-8, the byte 0x9B is CSI also inside a character.
     std::string heading = ReportText(report).substr(0, ReportText(report).find('\n'));
-    EXPECT_EQ(heading, "Lunavue report on r\xE9gles \"2024\"\\?[31m\xC3\xA9?, Friday 15 March 2024");
+    EXPECT_EQ(heading, std::string("Lunavue report on r\xE9gles \"2024\"\\?[31m\xC3\xA9") +
+                           (Utf8Output() ? "?" : "\xC2?") + ", Friday 15 March 2024");
 }
 }  // namespace
