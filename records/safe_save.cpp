@@ -389,15 +389,26 @@ SaveResult SaveBytes(SaveResult result, const char* target, std::string_view tex
                      Identity& written) {
     FileSizeSignalIgnored quietLimit;
     struct stat status {};
-    const bool exists = lstat(target, &status) == 0;
+    bool exists = lstat(target, &status) == 0;
+    if (!exists && errno != ENOENT) return Failure(result, errno);
+    // A pipe is written into without the lock: it may wait for its reader for as long
+    // as the reader takes, and replaces nothing.
+    if (exists && streams && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) {
+        if (int error = WriteStream(target, text); error != 0) return Failure(result, error);
+        result.saved = true;
+        result.streamed = true;
+        return result;
+    }
+
+    FolderLock lock;
+    if (int error = lock.Take(target); error != 0)
+        return Failure(result, error, error == EWOULDBLOCK ? SaveProblem::Busy : SaveProblem::System);
+    EndingSignalsHeld held;
+    // Looked at again under the lock: another Lunavue may have replaced or made the file
+    // while this one waited, and its mode, owner and links are what the save keeps.
+    exists = lstat(target, &status) == 0;
     if (!exists && errno != ENOENT) return Failure(result, errno);
     if (exists && !S_ISREG(status.st_mode)) {
-        if (streams && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) {
-            if (int error = WriteStream(target, text); error != 0) return Failure(result, error);
-            result.saved = true;
-            result.streamed = true;
-            return result;
-        }
         result.kind = status.st_mode & S_IFMT;
         return Failure(result, S_ISDIR(status.st_mode) ? EISDIR : ENODEV, SaveProblem::NotRegular);
     }
@@ -405,11 +416,6 @@ SaveResult SaveBytes(SaveResult result, const char* target, std::string_view tex
     if (exists && ReadOnly(target, status)) return Failure(result, EACCES, SaveProblem::ReadOnly);
     if (!exists && mode == SaveMode::ReplaceAsLoaded && FindKnownFile(target) != nullptr)
         return Failure(result, ESTALE, SaveProblem::ChangedMeanwhile);
-
-    FolderLock lock;
-    if (int error = lock.Take(target); error != 0)
-        return Failure(result, error, error == EWOULDBLOCK ? SaveProblem::Busy : SaveProblem::System);
-    EndingSignalsHeld held;
     if (lock.Held()) RemoveLeftovers(target);
     // A rename would give this name a new file and leave the other names on the old one.
     const bool asLoaded = mode == SaveMode::ReplaceAsLoaded;

@@ -158,7 +158,7 @@ TEST_F(WritersTest, AnAddReadsTheFileOnlyOnceItHoldsTheLock) {
     std::filesystem::copy_file("c.DAT", "editor/c.DAT");
     ASSERT_EQ(RunAlone({"add", "editor/c", "--date", IsoDaysAgo(20), "--temp", "36.77"}).code, 0);
 
-    int folder = open(".", O_RDONLY | O_DIRECTORY);
+    int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(flock(folder, LOCK_EX), 0);
     int gate[2];
     ASSERT_EQ(pipe(gate), 0);
@@ -189,7 +189,7 @@ TEST_F(WritersTest, AWriterThatNeverGetsTheLockChangesNothingAndSaysWhy) {
     std::ifstream before("c.DAT", std::ios::binary);
     std::stringstream bytes;
     bytes << before.rdbuf();
-    int folder = open(".", O_RDONLY | O_DIRECTORY);
+    int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(flock(folder, LOCK_EX), 0);
     Finished run = RunAlone({"add", "c", "--date", IsoDaysAgo(5), "--temp", "36.55"});
     close(folder);
@@ -202,3 +202,66 @@ TEST_F(WritersTest, AWriterThatNeverGetsTheLockChangesNothingAndSaysWhy) {
     EXPECT_EQ(now.str(), bytes.str());
 }
 }  // namespace
+
+namespace {
+// True once the process holds the folder open: a writer does so only to wait for its
+// lock, so by then it has looked at what stands where it will write.
+bool WaitsOnFolder(pid_t process, const std::filesystem::path& folder) {
+    const std::filesystem::path fds = "/proc/" + std::to_string(process) + "/fd";
+    for (int tries = 0; tries < 2000; ++tries) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(fds, error))
+            if (std::filesystem::read_symlink(entry.path(), error) == folder) return true;
+        usleep(1000);
+    }
+    return false;
+}
+}  // namespace
+
+// What a writer found before it waited is not what it keeps to: an OUT made read-only
+// while it waited is left alone, not replaced by a file of the writer's own.
+TEST_F(WritersTest, AWriterJudgesTheFileAsItStandsOnceItHoldsTheLock) {
+    ASSERT_EQ(RunAlone({"add", "c", "--start", "--date", IsoDaysAgo(2)}).code, 0);  // a whole cycle to export
+    int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    int err[2], execed[2];
+    ASSERT_EQ(pipe(err), 0);
+    // Closed by the exec: until then the child still holds the test's own descriptors,
+    // the locked folder among them.
+    ASSERT_EQ(pipe2(execed, O_CLOEXEC), 0);
+    pid_t writer = fork();
+    if (writer == 0) {
+        close(execed[0]);
+        dup2(err[1], STDERR_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        execl(LUNAVUE_BINARY, LUNAVUE_BINARY, "export", "c", "--ics", "out.ics", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(err[1]);
+    close(execed[1]);
+    char byte;
+    while (read(execed[0], &byte, 1) > 0) {
+    }
+    close(execed[0]);
+    const bool waiting = WaitsOnFolder(writer, std::filesystem::canonical("."));
+    // The calendar of another export, which its owner then made read-only.
+    { std::ofstream("out.ics") << "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"; }
+    std::filesystem::permissions("out.ics", std::filesystem::perms(0444));
+    flock(folder, LOCK_UN);
+    close(folder);
+    std::string told;
+    char buffer[512];
+    for (ssize_t got; (got = read(err[0], buffer, sizeof buffer)) > 0;) told.append(buffer, static_cast<size_t>(got));
+    close(err[0]);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(waiting) << "the export never waited for the lock";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << told;
+    EXPECT_EQ(told, "lunavue export: out.ics could not be written: it is read-only (its owner may not write it)\n");
+    std::ifstream in("out.ics", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str(), "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    EXPECT_EQ(std::filesystem::status("out.ics").permissions(), std::filesystem::perms(0444));
+}
