@@ -21,8 +21,7 @@ int OpenIgnoringCase(const char* path, char (&found)[PathCapacity]) {
     found[0] = '\0';
     errno = ENOENT;
     char folder[PathCapacity];
-    const char* slash = std::strrchr(path, '/');
-    const char* leaf = slash == nullptr ? path : slash + 1;
+    const char* leaf = LeafOf(path);
     if (*leaf == '\0') return -1;
     FolderOf(path, folder);
     DIR* entries = opendir(folder);
@@ -39,7 +38,7 @@ int OpenIgnoringCase(const char* path, char (&found)[PathCapacity]) {
     closedir(entries);
     errno = ENOENT;
     if (match[0] == '\0') return -1;
-    int length = slash == nullptr ? std::snprintf(found, sizeof found, "%s", match)
+    int length = leaf == path ? std::snprintf(found, sizeof found, "%s", match)
                                   : std::snprintf(found, sizeof found, "%s/%s", folder, match);
     if (length < 0 || length >= PathCapacity) {
         found[0] = '\0';
