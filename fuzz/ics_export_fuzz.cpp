@@ -26,6 +26,7 @@
 #include "core/store.h"
 #include "records/calendar_file.h"
 #include "records/record_text.h"
+#include "fuzz/fuzz_input.h"
 #include "tests/support/independent_utf8.h"
 
 namespace {
@@ -156,20 +157,7 @@ void CheckText(std::string_view bytes) {
     if (unfolded != bytes) Fail("the fold of raw bytes", "does not unfold to the bytes", folded);
 }
 
-struct Reader {
-    std::string_view rest;
-    std::uint8_t Byte() {
-        if (rest.empty()) return 0;
-        auto b = static_cast<std::uint8_t>(rest.front());
-        rest.remove_prefix(1);
-        return b;
-    }
-    std::string_view Take(size_t count) {
-        std::string_view taken = rest.substr(0, count);
-        rest.remove_prefix(taken.size());
-        return taken;
-    }
-};
+using Reader = FuzzInput;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -31,6 +31,7 @@
 #include "graphs/combination_graph.h"
 #include "graphs/temperature_chart.h"
 #include "records/record_text.h"
+#include "fuzz/fuzz_input.h"
 #include "tests/support/independent_utf8.h"
 
 namespace {
@@ -144,22 +145,10 @@ void CheckDocument(std::string_view svg) {
     if (roots != 1) Fail(std::to_string(roots) + " root elements", svg);
 }
 
-struct Reader {
-    std::string_view rest;
-    std::uint8_t Byte() {
-        if (rest.empty()) return 0;
-        auto b = static_cast<std::uint8_t>(rest.front());
-        rest.remove_prefix(1);
-        return b;
-    }
+struct Reader : FuzzInput {
     int Coordinate() {  // mostly on a 640 x 480 canvas, now and then far off it
         int value = Byte() | (Byte() << 8);
         return (value & 0x8000) != 0 ? value - 0x10000 : value % 700 - 30;
-    }
-    std::string_view Take(size_t count) {
-        std::string_view taken = rest.substr(0, count);
-        rest.remove_prefix(taken.size());
-        return taken;
     }
 };
 
