@@ -63,8 +63,8 @@ void CellOf(Int16 day, Int16 month, Int16 year, Int16& column, Int16& row) {
     Int16 gridColumn, gridRow;
     GridPlaceOf(month, year, gridColumn, gridRow);
     Int16 firstWeekday = WeekdayOf(1, month, year);
-    // WeekdayOf counts on past the month's end, so a day beyond it gets its place too.
-    column = static_cast<Int16>(23 * gridColumn + 7 + 3 * WeekdayOf(day, month, year));
+    // Counted on from the first, so a day beyond the month's end gets its place too.
+    column = static_cast<Int16>(23 * gridColumn + 7 + 3 * (((firstWeekday + day - 1) % 7 + 7) % 7));
     row = static_cast<Int16>(8 * gridRow + 7 + (day + firstWeekday - 1) / 7);
 }
 
@@ -88,7 +88,7 @@ void DrawMonth(Int16 month, Int16 year, EditMode mode) {
     Int16 days = DaysInMonth(month, year);
     Int16 firstWeekday = WeekdayOf(1, month, year);
     for (Int16 day = 1; day <= days; ++day) {
-        MoveCursor(23 * gridColumn + 7 + 3 * WeekdayOf(day, month, year),
+        MoveCursor(23 * gridColumn + 7 + 3 * (((firstWeekday + day - 1) % 7 + 7) % 7),
                    8 * gridRow + 7 + (day + firstWeekday - 1) / 7);
         WriteDayNumber(day);
         MarkDay(day, month, year, monthColumn, mode);

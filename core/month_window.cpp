@@ -50,12 +50,13 @@ void StepOneDay(Int16& day, Int16& column) {
 }
 
 namespace {
-// Sum of the month lengths of the columns first..last.
-int DaysOfColumns(int first, int last) {
+// Sum of the month lengths of the columns first..last. One clock reading for all of
+// them: the calendar asks this for every day it draws.
+int DaysOfColumns(int first, int last, const ClockReading& now) {
     int sum = 0;
     for (int column = first; column <= last; ++column) {
         Int16 month, year;
-        MonthOf(static_cast<Int16>(column), month, year);
+        MonthOf(static_cast<Int16>(column), month, year, now);
         sum += DaysInMonth(month, year);
     }
     return sum;
@@ -64,10 +65,10 @@ int DaysOfColumns(int first, int last) {
 
 Int16 WeekdayOf(Int16 day, Int16 month, Int16 year) {
     ClockReading now = ReadClock();
-    Int16 column = ColumnOf(month, year);
+    Int16 column = ColumnOf(month, year, now);
     int toToday;
     if (column <= 23)
-        toToday = (DaysInMonth(month, year) - day) + DaysOfColumns(column + 1, 23) + now.Day;
+        toToday = (DaysInMonth(month, year) - day) + DaysOfColumns(column + 1, 23, now) + now.Day;
     else
         toToday = now.Day - day;
     int remainder = toToday % 7;  // keeps the sign of toToday, as the rule needs
@@ -75,9 +76,10 @@ Int16 WeekdayOf(Int16 day, Int16 month, Int16 year) {
 }
 
 Int16 DaysBetween(Int16 day1, Int16 month1, Int16 year1, Int16 day2, Int16 month2, Int16 year2) {
-    Int16 column1 = ColumnOf(month1, year1);
-    Int16 column2 = ColumnOf(month2, year2);
+    ClockReading now = ReadClock();
+    Int16 column1 = ColumnOf(month1, year1, now);
+    Int16 column2 = ColumnOf(month2, year2, now);
     if (column1 == column2) return static_cast<Int16>(day2 - day1);
     int rest = DaysInMonth(month1, year1) - day1;
-    return static_cast<Int16>(rest + DaysOfColumns(column1 + 1, column2 - 1) + day2);
+    return static_cast<Int16>(rest + DaysOfColumns(column1 + 1, column2 - 1, now) + day2);
 }

@@ -14,6 +14,9 @@
 //
 // One token stands for another program that rewrites the data files meanwhile, so that
 // saves meet files changed on disk.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -136,9 +140,15 @@ private:
         std::abort();
     }
     // The menu waits for its choice: the screen shows it and the cursor stands on ">".
+    // Read from the cells in place: this runs for every key.
     static bool ShowsTheMenu(const ScreenModel& model) {
-        return model.CursorColumn() == 4 && model.CursorRow() == 22 && model.RowText(5).rfind("  <H>elp", 0) == 0 &&
-               model.RowText(22).rfind("   > ", 0) == 0;
+        return model.CursorColumn() == 4 && model.CursorRow() == 22 && RowStartsWith(model, 5, "  <H>elp") &&
+               RowStartsWith(model, 22, "   > ");
+    }
+    static bool RowStartsWith(const ScreenModel& model, int row, std::string_view text) {
+        for (size_t i = 0; i < text.size(); ++i)
+            if (model.At(static_cast<int>(i) + 1, row).ch != static_cast<std::uint8_t>(text[i])) return false;
+        return true;
     }
     static void CheckStore() {
         const char* broken = StoreInvariantViolation();
@@ -150,17 +160,23 @@ private:
     }
 
     // A line more at the end of every data file in the folder: a save over one of them
-    // then has to ask first.
+    // then has to ask first. Plain calls, as the folder may hold hundreds of saves.
     static void ChangeDataFiles() {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
-            std::string extension = entry.path().extension().string();
-            if (!entry.is_regular_file(error) || (extension != ".DAT" && extension != ".dat")) continue;
-            std::FILE* file = std::fopen(entry.path().c_str(), "ab");
-            if (file == nullptr) continue;
-            std::fputs("changed elsewhere\r\n", file);
-            std::fclose(file);
+        DIR* folder = ::opendir(".");
+        if (folder == nullptr) return;
+        static constexpr char Line[] = "changed elsewhere\r\n";
+        while (const dirent* entry = ::readdir(folder)) {
+            std::string_view name = entry->d_name;
+            if (name.size() < 4) continue;
+            std::string_view extension = name.substr(name.size() - 4);
+            if (extension != ".DAT" && extension != ".dat") continue;
+            int file = ::open(entry->d_name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (file < 0) continue;
+            struct stat status;
+            if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode)) (void)!::write(file, Line, sizeof Line - 1);
+            ::close(file);
         }
+        ::closedir(folder);
     }
 
     std::vector<int> script_;

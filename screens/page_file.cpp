@@ -48,15 +48,17 @@ bool PageFile::AtEnd() {
 
 int PageFile::ReadLine(char (&line)[MaxPageLine + 1]) {
     int length = 0;
+    // A character at a time without taking the stream's lock for each: only this page
+    // reads the file, and a page is read whole every time it is shown.
     for (;;) {
-        int ch = std::getc(file_);
+        int ch = getc_unlocked(file_);
         if (ch == EOF) break;
         if (ch == CtrlZ) {
             std::ungetc(ch, file_);  // the end stays the end for every later read
             break;
         }
         if (ch == '\r') {
-            int after = std::getc(file_);
+            int after = getc_unlocked(file_);
             if (after != '\n' && after != EOF) std::ungetc(after, file_);
             break;
         }

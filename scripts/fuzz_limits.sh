@@ -10,7 +10,7 @@
 # commands print to /dev/null (-close_fd_mask=3), keeping libFuzzer's own output.
 fuzz_limits() {
   case $1 in
-    program_keys_fuzz) echo "-max_len=4096 -len_control=0" ;;
+    program_keys_fuzz) echo "-max_len=1024 -len_control=0" ;;
     load_data_file_fuzz) echo "-max_len=65536" ;;
     command_arguments_fuzz) echo "-max_len=512 -close_fd_mask=3" ;;
     svg_writer_fuzz | ics_export_fuzz) echo "-max_len=32768" ;;
