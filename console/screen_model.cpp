@@ -4,14 +4,16 @@
 #include <cstring>
 
 void ScreenModel::ClearScreen() {
+    const Cell blank = Blank();
     for (auto& row : cells_)
-        for (auto& cell : row) cell = Blank();
+        for (auto& cell : row) cell = blank;
     column_ = 1;
     row_ = 1;
 }
 
 void ScreenModel::ClearToLineEnd() {
-    for (int column = column_; column <= ScreenColumns; ++column) cells_[row_ - 1][column - 1] = Blank();
+    const Cell blank = Blank();
+    for (int column = column_; column <= ScreenColumns; ++column) cells_[row_ - 1][column - 1] = blank;
 }
 
 void ScreenModel::MoveCursor(int column, int row) {
