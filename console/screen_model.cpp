@@ -68,10 +68,19 @@ void ScreenModel::WriteText(std::string_view text) {
     for (char ch : text) WriteChar(ch);
 }
 
+// By hand rather than by snprintf: the calendar writes every day's number this way each
+// time it draws, and a formatted print costs far more than the digits.
 void ScreenModel::WriteInteger(long value, int width) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%*ld", width, value);
-    WriteText(buffer);
+    char digits[24];
+    int count = 0;
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[count++] = '-';
+    for (int pad = count; pad < width; ++pad) WriteChar(' ');
+    while (count > 0) WriteChar(digits[--count]);
 }
 
 void ScreenModel::WriteReal(double value, int width, int decimals) {

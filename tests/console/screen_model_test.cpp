@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "console/screen_model.h"
 
 namespace {
@@ -88,6 +90,9 @@ TEST(ScreenModelTest, NumbersAreRightAlignedInTheirField) {
         {"integer width 2", [](ScreenModel& s) { s.WriteInteger(7, 2); }, " 7"},
         {"integer width 0", [](ScreenModel& s) { s.WriteInteger(123, 0); }, "123"},
         {"integer wider than field", [](ScreenModel& s) { s.WriteInteger(12345, 2); }, "12345"},
+        {"negative integer in its field", [](ScreenModel& s) { s.WriteInteger(-42, 5); }, "  -42"},
+        {"zero", [](ScreenModel& s) { s.WriteInteger(0, 3); }, "  0"},
+        {"the most negative", [](ScreenModel& s) { s.WriteInteger(LONG_MIN, 0); }, "-9223372036854775808"},
         {"real two decimals", [](ScreenModel& s) { s.WriteReal(28.6, 0, 2); }, "28.60"},
         {"real padded", [](ScreenModel& s) { s.WriteReal(36.567, 6, 2); }, " 36.57"},
     };
