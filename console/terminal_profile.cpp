@@ -55,6 +55,22 @@ bool Named(const char* term, const char* name) {
     return std::strncmp(term, name, length) == 0 && (term[length] == '\0' || term[length] == '-');
 }
 
+// Terminals that take the 256-colour sequences whatever colours their TERM claims, by
+// their TERM: xterm (and what takes its name, kitty's xterm-kitty among them), tmux and
+// GNU screen, which pass the 256 on or bring them down to the outer terminal's, and the
+// emulators that have them from their start. rxvt-unicode may have 88, which number them
+// otherwise.
+constexpr const char* Takes256Terminals[] = {"xterm", "screen", "tmux", "vte",   "gnome",   "konsole", "putty",
+                                             "alacritty", "foot", "kitty", "st", "wezterm", "mlterm"};
+
+bool Takes256(const char* term, bool inTmux, bool inScreen) {
+    if (inTmux || inScreen) return true;
+    if (term == nullptr) return false;
+    for (const char* name : Takes256Terminals)
+        if (Named(term, name)) return true;
+    return false;
+}
+
 // Terminals whose terminfo entries promise the background colour erase, by their TERM.
 // kitty takes xterm's name but its entry makes no such promise.
 constexpr const char* BackgroundEraseTerminals[] = {"xterm", "linux",     "rxvt", "vte", "gnome", "konsole",
@@ -95,7 +111,7 @@ TerminalProfile ProfileFrom(const char* colorterm, const char* term, const char*
     profile.multiplexer = inTmux || inScreen ||
                           (term != nullptr && (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
     profile.linuxConsole = term != nullptr && std::strcmp(term, "linux") == 0;
-    profile.xtermFamily = term != nullptr && Named(term, "xterm");
+    profile.takes256 = Takes256(term, inTmux, inScreen);
     profile.backgroundErase = ErasesInBackground(term, inTmux, inScreen);
     profile.brightWithoutBold = profile.colours != ColourDepth::Ansi16;
     if (term != nullptr)
@@ -127,10 +143,15 @@ std::string SgrColour(int pcColour, bool background, ColourDepth depth) {
     return std::to_string(base + AnsiOrder[pcColour & 7]);
 }
 
+std::string SgrColour(int pcColour, bool background, ColourDepth depth, bool takes256) {
+    const int colour = pcColour & 15;
+    if (depth == ColourDepth::Ansi16 && takes256 && (colour == 6 || colour == 7))
+        return SgrColour(colour, background, ColourDepth::Indexed256);
+    return SgrColour(colour, background, depth);
+}
+
 std::string SgrColour(int pcColour, bool background, const TerminalProfile& profile) {
-    if (profile.colours == ColourDepth::Ansi16 && (pcColour & 15) == 6 && profile.xtermFamily)
-        return SgrColour(pcColour, background, ColourDepth::Indexed256);
-    return SgrColour(pcColour, background, profile.colours);
+    return SgrColour(pcColour, background, profile.colours, profile.takes256);
 }
 
 std::string SgrTextForeground(bool bright, const TerminalProfile& profile) {

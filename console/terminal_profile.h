@@ -16,9 +16,12 @@ struct TerminalProfile {
     std::string charset;         // the locale's character set as nl_langinfo names it
     bool multiplexer = false;    // tmux or GNU screen: escape strings may be taken as titles
     bool linuxConsole = false;   // TERM=linux: the console font fills only some block glyphs
-    // TERM=xterm*: xterm and the terminals that take its name understand 256-colour
-    // sequences also where TERM claims sixteen colours.
-    bool xtermFamily = false;
+    // TERM names a terminal known to take the 256-colour sequences also where TERM claims
+    // eight or sixteen colours: xterm and those that take its name, the multiplexers (which
+    // bring the colour down to what the terminal outside them shows) and the newer
+    // emulators under their own names. Not rxvt-unicode's 88 colours nor the Linux console,
+    // whose sixteen are the PC's anyway.
+    bool takes256 = false;
     // TERM names a terminal known to show SGR 90..97 as the bright colours by themselves;
     // one not known gets bold with them, as the oldest need.
     bool brightWithoutBold = false;
@@ -39,9 +42,12 @@ TerminalProfile ProfileFrom(const char* colorterm, const char* term, const char*
 // bits, the nearest of the fixed 256 (never 0..15, which themes change), or the ANSI
 // colour of the sixteen.
 std::string SgrColour(int pcColour, bool background, ColourDepth depth);
-// The same for this terminal: at sixteen colours brown is taken from the 256 where the
-// terminal has them, since most show ANSI colour 3 as yellow (the Linux console, whose
-// colour 3 is brown, and unknown terminals get the plain form).
+// The same at sixteen colours for a terminal that takes the 256 (takes256): light grey and
+// brown come from the 256 there, since such terminals show ANSI colour 7 nearly as bright
+// as the bright white (xterm E5E5E5 beside FFFFFF) and colour 3 as yellow. Elsewhere, and
+// at the other depths, as above.
+std::string SgrColour(int pcColour, bool background, ColourDepth depth, bool takes256);
+// The same for this terminal.
 std::string SgrColour(int pcColour, bool background, const TerminalProfile& profile);
 // The SGR parameters of the text screen's foreground: light grey, or white for high
 // intensity, as the colour alone where the terminal allows it.

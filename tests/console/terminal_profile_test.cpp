@@ -59,27 +59,31 @@ TEST(TerminalProfile, ColoursAsThePcShowsThemAtEachDepth) {
 }  // namespace
 
 namespace {
-// At sixteen colours TERM decides how brown and the bright white are sent.
+// At sixteen colours TERM decides how light grey, brown and the bright white are sent.
 TEST(TerminalProfile, SixteenColourTerminalsAreKnownByName) {
     struct Case {
         const char* term;
-        bool xtermFamily;
+        bool takes256;
         bool brightWithoutBold;
     } cases[] = {
         {"xterm", true, true},         {"xterm-16color", true, true}, {"linux", false, true},
-        {"rxvt-unicode", false, true}, {"st", false, true},           {"screen", false, false},
-        {"vt100", false, false},       {"sterm", false, false},       {"xtermlike", false, false},
-        {nullptr, false, false},
+        {"rxvt-unicode", false, true}, {"st", true, true},            {"screen", true, false},
+        {"screen-bce", true, false},   {"screen.linux", false, false}, {"tmux", true, true},
+        {"foot", true, true},          {"vt100", false, false},       {"sterm", false, false},
+        {"xtermlike", false, false},   {"screenish", false, false},   {nullptr, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.term ? c.term : "(no TERM)");
         TerminalProfile profile = ProfileFrom(nullptr, c.term, nullptr, nullptr, "UTF-8");
         EXPECT_EQ(profile.colours, ColourDepth::Ansi16);
-        EXPECT_EQ(profile.xtermFamily, c.xtermFamily);
+        EXPECT_EQ(profile.takes256, c.takes256);
         EXPECT_EQ(profile.brightWithoutBold, c.brightWithoutBold);
     }
     // Past sixteen colours no terminal needs bold for the bright white.
     EXPECT_TRUE(ProfileFrom("truecolor", nullptr, nullptr, nullptr, "UTF-8").brightWithoutBold);
+    // Inside a multiplexer the multiplexer reads the colours, whatever TERM was left.
+    EXPECT_TRUE(ProfileFrom(nullptr, "vt100", "/tmp/tmux-0/default,1,0", nullptr, "UTF-8").takes256);
+    EXPECT_TRUE(ProfileFrom(nullptr, "vt100", nullptr, "1234.pts-0.host", "UTF-8").takes256);
 }
 }  // namespace
 

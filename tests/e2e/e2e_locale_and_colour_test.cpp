@@ -136,18 +136,23 @@ TEST(Locales, PagesAndATypedNameReadCleanlyInEachLocale) {
                                        << " (bash scripts/setup.sh generates it)";
 }
 
-// A brown day-type cell and the bright title at each colour depth: brown is brown, not
-// yellow, and high intensity is the bright white without bold.
+// A brown day-type cell, the bright title and the normal rule under it at each colour
+// depth: brown is brown, not yellow, high intensity is the bright white without bold where
+// the terminal is known to show it, and normal text is the PC's grey where the terminal's
+// own colour 7 would stand next to the bright white (xterm's E5E5E5).
 TEST(Colours, BrownAndBrightAtEachDepth) {
     struct DepthCase {
         const char* name;
         std::vector<std::pair<std::string, std::string>> environment;
         bool directColour;  // 24 bits, else one of the 256 beyond the sixteen a theme changes
+        bool boldBright;    // high intensity in bold too, for a terminal that may need it
+        int greyIndex;      // the palette index of normal text; -1 for 24 bits
     };
     const DepthCase cases[] = {
-        {"24-bit colour", {{"COLORTERM", "truecolor"}}, true},
-        {"256 colours", {{"TERM", "xterm-256color"}}, false},
-        {"xterm at sixteen colours", {{"TERM", "xterm"}}, false},
+        {"24-bit colour", {{"COLORTERM", "truecolor"}}, true, false, -1},
+        {"256 colours", {{"TERM", "xterm-256color"}}, false, false, 248},
+        {"xterm at sixteen colours", {{"TERM", "xterm"}}, false, false, 248},
+        {"GNU screen at sixteen colours", {{"TERM", "screen"}}, false, true, 248},
     };
     for (const DepthCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,8 +162,9 @@ TEST(Colours, BrownAndBrightAtEachDepth) {
         ASSERT_TRUE(session.Start());
         ASSERT_NO_FATAL_FAILURE(ReachMenu(session));
         EXPECT_TRUE(session.Bright(25, 1)) << "the title";
-        EXPECT_FALSE(session.Bold(25, 1));
+        EXPECT_EQ(session.Bold(25, 1), c.boldBright);
         EXPECT_FALSE(session.Bright(25, 2)) << "the rule under it";
+        EXPECT_EQ(session.ForegroundIndex(25, 2), c.greyIndex);
 
         // The descriptions of the day types are asked in turn, each beside its number on
         // its colour; the fifth is brown.
