@@ -60,8 +60,8 @@ bool Named(const char* term, const char* name) {
 // GNU screen, which pass the 256 on or bring them down to the outer terminal's, and the
 // emulators that have them from their start. rxvt-unicode may have 88, which number them
 // otherwise.
-constexpr const char* Takes256Terminals[] = {"xterm", "screen", "tmux", "vte",   "gnome",   "konsole", "putty",
-                                             "alacritty", "foot", "kitty", "st", "wezterm", "mlterm"};
+constexpr const char* Takes256Terminals[] = {"xterm",     "screen", "tmux",  "vte", "gnome",   "konsole", "putty",
+                                             "alacritty", "foot",   "kitty", "st",  "wezterm", "mlterm"};
 
 bool Takes256(const char* term, bool inTmux, bool inScreen) {
     if (inTmux || inScreen) return true;

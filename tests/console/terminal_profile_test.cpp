@@ -66,11 +66,14 @@ TEST(TerminalProfile, SixteenColourTerminalsAreKnownByName) {
         bool takes256;
         bool brightWithoutBold;
     } cases[] = {
-        {"xterm", true, true},         {"xterm-16color", true, true}, {"linux", false, true},
-        {"rxvt-unicode", false, true}, {"st", true, true},            {"screen", true, false},
-        {"screen-bce", true, false},   {"screen.linux", false, false}, {"tmux", true, true},
-        {"foot", true, true},          {"vt100", false, false},       {"sterm", false, false},
-        {"xtermlike", false, false},   {"screenish", false, false},   {nullptr, false, false},
+        {"xterm", true, true},       {"xterm-16color", true, true},
+        {"linux", false, true},      {"rxvt-unicode", false, true},
+        {"st", true, true},          {"screen", true, false},
+        {"screen-bce", true, false}, {"screen.linux", false, false},
+        {"tmux", true, true},        {"foot", true, true},
+        {"vt100", false, false},     {"sterm", false, false},
+        {"xtermlike", false, false}, {"screenish", false, false},
+        {nullptr, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.term ? c.term : "(no TERM)");
