@@ -213,7 +213,7 @@ CellPicture FoldPicture(const Picture& picture, int columns, int rows, const Cel
 
 namespace {
 std::string CellColour(int colour, bool background, const CellStyle& style) {
-    return SgrColour(colour, background, style.depth, style.takes256);
+    return SgrColour(colour, background, style.depth, style.from256);
 }
 }  // namespace
 

@@ -210,7 +210,7 @@ std::string ImageBytes(const TerminalSize& size) {
 
 CellStyle StyleOfCells() {
     const TerminalProfile& profile = ActiveProfile();
-    return {state.mode->kind == DisplayKind::ColourCells, profile.colours, !profile.utf8, profile.takes256};
+    return {state.mode->kind == DisplayKind::ColourCells, profile.colours, !profile.utf8, profile.from256};
 }
 
 std::string CellBytes(const TerminalSize& size) {

@@ -138,7 +138,8 @@ TEST(ScreenEncoder, AnUnknownCursorIsPlacedAbsolutely) {
 // COLORTERM and the multiplexer's variables name the terminal. Where the terminal is known
 // to take the 256 colours, light grey and brown come from them at sixteen colours: such
 // terminals show ANSI colour 7 next to the bright white (xterm E5E5E5, FFFFFF) and
-// colour 3 as yellow. Where it is not known, the plain sixteen.
+// colour 3 as yellow; under GNU screen the grey alone. Where nothing is known, the plain
+// sixteen.
 TEST(ScreenEncoder, GreyBrightAndBrownAsEachTerminalIsSentThem) {
     struct Case {
         const char* colorterm;
@@ -152,9 +153,12 @@ TEST(ScreenEncoder, GreyBrightAndBrownAsEachTerminalIsSentThem) {
         {nullptr, "xterm", nullptr, nullptr, "0;38;5;248;40", "0;97;40", "0;38;5;248;48;5;130"},
         {nullptr, "xterm-16color", nullptr, nullptr, "0;38;5;248;40", "0;97;40", "0;38;5;248;48;5;130"},
         {nullptr, "xterm-kitty", nullptr, nullptr, "0;38;5;248;40", "0;97;40", "0;38;5;248;48;5;130"},
-        {nullptr, "screen", nullptr, "1234.pts-0.host", "0;22;38;5;248;40", "0;1;97;40", "0;22;38;5;248;48;5;130"},
-        {nullptr, "screen", nullptr, nullptr, "0;22;38;5;248;40", "0;1;97;40", "0;22;38;5;248;48;5;130"},
-        {nullptr, "screen-bce", nullptr, nullptr, "0;22;38;5;248;40", "0;1;97;40", "0;22;38;5;248;48;5;130"},
+        // GNU screen turns 130 red for a terminal outside it that claims eight colours.
+        {nullptr, "screen", nullptr, "1234.pts-0.host", "0;22;38;5;248;40", "0;1;97;40", "0;22;38;5;248;43"},
+        {nullptr, "screen", nullptr, nullptr, "0;22;38;5;248;40", "0;1;97;40", "0;22;38;5;248;43"},
+        {nullptr, "screen-bce", nullptr, nullptr, "0;22;38;5;248;40", "0;1;97;40", "0;22;38;5;248;43"},
+        {nullptr, "screen", "/tmp/tmux-0/default,1,0", nullptr, "0;22;38;5;248;40", "0;1;97;40",
+         "0;22;38;5;248;48;5;130"},
         {nullptr, "tmux", "/tmp/tmux-0/default,1,0", nullptr, "0;38;5;248;40", "0;97;40", "0;38;5;248;48;5;130"},
         {nullptr, "st", nullptr, nullptr, "0;38;5;248;40", "0;97;40", "0;38;5;248;48;5;130"},
         {nullptr, "alacritty", nullptr, nullptr, "0;38;5;248;40", "0;97;40", "0;38;5;248;48;5;130"},

@@ -239,7 +239,7 @@ TEST_F(TerminalOutputTest, ColoursAsEachTerminalTakesThem) {
         "\x1b[9B\x1b[97;43mX\x1b[37;40mY",       // the console's colour 3 is brown
         // xterm's colour 3 is yellow and its 7 next to the bright white: 130 is brown, 248 grey
         "\x1b[9B\x1b[97;48;5;130mX\x1b[38;5;248;40mY",
-        "\x1b[9B\x1b[1;97;48;5;130mX\x1b[22;38;5;248;40mY",  // as xterm, with bold as before
+        "\x1b[9B\x1b[1;97;43mX\x1b[22;38;5;248;40mY",  // the grey as xterm's, with bold as before
         "\x1b[9B\x1b[38;5;231;48;5;130mX\x1b[38;5;248;48;5;16mY",
         "\x1b[9B\x1b[38;2;255;255;255;48;2;170;85;0mX\x1b[38;2;170;170;170;48;2;0;0;0mY",
     };
