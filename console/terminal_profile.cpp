@@ -59,8 +59,8 @@ bool Named(const char* term, const char* name) {
 // their TERM: xterm (and what takes its name, kitty's xterm-kitty among them), tmux, and
 // the emulators that have them from their start. rxvt-unicode may have 88, which number
 // them otherwise.
-constexpr const char* Takes256Terminals[] = {"xterm", "tmux", "vte", "gnome",   "konsole", "putty",
-                                             "alacritty", "foot", "kitty", "st", "wezterm", "mlterm"};
+constexpr const char* Takes256Terminals[] = {"xterm",     "tmux", "vte",   "gnome", "konsole", "putty",
+                                             "alacritty", "foot", "kitty", "st",    "wezterm", "mlterm"};
 
 constexpr std::uint16_t Grey = 1u << 7;
 constexpr std::uint16_t Brown = 1u << 6;
