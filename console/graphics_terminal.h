@@ -31,6 +31,13 @@ public:
     // True once after the terminal was resized or brought back from the background
     // while the graphics screen was up: what it showed is lost.
     virtual bool TakeScreenChange() = 0;
+    // The window is smaller than the picture can be shown in: than the text screens need,
+    // or than the window was when the graphics screen began, if that was smaller still
+    // (the picture is laid out for it). The picture is not shown then: the terminal shows
+    // the notice the text screens get (once for each size, keys typed at it dropped)
+    // until a change of size, which TakeScreenChange reports.
+    virtual bool WindowTooSmall() = 0;
+    virtual void ShowSizeNotice() = 0;
 };
 
 // The terminal the graphics screen is shown on; nullptr (the default) shows nothing

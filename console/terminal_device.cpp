@@ -263,13 +263,13 @@ void TerminalDevice::PollOnce(int waitMs) {
     // that wait did not pass, or the held start would come out as keys of its own.
     if (!room && InputWaiting()) heldBackMs_ += NowMs() - start;
     decoder_.Expire(DecoderNow(), pending_);
-    if (TooSmall() && !graphicsScreen_) TakeNoticeKeys();
+    if (TooSmall()) TakeNoticeKeys();
 }
 
 // Hands decoded keys to the console, unless the terminal is too small to show what they
-// would act on.
+// would act on: the text screen or the picture.
 bool TerminalDevice::DeliverPending(KeyQueue& keys) {
-    if (pending_.Empty() || (TooSmall() && !graphicsScreen_)) return false;
+    if (pending_.Empty() || TooSmall()) return false;
     keysHanded_ = true;
     while (!pending_.Empty()) {
         unsigned char code = pending_.Pop();
@@ -381,6 +381,11 @@ void TerminalDevice::BeginGraphicsScreen() {
     showCursor_ = true;
     graphicsScreen_ = true;
     screenChanged_ = false;
+    // A picture laid out for a smaller window (a command's, in a pane of 80 x 23) shows
+    // in it; below that its texts would overlap.
+    graphicsColumns_ = columns_ < MinimumColumns ? columns_ : MinimumColumns;
+    graphicsRows_ = rows_ < MinimumRows ? rows_ : MinimumRows;
+    noticeColumns_ = -1;
 }
 
 void TerminalDevice::EndGraphicsScreen() {

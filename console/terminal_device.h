@@ -67,8 +67,11 @@ public:
     int TerminalColumns() const { return columns_; }
     int TerminalRows() const { return rows_; }
 
-    // The graphics screen's side: while it is up the text screen is not drawn, keys are
-    // delivered whatever the size, and a resize is reported to it instead of repainted.
+    // The graphics screen's side: while it is up the text screen is not drawn and a resize
+    // is reported to it instead of repainted. A window that shrinks below the text screens'
+    // size (or below its size at the beginning, if that was smaller) is too small for the
+    // picture: the graphics screen shows the text screens' notice, and keys typed at it
+    // are dropped as they are there.
     bool IsTerminal() override;
     void Write(std::string_view bytes) override;
     std::string Query(std::string_view request, int timeoutMs) override;
@@ -76,6 +79,8 @@ public:
     void BeginGraphicsScreen() override;
     void EndGraphicsScreen() override;
     bool TakeScreenChange() override;
+    bool WindowTooSmall() override { return TooSmall(); }
+    void ShowSizeNotice() override;
 
     // For a command that shows one screen and goes (the chart): its screen stands on the
     // terminal's alternate screen, and the shell's screen comes back as it was when the
@@ -90,10 +95,12 @@ private:
     static constexpr int OutputCapacity = 1 << 16;
 
     void QuerySize();
-    bool TooSmall() const { return columns_ < MinimumColumns || rows_ < MinimumRows; }
+    bool TooSmall() const {
+        if (graphicsScreen_) return columns_ < graphicsColumns_ || rows_ < graphicsRows_;
+        return columns_ < MinimumColumns || rows_ < MinimumRows;
+    }
     bool TakeSignalFlags();
     void RepaintAfterSignal();
-    void ShowSizeNotice();
     void AskForWholeScreen();
     void TakeNoticeKeys();
     int LeaveRow(const ScreenModel& model) const;
@@ -158,5 +165,7 @@ private:
     void (*endHook_)(int) = nullptr;
 
     bool graphicsScreen_ = false;
-    bool screenChanged_ = false;  // resized or continued since the graphics screen last looked
+    bool screenChanged_ = false;            // resized or continued since the graphics screen last looked
+    int graphicsColumns_ = MinimumColumns;  // the least window the picture is shown in
+    int graphicsRows_ = MinimumRows;
 };

@@ -55,6 +55,30 @@ bool Named(const char* term, const char* name) {
     return std::strncmp(term, name, length) == 0 && (term[length] == '\0' || term[length] == '-');
 }
 
+// Terminals that take the 256-colour sequences whatever colours their TERM claims, by
+// their TERM: xterm (and what takes its name, kitty's xterm-kitty among them), tmux, and
+// the emulators that have them from their start. rxvt-unicode may have 88, which number
+// them otherwise.
+constexpr const char* Takes256Terminals[] = {"xterm",     "tmux", "vte",   "gnome", "konsole", "putty",
+                                             "alacritty", "foot", "kitty", "st",    "wezterm", "mlterm"};
+
+constexpr std::uint16_t Grey = 1u << 7;
+constexpr std::uint16_t Brown = 1u << 6;
+
+// GNU screen brings the 256 down to the eight of a terminal outside whose TERM claims
+// eight (Debian's xterm), by thresholds that turn brown's 130 red, the colour of a start
+// day, where ANSI 3 stays yellow; its grey 248 becomes colour 7 there, as 37 would, and
+// stays grey where screen passes the 256 on. TERM=screen outside tmux is taken for it.
+std::uint16_t ColoursFrom256(const char* term, bool inTmux, bool inScreen) {
+    if (inScreen) return Grey;
+    if (inTmux) return Grey | Brown;
+    if (term == nullptr) return 0;
+    if (Named(term, "screen")) return Grey;
+    for (const char* name : Takes256Terminals)
+        if (Named(term, name)) return Grey | Brown;
+    return 0;
+}
+
 // Terminals whose terminfo entries promise the background colour erase, by their TERM.
 // kitty takes xterm's name but its entry makes no such promise.
 constexpr const char* BackgroundEraseTerminals[] = {"xterm", "linux",     "rxvt", "vte", "gnome", "konsole",
@@ -95,7 +119,7 @@ TerminalProfile ProfileFrom(const char* colorterm, const char* term, const char*
     profile.multiplexer = inTmux || inScreen ||
                           (term != nullptr && (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
     profile.linuxConsole = term != nullptr && std::strcmp(term, "linux") == 0;
-    profile.xtermFamily = term != nullptr && Named(term, "xterm");
+    profile.from256 = ColoursFrom256(term, inTmux, inScreen);
     profile.backgroundErase = ErasesInBackground(term, inTmux, inScreen);
     profile.brightWithoutBold = profile.colours != ColourDepth::Ansi16;
     if (term != nullptr)
@@ -127,10 +151,15 @@ std::string SgrColour(int pcColour, bool background, ColourDepth depth) {
     return std::to_string(base + AnsiOrder[pcColour & 7]);
 }
 
+std::string SgrColour(int pcColour, bool background, ColourDepth depth, std::uint16_t from256) {
+    const int colour = pcColour & 15;
+    if (depth == ColourDepth::Ansi16 && ((from256 >> colour) & 1) != 0)
+        return SgrColour(colour, background, ColourDepth::Indexed256);
+    return SgrColour(colour, background, depth);
+}
+
 std::string SgrColour(int pcColour, bool background, const TerminalProfile& profile) {
-    if (profile.colours == ColourDepth::Ansi16 && (pcColour & 15) == 6 && profile.xtermFamily)
-        return SgrColour(pcColour, background, ColourDepth::Indexed256);
-    return SgrColour(pcColour, background, profile.colours);
+    return SgrColour(pcColour, background, profile.colours, profile.from256);
 }
 
 std::string SgrTextForeground(bool bright, const TerminalProfile& profile) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,13 @@ struct TerminalProfile {
     std::string charset;         // the locale's character set as nl_langinfo names it
     bool multiplexer = false;    // tmux or GNU screen: escape strings may be taken as titles
     bool linuxConsole = false;   // TERM=linux: the console font fills only some block glyphs
-    // TERM=xterm*: xterm and the terminals that take its name understand 256-colour
-    // sequences also where TERM claims sixteen colours.
-    bool xtermFamily = false;
+    // The PC colours, one bit each (1 << colour), that go out as the nearest of the 256 at
+    // sixteen colours: light grey and brown where TERM names a terminal known to take the
+    // 256 although it claims fewer, since such terminals show ANSI colour 7 nearly as
+    // bright as the bright white (xterm E5E5E5 beside FFFFFF) and colour 3 as yellow;
+    // under GNU screen light grey alone (see ColoursFrom256). None elsewhere: not for
+    // rxvt-unicode's 88 colours, nor the Linux console, whose sixteen are the PC's.
+    std::uint16_t from256 = 0;
     // TERM names a terminal known to show SGR 90..97 as the bright colours by themselves;
     // one not known gets bold with them, as the oldest need.
     bool brightWithoutBold = false;
@@ -39,9 +44,10 @@ TerminalProfile ProfileFrom(const char* colorterm, const char* term, const char*
 // bits, the nearest of the fixed 256 (never 0..15, which themes change), or the ANSI
 // colour of the sixteen.
 std::string SgrColour(int pcColour, bool background, ColourDepth depth);
-// The same for this terminal: at sixteen colours brown is taken from the 256 where the
-// terminal has them, since most show ANSI colour 3 as yellow (the Linux console, whose
-// colour 3 is brown, and unknown terminals get the plain form).
+// The same, with the colours of from256 (TerminalProfile::from256) taken from the 256 at
+// sixteen colours.
+std::string SgrColour(int pcColour, bool background, ColourDepth depth, std::uint16_t from256);
+// The same for this terminal.
 std::string SgrColour(int pcColour, bool background, const TerminalProfile& profile);
 // The SGR parameters of the text screen's foreground: light grey, or white for high
 // intensity, as the colour alone where the terminal allows it.

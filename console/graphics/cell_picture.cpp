@@ -213,9 +213,7 @@ CellPicture FoldPicture(const Picture& picture, int columns, int rows, const Cel
 
 namespace {
 std::string CellColour(int colour, bool background, const CellStyle& style) {
-    if (style.brownFrom256 && style.depth == ColourDepth::Ansi16 && (colour & 15) == 6)
-        return SgrColour(colour, background, ColourDepth::Indexed256);
-    return SgrColour(colour, background, style.depth);
+    return SgrColour(colour, background, style.depth, style.from256);
 }
 }  // namespace
 

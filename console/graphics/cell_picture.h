@@ -37,9 +37,9 @@ struct CellStyle {
     bool colour = true;
     ColourDepth depth = ColourDepth::Ansi16;
     bool ascii = false;
-    // At sixteen colours, brown from the 256 where the terminal has them, as the text
-    // screens send it: most terminals show ANSI colour 3 as yellow.
-    bool brownFrom256 = false;
+    // The colours sent from the 256 at sixteen colours (TerminalProfile::from256), as the
+    // text screens send them.
+    std::uint16_t from256 = 0;
 };
 
 // The cell of a pixel, and the first pixel of a cell, along an edge of pixels that is

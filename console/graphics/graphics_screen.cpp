@@ -210,7 +210,7 @@ std::string ImageBytes(const TerminalSize& size) {
 
 CellStyle StyleOfCells() {
     const TerminalProfile& profile = ActiveProfile();
-    return {state.mode->kind == DisplayKind::ColourCells, profile.colours, !profile.utf8, profile.xtermFamily};
+    return {state.mode->kind == DisplayKind::ColourCells, profile.colours, !profile.utf8, profile.from256};
 }
 
 std::string CellBytes(const TerminalSize& size) {
@@ -289,6 +289,16 @@ void ClearGraphicsScreen() {
 void PresentGraphics() {
     if (!state.open || terminal == nullptr || state.recording) return;
     bool lost = terminal->TakeScreenChange();
+    if (terminal->WindowTooSmall()) {
+        // Fitted into a window smaller than the screens need, the picture would shrink
+        // under texts that keep their size, and cells would fold onto too few: the
+        // notice stands instead, and the picture comes back when the window grows.
+        if (state.shownValid && state.mode->kind == DisplayKind::KittyImage)
+            terminal->Write(KittyImageRemoval(KittyImageId));
+        state.shownValid = false;
+        terminal->ShowSizeNotice();
+        return;
+    }
     if (lost) AskTerminal();
     if (!lost && state.shownValid && state.picture == state.shown) return;
     TerminalSize size = terminal->Size();

@@ -133,6 +133,78 @@ TEST(ScreenEncoder, AnUnknownCursorIsPlacedAbsolutely) {
     rig.ExpectShown(model);
 }
 
+// The attributes each terminal gets for normal text, high intensity and a brown cell, each
+// on its own after someone else's bytes (so they are given whole, from a reset), as TERM,
+// COLORTERM and the multiplexer's variables name the terminal. Where the terminal is known
+// to take the 256 colours, light grey and brown come from them at sixteen colours: such
+// terminals show ANSI colour 7 next to the bright white (xterm E5E5E5, FFFFFF) and
+// colour 3 as yellow; under GNU screen the grey alone. Where nothing is known, the plain
+// sixteen.
+TEST(ScreenEncoder, GreyBrightAndBrownAsEachTerminalIsSentThem) {
+    struct Case {
+        const char* colorterm;
+        const char* term;
+        const char* tmux;
+        const char* sty;
+        const char* grey;    // a letter in normal intensity on black
+        const char* bright;  // a letter in high intensity on black
+        const char* brown;   // a blank on brown
+    } cases[] = {
+        {nullptr, "xterm", nullptr, nullptr, "0;38;5;248;40", "0;97;40", "0;38;5;248;48;5;130"},
+        {nullptr, "xterm-16color", nullptr, nullptr, "0;38;5;248;40", "0;97;40", "0;38;5;248;48;5;130"},
+        {nullptr, "xterm-kitty", nullptr, nullptr, "0;38;5;248;40", "0;97;40", "0;38;5;248;48;5;130"},
+        // GNU screen turns 130 red for a terminal outside it that claims eight colours.
+        {nullptr, "screen", nullptr, "1234.pts-0.host", "0;22;38;5;248;40", "0;1;97;40", "0;22;38;5;248;43"},
+        {nullptr, "screen", nullptr, nullptr, "0;22;38;5;248;40", "0;1;97;40", "0;22;38;5;248;43"},
+        {nullptr, "screen-bce", nullptr, nullptr, "0;22;38;5;248;40", "0;1;97;40", "0;22;38;5;248;43"},
+        {nullptr, "screen", "/tmp/tmux-0/default,1,0", nullptr, "0;22;38;5;248;40", "0;1;97;40",
+         "0;22;38;5;248;48;5;130"},
+        {nullptr, "tmux", "/tmp/tmux-0/default,1,0", nullptr, "0;38;5;248;40", "0;97;40", "0;38;5;248;48;5;130"},
+        {nullptr, "st", nullptr, nullptr, "0;38;5;248;40", "0;97;40", "0;38;5;248;48;5;130"},
+        {nullptr, "alacritty", nullptr, nullptr, "0;38;5;248;40", "0;97;40", "0;38;5;248;48;5;130"},
+        {nullptr, "foot", nullptr, nullptr, "0;38;5;248;40", "0;97;40", "0;38;5;248;48;5;130"},
+        // The console's sixteen are the PC's own; rxvt-unicode's 88 number their colours otherwise.
+        {nullptr, "linux", nullptr, nullptr, "0;37;40", "0;97;40", "0;37;43"},
+        {nullptr, "rxvt-unicode", nullptr, nullptr, "0;37;40", "0;97;40", "0;37;43"},
+        {nullptr, "vt100", nullptr, nullptr, "0;22;37;40", "0;1;97;40", "0;22;37;43"},
+        {nullptr, nullptr, nullptr, nullptr, "0;22;37;40", "0;1;97;40", "0;22;37;43"},
+        {nullptr, "xterm-256color", nullptr, nullptr, "0;38;5;248;48;5;16", "0;38;5;231;48;5;16",
+         "0;38;5;248;48;5;130"},
+        {nullptr, "screen-256color", nullptr, "1234.pts-0.host", "0;38;5;248;48;5;16", "0;38;5;231;48;5;16",
+         "0;38;5;248;48;5;130"},
+        {nullptr, "tmux-256color", "/tmp/tmux-0/default,1,0", nullptr, "0;38;5;248;48;5;16", "0;38;5;231;48;5;16",
+         "0;38;5;248;48;5;130"},
+        {"truecolor", "xterm", nullptr, nullptr, "0;38;2;170;170;170;48;2;0;0;0", "0;38;2;255;255;255;48;2;0;0;0",
+         "0;38;2;170;170;170;48;2;170;85;0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.colorterm ? c.colorterm : "") + " " + (c.term ? c.term : "(no TERM)") +
+                     (c.tmux ? " in tmux" : "") + (c.sty ? " in GNU screen" : ""));
+        Rig rig(ProfileFrom(c.colorterm, c.term, c.tmux, c.sty, "UTF-8"));
+        ScreenModel model;
+        rig.Encode(model);
+        // One cell after another, each sent alone at (10, 5).
+        auto sentFor = [&](bool bright, int background, char ch) {
+            rig.Encoder().ForgetCursorAndPen();
+            model.MoveCursor(10, 5);
+            if (bright)
+                model.HighIntensity();
+            else
+                model.NormalIntensity();
+            model.SetBackground(background);
+            model.WriteChar(ch);
+            model.MoveCursor(10, 5);
+            std::string sent = rig.Encode(model);
+            rig.ExpectShown(model);
+            return sent;
+        };
+        auto expected = [](const char* sgr, char ch) { return std::string("\x1b[5;10H\x1b[") + sgr + "m" + ch + "\b"; };
+        EXPECT_EQ(sentFor(false, 0, 'g'), expected(c.grey, 'g'));
+        EXPECT_EQ(sentFor(true, 0, 'B'), expected(c.bright, 'B'));
+        EXPECT_EQ(sentFor(false, 6, ' '), expected(c.brown, ' '));
+    }
+}
+
 // Blanks where text stood: an erase to the end of the row, when the terminal fills it with
 // the current background, the window is no wider than the screen, and the blanks are of
 // normal intensity (an erase in high intensity leaves bold cells in some terminals only).

@@ -145,6 +145,7 @@ const NamedProfile ColourProfiles[] = {
     {"unknown terminal", UnknownTerminal()},
     {"linux console", ProfileFrom(nullptr, "linux", nullptr, nullptr, "UTF-8")},
     {"xterm at 16 colours", ProfileFrom(nullptr, "xterm", nullptr, nullptr, "UTF-8")},
+    {"GNU screen at 16 colours", ProfileFrom(nullptr, "screen", nullptr, "1234.pts-0.host", "UTF-8")},
     {"256 colours", ProfileFrom(nullptr, "xterm-256color", nullptr, nullptr, "UTF-8")},
     {"24-bit colour", ProfileFrom("truecolor", "xterm-256color", nullptr, nullptr, "UTF-8")},
 };
@@ -236,7 +237,9 @@ TEST_F(TerminalOutputTest, ColoursAsEachTerminalTakesThem) {
     const char* expected[] = {
         "\x1b[9B\x1b[1;97;43mX\x1b[22;37;40mY",  // bold for a terminal that may not know 97
         "\x1b[9B\x1b[97;43mX\x1b[37;40mY",       // the console's colour 3 is brown
-        "\x1b[9B\x1b[97;48;5;130mX\x1b[37;40mY",  // xterm's colour 3 is yellow; 130 is brown
+        // xterm's colour 3 is yellow and its 7 next to the bright white: 130 is brown, 248 grey
+        "\x1b[9B\x1b[97;48;5;130mX\x1b[38;5;248;40mY",
+        "\x1b[9B\x1b[1;97;43mX\x1b[22;38;5;248;40mY",  // the grey as xterm's, with bold as before
         "\x1b[9B\x1b[38;5;231;48;5;130mX\x1b[38;5;248;48;5;16mY",
         "\x1b[9B\x1b[38;2;255;255;255;48;2;170;85;0mX\x1b[38;2;170;170;170;48;2;0;0;0mY",
     };

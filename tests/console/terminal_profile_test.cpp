@@ -59,23 +59,46 @@ TEST(TerminalProfile, ColoursAsThePcShowsThemAtEachDepth) {
 }  // namespace
 
 namespace {
-// At sixteen colours TERM decides how brown and the bright white are sent.
+// At sixteen colours TERM decides how light grey, brown and the bright white are sent;
+// inside a multiplexer the multiplexer reads the colours, whatever TERM was left.
 TEST(TerminalProfile, SixteenColourTerminalsAreKnownByName) {
     struct Case {
         const char* term;
-        bool xtermFamily;
+        const char* tmux;
+        const char* sty;
+        bool greyFrom256;
+        bool brownFrom256;
         bool brightWithoutBold;
     } cases[] = {
-        {"xterm", true, true},         {"xterm-16color", true, true}, {"linux", false, true},
-        {"rxvt-unicode", false, true}, {"st", false, true},           {"screen", false, false},
-        {"vt100", false, false},       {"sterm", false, false},       {"xtermlike", false, false},
-        {nullptr, false, false},
+        {"xterm", nullptr, nullptr, true, true, true},
+        {"xterm-16color", nullptr, nullptr, true, true, true},
+        {"linux", nullptr, nullptr, false, false, true},
+        {"rxvt-unicode", nullptr, nullptr, false, false, true},
+        {"st", nullptr, nullptr, true, true, true},
+        {"foot", nullptr, nullptr, true, true, true},
+        {"tmux", nullptr, nullptr, true, true, true},
+        {"screen", "/tmp/tmux-0/default,1,0", nullptr, true, true, false},  // tmux's older TERM
+        {"screen", nullptr, "1234.pts-0.host", true, false, false},
+        {"screen", nullptr, nullptr, true, false, false},
+        {"screen-bce", nullptr, nullptr, true, false, false},
+        {"screen.linux", nullptr, nullptr, false, false, false},
+        {"vt100", "/tmp/tmux-0/default,1,0", nullptr, true, true, false},
+        {"vt100", nullptr, "1234.pts-0.host", true, false, false},
+        {"xterm", nullptr, "1234.pts-0.host", true, false, true},
+        {"vt100", nullptr, nullptr, false, false, false},
+        {"sterm", nullptr, nullptr, false, false, false},
+        {"xtermlike", nullptr, nullptr, false, false, false},
+        {"screenish", nullptr, nullptr, false, false, false},
+        {nullptr, nullptr, nullptr, false, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.term ? c.term : "(no TERM)");
-        TerminalProfile profile = ProfileFrom(nullptr, c.term, nullptr, nullptr, "UTF-8");
+        SCOPED_TRACE(std::string(c.term ? c.term : "(no TERM)") + (c.tmux ? " in tmux" : "") +
+                     (c.sty ? " in GNU screen" : ""));
+        TerminalProfile profile = ProfileFrom(nullptr, c.term, c.tmux, c.sty, "UTF-8");
         EXPECT_EQ(profile.colours, ColourDepth::Ansi16);
-        EXPECT_EQ(profile.xtermFamily, c.xtermFamily);
+        EXPECT_EQ((profile.from256 >> 7) & 1, c.greyFrom256 ? 1 : 0);
+        EXPECT_EQ((profile.from256 >> 6) & 1, c.brownFrom256 ? 1 : 0);
+        EXPECT_EQ(profile.from256 & ~0xC0, 0) << "only grey and brown";
         EXPECT_EQ(profile.brightWithoutBold, c.brightWithoutBold);
     }
     // Past sixteen colours no terminal needs bold for the bright white.

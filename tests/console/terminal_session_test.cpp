@@ -267,8 +267,9 @@ TEST_F(TerminalSessionTest, TypicalChangesStayWithinTheirBytes) {
         long at16;
         long at256;
     } bounds[] = {
-        {"menu after a page", 420, 540},
-        {"menu after the results", 420, 530},
+        // At sixteen colours too the grey of normal text is named as one of the 256.
+        {"menu after a page", 480, 540},
+        {"menu after the results", 480, 530},
         {"cursor key left", 3, 3},
         {"cursor key up", 3, 3},
         {"cursor key down", 1, 1},

@@ -177,4 +177,33 @@ TEST(Chart, ShownSteppedAndLeftInATerminal) {
     EXPECT_TRUE(sent.ends_with("\x1b[?1049l")) << "the alternate screen is left last";
     EXPECT_NE(sent.rfind("\x1b[?25h"), std::string::npos) << "the cursor is shown again";
 }
+// A window that shrinks under the chart gets the size notice, not the chart squeezed into
+// it; the keys typed at the notice are dropped, and the chart comes back as it was once
+// the window grows.
+TEST(Chart, AWindowShrunkUnderTheChartShowsTheNoticeUntilItGrows) {
+    SessionOptions options = WithFiles();
+    options.command = {"/bin/sh", "-c", "exec \"$0\" chart SAMPLE", LUNAVUE_BINARY};
+    PtySession session(options);
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.WaitForRow(1, "Cycle 25 of 25: 21 Nov 2026 to 18 Dec 2026, 27 days")) << session.ScreenText();
+    session.Send("\x1b[D");  // Left
+    ASSERT_TRUE(session.WaitForRow(1, "Cycle 24 of 25: 23 Oct 2026 to 21 Nov 2026, 29 days")) << session.ScreenText();
+
+    session.Resize(70, 25);
+    ASSERT_TRUE(session.WaitForText("works); this one is 70 x 25.")) << session.ScreenText();
+    EXPECT_TRUE(session.WaitForText("and keys typed meanwhile are ignored.")) << session.ScreenText();
+    EXPECT_EQ(session.ScreenText().find("Cycle 24"), std::string::npos) << session.ScreenText();
+    session.Send("\x1b[Dq");  // Left and a key that would end the chart
+    session.Pump(300ms);
+    EXPECT_TRUE(session.Running());
+
+    session.Resize(80, 25);
+    EXPECT_TRUE(session.WaitForRow(1, "Cycle 24 of 25: 23 Oct 2026 to 21 Nov 2026, 29 days")) << session.ScreenText();
+    EXPECT_TRUE(session.WaitForRow(25, "Left/Right: cycle before/after   Home/End: first/last   other keys: leave"))
+        << session.ScreenText();
+    session.Pump(300ms);
+    EXPECT_EQ(session.RowText(1).rfind("Cycle 24 of 25: ", 0), 0u) << "no key typed at the notice stepped";
+    session.Send("q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+}
 }  // namespace

@@ -136,18 +136,26 @@ TEST(Locales, PagesAndATypedNameReadCleanlyInEachLocale) {
                                        << " (bash scripts/setup.sh generates it)";
 }
 
-// A brown day-type cell and the bright title at each colour depth: brown is brown, not
-// yellow, and high intensity is the bright white without bold.
+// A brown day-type cell, the bright title and the normal rule under it at each colour
+// depth: brown is brown, not yellow, where the colour reaches the terminal as sent (GNU
+// screen makes 130 red for an outer terminal of eight colours: there it is ANSI 3), high
+// intensity is the bright white without bold where the terminal is known to show it, and
+// normal text is the PC's grey where the terminal's own colour 7 would stand next to the
+// bright white (xterm's E5E5E5).
 TEST(Colours, BrownAndBrightAtEachDepth) {
     struct DepthCase {
         const char* name;
         std::vector<std::pair<std::string, std::string>> environment;
         bool directColour;  // 24 bits, else one of the 256 beyond the sixteen a theme changes
+        bool boldBright;    // high intensity in bold too, for a terminal that may need it
+        int greyIndex;      // the palette index of normal text; -1 for 24 bits
+        bool brownAnsi;     // brown as ANSI colour 3 (GNU screen would make 130 red)
     };
     const DepthCase cases[] = {
-        {"24-bit colour", {{"COLORTERM", "truecolor"}}, true},
-        {"256 colours", {{"TERM", "xterm-256color"}}, false},
-        {"xterm at sixteen colours", {{"TERM", "xterm"}}, false},
+        {"24-bit colour", {{"COLORTERM", "truecolor"}}, true, false, -1, false},
+        {"256 colours", {{"TERM", "xterm-256color"}}, false, false, 248, false},
+        {"xterm at sixteen colours", {{"TERM", "xterm"}}, false, false, 248, false},
+        {"GNU screen at sixteen colours", {{"TERM", "screen"}}, false, true, 248, true},
     };
     for (const DepthCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,8 +165,9 @@ TEST(Colours, BrownAndBrightAtEachDepth) {
         ASSERT_TRUE(session.Start());
         ASSERT_NO_FATAL_FAILURE(ReachMenu(session));
         EXPECT_TRUE(session.Bright(25, 1)) << "the title";
-        EXPECT_FALSE(session.Bold(25, 1));
+        EXPECT_EQ(session.Bold(25, 1), c.boldBright);
         EXPECT_FALSE(session.Bright(25, 2)) << "the rule under it";
+        EXPECT_EQ(session.ForegroundIndex(25, 2), c.greyIndex);
 
         // The descriptions of the day types are asked in turn, each beside its number on
         // its colour; the fifth is brown.
@@ -170,6 +179,8 @@ TEST(Colours, BrownAndBrightAtEachDepth) {
         EXPECT_EQ(session.Background(54, 13), PcBrown);
         if (c.directColour)
             EXPECT_EQ(session.BackgroundIndex(54, 13), -1);
+        else if (c.brownAnsi)
+            EXPECT_EQ(session.BackgroundIndex(54, 13), 3);
         else
             EXPECT_GE(session.BackgroundIndex(54, 13), 16);
     }

@@ -450,6 +450,15 @@ int PtySession::BackgroundIndex(int column, int row) const {
     return colour.indexed.idx;
 }
 
+int PtySession::ForegroundIndex(int column, int row) const {
+    VTermScreenCell cell;
+    if (row < 1 || row > options_.rows || column < 1 || column > options_.columns) return -1;
+    if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return -1;
+    const VTermColor& colour = cell.attrs.reverse ? cell.bg : cell.fg;
+    if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || !VTERM_COLOR_IS_INDEXED(&colour)) return -1;
+    return colour.indexed.idx;
+}
+
 bool PtySession::Bright(int column, int row) const {
     VTermScreenCell cell;
     if (row < 1 || row > options_.rows || column < 1 || column > options_.columns) return false;

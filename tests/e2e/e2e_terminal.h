@@ -84,6 +84,8 @@ public:
     int Background(int column, int row) const;
     // The palette index of a cell's background; -1 for the default or a 24-bit colour.
     int BackgroundIndex(int column, int row) const;
+    // The same of its foreground.
+    int ForegroundIndex(int column, int row) const;
     // High intensity: bold, a bright one of the sixteen, or a colour nearest to one.
     bool Bright(int column, int row) const;
     bool Bold(int column, int row) const;

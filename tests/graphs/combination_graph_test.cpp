@@ -312,26 +312,32 @@ TEST_F(GraphScreenTest, ShownAtOnceAndSentAgainOnlyWhenLost) {
     struct Case {
         const char* what;
         std::vector<int> script;
-        int losses;  // times the terminal loses the picture, one at each of the first waits
+        int losses;    // times the terminal loses the picture, one at each of the first waits
+        bool shrinks;  // the window shrinks below the screens at the first wait, grows at the next
         int images;
+        int notices;
     } cases[] = {
-        {"a key at once", {'q'}, 0, 1},
-        {"waits that end without a key", {TestDevice::Idle, TestDevice::Idle, 'q'}, 0, 1},
-        {"a resize, then a wait", {TestDevice::Idle, TestDevice::Idle, 'q'}, 1, 2},
-        {"two losses", {TestDevice::Idle, TestDevice::Idle, 'q'}, 2, 3},
+        {"a key at once", {'q'}, 0, false, 1, 0},
+        {"waits that end without a key", {TestDevice::Idle, TestDevice::Idle, 'q'}, 0, false, 1, 0},
+        {"a resize, then a wait", {TestDevice::Idle, TestDevice::Idle, 'q'}, 1, false, 2, 0},
+        {"two losses", {TestDevice::Idle, TestDevice::Idle, 'q'}, 2, false, 3, 0},
+        {"shrunk below the screens, then grown", {TestDevice::Idle, TestDevice::Idle, 'q'}, 2, true, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fake.written.clear();
+        fake.notices = 0;
         int losses = c.losses;
         device_.onPresent = [&](const ScreenModel&) {
             if (losses > 0 && GraphicsScreenOpen()) {
                 fake.lost = true;
+                fake.tooSmall = c.shrinks && losses == c.losses;
                 --losses;
             }
         };
         Draw(c.script);
         EXPECT_EQ(images(), c.images);
+        EXPECT_EQ(fake.notices, c.notices);
         EXPECT_EQ(device_.ShortestWaitMs(), -1) << "a wait with a timer";
         EXPECT_TRUE(device_.ScriptDone());
         EXPECT_EQ(ReadKey(), 'q');

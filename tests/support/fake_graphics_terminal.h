@@ -20,6 +20,7 @@ public:
     std::string answer;
     TerminalSize size{80, 25, 0, 0};
     bool lost = false;
+    bool tooSmall = false;  // the window is below the screens' size
 
     std::string written;
     std::vector<std::string> queries;
@@ -27,6 +28,7 @@ public:
     int begins = 0;
     int ends = 0;
     bool graphicsUp = false;
+    int notices = 0;  // times the size notice was shown
 
     bool IsTerminal() override { return terminal; }
     void Write(std::string_view bytes) override { written += bytes; }
@@ -48,6 +50,11 @@ public:
         bool was = lost;
         lost = false;
         return was;
+    }
+    bool WindowTooSmall() override { return tooSmall; }
+    void ShowSizeNotice() override {
+        ++notices;
+        written += "[notice]";
     }
 };
 

@@ -145,23 +145,30 @@ TEST(CellPictureTest, ACellShowsTheColourThatCoversAtLeastHalfOfIt) {
     }
 }
 
-// Brown is sent as the text screens send it, so the graph and the calendars agree.
+// Brown and light grey are sent as the text screens send them, so the graph and the
+// calendars agree: from the 256 at sixteen colours where the terminal takes them (under
+// GNU screen the grey alone).
 TEST(CellPictureTest, BrownIsNotYellowWhereTheTerminalHasTheFixed256) {
     Picture picture;
     picture.canvas.Reset(32, 16, 0);
     picture.canvas.FillRect(8, 0, 15, 7, 6);  // cell (1,0)
+    const std::uint16_t xterm = ProfileFrom(nullptr, "xterm", nullptr, nullptr, "UTF-8").from256;
+    const std::uint16_t screen = ProfileFrom(nullptr, "screen", nullptr, "1234.pts-0.host", "UTF-8").from256;
     struct Case {
         CellStyle style;
         const char* brown;
+        const char* start;  // the grey on black the cells begin from
     } cases[] = {
-        {{true, ColourDepth::Ansi16, false, true}, "48;5;130m"},
-        {{true, ColourDepth::Ansi16, false, false}, "43m"},
-        {{true, ColourDepth::TrueColour, false, true}, "48;2;170;85;0m"},
+        {{true, ColourDepth::Ansi16, false, xterm}, "48;5;130m", "\x1b[0;38;5;248;40m"},
+        {{true, ColourDepth::Ansi16, false, screen}, "43m", "\x1b[0;38;5;248;40m"},
+        {{true, ColourDepth::Ansi16, false, 0}, "43m", "\x1b[0;37;40m"},
+        {{true, ColourDepth::TrueColour, false, xterm}, "48;2;170;85;0m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.brown);
         std::string bytes = EncodeCells(FoldPicture(picture, 4, 2, c.style), c.style);
         EXPECT_NE(bytes.find(c.brown), std::string::npos) << bytes;
+        EXPECT_EQ(bytes.rfind(c.start, 0), 0u) << bytes;
     }
 }
 

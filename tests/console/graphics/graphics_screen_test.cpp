@@ -126,6 +126,59 @@ TEST_F(GraphicsScreenTest, KittyImageIsPlacedInCellsAndDeletedOnClosing) {
     EXPECT_NE(fake_.written.find("\x1b_Ga=d,d=I,i=7431,q=2\x1b\\"), std::string::npos);
 }
 
+// A window that shrinks below what the picture can be shown in gets the terminal's size
+// notice instead of the picture drawn smaller under texts that keep their size (a kitty
+// image taken off first, as the notice's clear need not take it); the picture comes back
+// whole once the window grows, with the window's size asked anew.
+TEST_F(GraphicsScreenTest, ATooSmallWindowGetsTheNoticeUntilItGrows) {
+    struct Case {
+        const char* what;
+        std::string answer;
+        const char* picture;  // what starts each showing of the picture
+    } cases[] = {
+        {"sixel", "\x1b[4;400;640t\x1b[6;16;8t\x1b[?63;4c", "\x1bP"},
+        {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[4;600;960t\x1b[6;24;12t\x1b[?62;c", "\x1b_Ga=T"},
+        {"cells", "", "Press"},
+    };
+    const std::string kittyRemoval = "\x1b_Ga=d,d=I,i=7431,q=2\x1b\\";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_ = FakeTerminal();
+        fake_.answer = c.answer;
+        InstallGraphicsTerminal(&fake_);
+        OpenGraphicsScreen();
+        DrawSomething();
+        PresentGraphics();
+        const std::string first = fake_.written;
+        ASSERT_NE(first.find(c.picture), std::string::npos) << first;
+
+        fake_.written.clear();
+        fake_.size = {60, 20, 0, 0};
+        fake_.tooSmall = true;
+        fake_.lost = true;
+        PresentGraphics();
+        const bool kitty = std::string(c.what) == "kitty";
+        EXPECT_EQ(fake_.written, (kitty ? kittyRemoval : "") + "[notice]");
+        EXPECT_EQ(fake_.queries.size(), 1u) << "a window too small is not measured";
+        // Waits that end without a change, and a further resize within the notice.
+        PresentGraphics();
+        fake_.size = {50, 20, 0, 0};
+        fake_.lost = true;
+        PresentGraphics();
+        EXPECT_EQ(fake_.written.find(c.picture), std::string::npos) << "no picture under the notice";
+        EXPECT_EQ(fake_.written.find(kittyRemoval, kittyRemoval.size()), std::string::npos) << "taken off once";
+
+        fake_.written.clear();
+        fake_.size = {80, 25, 0, 0};
+        fake_.tooSmall = false;
+        fake_.lost = true;
+        PresentGraphics();
+        EXPECT_TRUE(fake_.written == first) << "the picture as it was first shown";
+        EXPECT_EQ(fake_.queries.size(), std::string(c.what) == "cells" ? 1u : 2u);
+        CloseGraphicsScreen();
+    }
+}
+
 TEST_F(GraphicsScreenTest, CellDisplaysWriteTheTextAsCharacters) {
     OpenGraphicsScreen();  // no answer: colour cells, 640 x 200 in 80 x 25 cells of 8 x 8 pixels
     ASSERT_EQ(CharacterColumns(), 80);
