@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "core/dates.h"
+#include "core/month_window.h"
 #include "core/store.h"
+#include "core/walks.h"
 
 namespace {
 // The continued fraction of the incomplete beta function, evaluated by the modified
@@ -111,4 +113,16 @@ long OverdueDays(const CalendarDate& nextStart, const CalendarDate& latestStart,
     if (DayNumber(latestStart) >= expected) return 0;
     long late = DayNumber(today) - expected;
     return late > 0 ? late : 0;
+}
+
+long OverdueToday(const PredictionResults& results) {
+    CalendarDate latest;
+    ForEachTaggedStart([&](Int16 day, Int16 column) {
+        latest.Day = day;
+        MonthOf(column, latest.Month, latest.Year);
+    });
+    if (latest.Day == 0) return 0;
+    CalendarDate today;
+    GetToday(today.Day, today.Month, today.Year);
+    return OverdueDays(results.NextStart, latest, today);
 }

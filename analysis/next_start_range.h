@@ -36,3 +36,6 @@ NextStartRange CalendarNextStartRange(const PredictionResults& results);
 // Days today lies after the expected next start, when no start after the latest tagged
 // one is recorded yet (latestStart is that start); 0 on or before the expected day.
 long OverdueDays(const CalendarDate& nextStart, const CalendarDate& latestStart, const CalendarDate& today);
+
+// OverdueDays for the store's latest tagged start and the clock's today.
+long OverdueToday(const PredictionResults& results);

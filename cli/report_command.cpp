@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/json_text.h"
 #include "cli/look_back.h"
+#include "cli/next_start_text.h"
 #include "core/text_controls.h"
 #include "core/dates.h"
 #include "core/month_window.h"
@@ -36,6 +37,8 @@ constexpr const char* Notice =
 constexpr const char* NotEnoughData = "Not enough data has been entered to process!";
 constexpr const char* NoTemperatures = "no temperatures";
 constexpr const char* NoShift = "no temperature shift found";
+
+constexpr const char* RangeLabel = "90 % range";
 
 constexpr int LabelWidth = 38;  // where the answers begin
 constexpr int TableDateWidth = 28;
@@ -95,7 +98,7 @@ void WriteCycles(TextReport& out, const Report& report) {
     out.Answer("Mean length", Fixed(r.MeanCycleLength, 2) + " days");
     out.Answer("Shortest", Days(r.ShortestCycle));
     out.Answer("Longest", Days(r.LongestCycle));
-    out.Answer("Spread of the next start", "+- " + Days(static_cast<long>(r.CycleSpread)));
+    out.Answer("Spread of the average", "+- " + Days(static_cast<long>(r.CycleSpread)));
 }
 
 void WriteCalendarMethod(TextReport& out, const Report& report) {
@@ -105,6 +108,10 @@ void WriteCalendarMethod(TextReport& out, const Report& report) {
     out.Span("Probable day of ovulation", r.CalendarOvulationFrom, r.CalendarOvulationTo);
     out.Answer("Probable beginning of next cycle",
                FullDate(r.NextStart) + " +- " + Days(static_cast<long>(r.CycleSpread)));
+    if (report.Range.Known)
+        out.Span(RangeLabel, report.Range.From, report.Range.To);
+    else
+        out.Answer(RangeLabel, RangeText(report.Range));
     out.Span("Potentially fertile phase", r.CalendarFertileFrom, r.CalendarFertileTo);
 }
 
@@ -246,6 +253,19 @@ void JsonCalendarMethod(JsonWriter& out, const Report& report) {
     SpanMember(out, "ovulation", known, r.CalendarOvulationFrom, r.CalendarOvulationTo);
     DateMember(out, "next_cycle_start", known, r.NextStart);
     IntegerMember(out, "next_cycle_start_spread_days", known, static_cast<long>(r.CycleSpread));
+    out.Key("next_cycle_start_range");
+    if (known && report.Range.Known) {
+        out.BeginObject();
+        out.Key("from");
+        out.String(IsoDate(report.Range.From));
+        out.Key("to");
+        out.String(IsoDate(report.Range.To));
+        out.Key("coverage");
+        out.Number(NextStartRangeCoverage, 1);
+        out.EndObject();
+    } else {
+        out.Null();
+    }
     SpanMember(out, "fertile_phase", known, r.CalendarFertileFrom, r.CalendarFertileTo);
     out.EndObject();
 }
@@ -329,6 +349,7 @@ void GatherReport(std::string_view name, Report& report) {
     report.HaveTemperatures = Data.HaveTemperatures;
     report.CycleCount = Data.CycleCount;
     report.EnoughData = RunPrediction(report.Results);
+    if (report.EnoughData) report.Range = CalendarNextStartRange(report.Results);
     report.Past = report.EnoughData ? LookBackOverRecords(report.Results) : LookBack();
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "analysis/look_back.h"
+#include "analysis/next_start_range.h"
 #include "analysis/prediction.h"
 #include "cli/commands.h"
 #include "core/store.h"
@@ -20,6 +21,7 @@ struct Report {
     bool HaveTemperatures = false;
     Int16 CycleCount = 0;
     PredictionResults Results;
+    NextStartRange Range;  // of the calendar method's next start
     LookBack Past;
 };
 

@@ -85,13 +85,15 @@ TEST_F(ReportTest, TheTextOfTheWorkedExample) {
               "  Mean length                         28.60 days\n"
               "  Shortest                            26 days\n"
               "  Longest                             31 days\n"
-              "  Spread of the next start            +- 2 days\n"
+              "  Spread of the average               +- 2 days\n"
               "\n"
               "Calendar method\n"
               "  Average length of menstrual cycle   28.60 days\n"
               "  Probable day of ovulation           Monday 25 March 2024\n"
               "                                   to Friday 29 March 2024\n"
               "  Probable beginning of next cycle    Monday 8 April 2024 +- 2 days\n"
+              "  90 % range                          Wednesday 3 April 2024\n"
+              "                                   to Saturday 13 April 2024\n"
               "  Potentially fertile phase           Saturday 16 March 2024\n"
               "                                   to Saturday 30 March 2024\n"
               "\n"
@@ -144,6 +146,10 @@ TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
     EXPECT_EQ(calendar["ovulation"]["to"].text, "2024-03-29");
     EXPECT_EQ(calendar["next_cycle_start"].text, "2024-04-08");
     EXPECT_EQ(calendar["next_cycle_start_spread_days"].number, 2);
+    // 27, 29, 31, 26 and 30 days: t(0.95, 4) 2.132 x s 2.074 x 1.095 = 4.84, so 5 days either side.
+    EXPECT_EQ(calendar["next_cycle_start_range"]["from"].text, "2024-04-03");
+    EXPECT_EQ(calendar["next_cycle_start_range"]["to"].text, "2024-04-13");
+    EXPECT_EQ(calendar["next_cycle_start_range"]["coverage"].numberText, "0.9");
     EXPECT_EQ(calendar["fertile_phase"]["from"].text, "2024-03-16");
     EXPECT_EQ(calendar["fertile_phase"]["to"].text, "2024-03-30");
 
