@@ -158,6 +158,7 @@ void WriteLookBack(TextReport& out, const Report& report) {
     out.Answer("Foretold to the day", OfJudged(past.Within[0], past));
     for (int days = 1; days <= LookBackDaysCounted; ++days)
         out.Answer("Within " + Days(days), OfJudged(past.Within[days], past));
+    out.Answer("Inside the 90 % range", OfJudged(past.WithinRange, past));
     out.Answer("Mean absolute error", Fixed(past.MeanAbsoluteError, 2) + " days");
     if (past.CyclesWithShift > 0)
         out.Answer("Shift inside the ovulation window", std::to_string(past.ShiftsInWindow) + " of " +
@@ -312,6 +313,8 @@ void JsonLookBack(JsonWriter& out, const Report& report) {
         out.Key("within_" + std::to_string(days) + "_days");
         out.Integer(past.Within[days]);
     }
+    out.Key("within_range");
+    out.Integer(past.WithinRange);
     NumberMember(out, "mean_absolute_error_days", judged, past.MeanAbsoluteError, 2);
     out.Key("cycles_with_shift");
     out.Integer(past.CyclesWithShift);
@@ -336,6 +339,9 @@ void JsonLookBack(JsonWriter& out, const Report& report) {
             out.Boolean(start.ShiftInWindow);
         else
             out.Null();
+        SpanMember(out, "range", start.Range.Known, start.Range.From, start.Range.To);
+        out.Key("in_range");
+        out.Boolean(start.InRange);
         out.EndObject();
     }
     out.EndArray();

@@ -113,6 +113,7 @@ TEST_F(ReportTest, TheTextOfTheWorkedExample) {
               "  Within 1 day                        0 of 2\n"
               "  Within 2 days                       1 of 2\n"
               "  Within 3 days                       2 of 2\n"
+              "  Inside the 90 % range               2 of 2\n"
               "  Mean absolute error                 2.50 days\n"
               "  Shift inside the ovulation window   0 of 2 cycles with a temperature shift\n"
               "\n"
@@ -174,24 +175,29 @@ TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
     EXPECT_EQ(past["within_1_days"].number, 0);
     EXPECT_EQ(past["within_2_days"].number, 1);
     EXPECT_EQ(past["within_3_days"].number, 2);
+    // 9 February in 12 February +- 7 (27, 29, 31), 10 March in 8 March +- 6 (and 26).
+    EXPECT_EQ(past["within_range"].number, 2);
     EXPECT_EQ(past["mean_absolute_error_days"].numberText, "2.50");
     EXPECT_EQ(past["cycles_with_shift"].number, 2);
     EXPECT_EQ(past["shifts_in_ovulation_window"].number, 0);
     const std::vector<JsonValue>& starts = past["starts"].items;
     ASSERT_EQ(starts.size(), 2u);
     struct Expected {
-        const char *tagged, *cycle, *predicted, *from, *to, *shift;
+        const char *tagged, *cycle, *predicted, *from, *to, *shift, *rangeFrom, *rangeTo;
         int cyclesBefore, error;
     } expected[] = {
-        {"2024-02-09", "2024-01-14", "2024-02-12", "2024-01-29", "2024-02-02", "2024-01-27", 3, 3},
-        {"2024-03-10", "2024-02-09", "2024-03-08", "2024-02-23", "2024-02-27", "2024-02-22", 4, -2},
+        {"2024-02-09", "2024-01-14", "2024-02-12", "2024-01-29", "2024-02-02", "2024-01-27", "2024-02-05",
+         "2024-02-19", 3, 3},
+        {"2024-03-10", "2024-02-09", "2024-03-08", "2024-02-23", "2024-02-27", "2024-02-22", "2024-03-02",
+         "2024-03-14", 4, -2},
     };
     for (size_t i = 0; i < starts.size(); ++i) {
         SCOPED_TRACE(expected[i].tagged);
         const JsonValue& start = starts[i];
         EXPECT_EQ(start.Names(), (std::vector<std::string>{"tagged_start", "cycle_start", "cycles_before",
                                                            "predicted_start", "error_days", "ovulation_window",
-                                                           "shift_ovulation_day", "shift_in_window"}));
+                                                           "shift_ovulation_day", "shift_in_window", "range",
+                                                           "in_range"}));
         EXPECT_EQ(start["tagged_start"].text, expected[i].tagged);
         EXPECT_EQ(start["cycle_start"].text, expected[i].cycle);
         EXPECT_EQ(start["cycles_before"].number, expected[i].cyclesBefore);
@@ -202,6 +208,9 @@ TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
         EXPECT_EQ(start["shift_ovulation_day"].text, expected[i].shift);
         EXPECT_EQ(start["shift_in_window"].kind, JsonValue::Kind::Boolean);
         EXPECT_FALSE(start["shift_in_window"].boolean);
+        EXPECT_EQ(start["range"]["from"].text, expected[i].rangeFrom);
+        EXPECT_EQ(start["range"]["to"].text, expected[i].rangeTo);
+        EXPECT_TRUE(start["in_range"].boolean);
     }
 }
 
