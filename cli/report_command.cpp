@@ -113,6 +113,7 @@ void WriteCalendarMethod(TextReport& out, const Report& report) {
     else
         out.Answer(RangeLabel, RangeText(report.Range));
     out.Span("Potentially fertile phase", r.CalendarFertileFrom, r.CalendarFertileTo);
+    if (report.OverdueDays > 0) out.Line("  " + OverdueText(report.OverdueDays, r.NextStart));
 }
 
 void WriteTemperatureMethod(TextReport& out, const Report& report) {
@@ -355,7 +356,11 @@ void GatherReport(std::string_view name, Report& report) {
     report.HaveTemperatures = Data.HaveTemperatures;
     report.CycleCount = Data.CycleCount;
     report.EnoughData = RunPrediction(report.Results);
-    if (report.EnoughData) report.Range = CalendarNextStartRange(report.Results);
+    if (report.EnoughData) {
+        report.Range = CalendarNextStartRange(report.Results);
+        // Before the look back, which moves the clock and releases it.
+        report.OverdueDays = OverdueToday(report.Results);
+    }
     report.Past = report.EnoughData ? LookBackOverRecords(report.Results) : LookBack();
 }
 
@@ -390,6 +395,8 @@ std::string ReportJson(const Report& report) {
     out.String(Notice);
     out.Key("enough_data");
     out.Boolean(report.EnoughData);
+    out.Key("overdue_days");
+    out.Integer(report.OverdueDays);
     JsonCycles(out, report);
     JsonCalendarMethod(out, report);
     JsonTemperatureMethod(out, report);

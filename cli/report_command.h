@@ -22,6 +22,7 @@ struct Report {
     Int16 CycleCount = 0;
     PredictionResults Results;
     NextStartRange Range;  // of the calendar method's next start
+    long OverdueDays = 0;  // today after that next start, with no later start tagged
     LookBack Past;
 };
 

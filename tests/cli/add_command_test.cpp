@@ -474,6 +474,32 @@ TEST_F(AddCommandTest, EachChangeIsSavedAndToldWithTheNextStart) {
     }
 }
 
+// cycles.DAT expects its next start on Friday 15 January 2027 (18 December plus 28 days):
+// that day is not yet late, the days after it are.
+TEST_F(AddCommandTest, AnOverdueStartIsToldAfterTheNextStart) {
+    struct Case {
+        Int16 day;
+        const char* overdue;  // the line after the next start's; nullptr for none
+    } cases[] = {
+        {14, nullptr},
+        {15, nullptr},
+        {16, "The next start is overdue by 1 day (expected Friday 15 January 2027)"},
+        {27, "The next start is overdue by 12 days (expected Friday 15 January 2027)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.day);
+        FixClock(c.day, 1, 2027);
+        Ran ran = RunAdd({"cycles", "--type", "2"});
+        ASSERT_EQ(ran.code, 0) << ran.err;
+        std::vector<std::string> lines = Lines(ran.out);
+        ASSERT_EQ(lines.size(), c.overdue == nullptr ? 2u : 3u) << ran.out;
+        EXPECT_EQ(lines[1], "Next start by the calendar method: Friday 15 January 2027, 90 % range 15 January 2027");
+        if (c.overdue != nullptr) {
+            EXPECT_EQ(lines[2], c.overdue);
+        }
+    }
+}
+
 TEST_F(AddCommandTest, ASecondAddForTheSameDayAndKindReplacesTheFirst) {
     const struct {
         std::vector<const char*> first, second;

@@ -16,9 +16,10 @@ namespace {
 enum class Readings { None, Flat, RisingAfterDay13 };
 
 // The worked example of the results table: starts on 19 October 2023 and after 27, 29,
-// 31, 26 and 30 days, today Friday 15 March 2024.
-void RecordWorkedExample(Readings readings, std::vector<int> lengths = {27, 29, 31, 26, 30}) {
-    FixClock(15, 3, 2024);
+// 31, 26 and 30 days, today Friday 15 March 2024 unless another day is given.
+void RecordWorkedExample(Readings readings, std::vector<int> lengths = {27, 29, 31, 26, 30},
+                         CalendarDay today = {15, 3, 2024}) {
+    FixClock(today.Day, today.Month, today.Year);
     ClearData();
     CalendarDay start;
     start.Day = 19;
@@ -127,8 +128,9 @@ TEST_F(ReportTest, TheTextOfTheWorkedExample) {
 TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
     RecordWorkedExample(Readings::RisingAfterDay13);
     JsonValue json = Json(Gather());
-    EXPECT_EQ(json.Names(), (std::vector<std::string>{"file", "today", "notice", "enough_data", "cycles",
-                                                      "calendar_method", "temperature_method", "look_back"}));
+    EXPECT_EQ(json.Names(), (std::vector<std::string>{"file", "today", "notice", "enough_data", "overdue_days",
+                                                      "cycles", "calendar_method", "temperature_method", "look_back"}));
+    EXPECT_EQ(json["overdue_days"].numberText, "0");
     EXPECT_EQ(json["file"].text, "cycles");
     EXPECT_EQ(json["today"].text, "2024-03-15");
     EXPECT_NE(json["notice"].text.find("not a method of contraception"), std::string::npos);
@@ -211,6 +213,36 @@ TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
         EXPECT_EQ(start["range"]["from"].text, expected[i].rangeFrom);
         EXPECT_EQ(start["range"]["to"].text, expected[i].rangeTo);
         EXPECT_TRUE(start["in_range"].boolean);
+    }
+}
+
+// The worked example expects its next start on Monday 8 April 2024: on that day and
+// before it nothing is overdue, from the day after it the days are counted.
+TEST_F(ReportTest, AnOverdueStartIsCountedFromTheDayAfterTheExpectedOne) {
+    struct Case {
+        CalendarDay today;
+        long overdue;
+        const char* line;  // in the calendar method's lines; nullptr for none
+    } cases[] = {
+        {{7, 4, 2024}, 0, nullptr},
+        {{8, 4, 2024}, 0, nullptr},
+        {{9, 4, 2024}, 1, "  The next start is overdue by 1 day (expected Monday 8 April 2024)\n"},
+        {{20, 4, 2024}, 12, "  The next start is overdue by 12 days (expected Monday 8 April 2024)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(IsoDate(c.today));
+        RecordWorkedExample(Readings::None, {27, 29, 31, 26, 30}, c.today);
+        const Report& report = Gather();
+        const std::string text = ReportText(report);
+        if (c.line == nullptr) {
+            EXPECT_EQ(text.find("overdue"), std::string::npos) << text;
+        } else {
+            // Last among the calendar method's answers.
+            EXPECT_NE(text.find(std::string("to Saturday 30 March 2024\n") + c.line + "\nTemperature method\n"),
+                      std::string::npos)
+                << text;
+        }
+        EXPECT_EQ(Json(report)["overdue_days"].number, c.overdue);
     }
 }
 
