@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "analysis/cycle_lengths.h"
 #include "analysis/processing.h"
 #include "cli/commands.h"
 #include "cli/json_text.h"
@@ -12,6 +13,7 @@
 #include "core/text_controls.h"
 #include "core/dates.h"
 #include "core/month_window.h"
+#include "core/walks.h"
 
 const CommandHelp ReportHelp = {
     nullptr,
@@ -91,6 +93,15 @@ const char* TemperatureSilence(const Report& report) {
     return nullptr;
 }
 
+// The cycles longer than the calendar allows, which only a file or an import brings;
+// each is in the average all the same. Indexes into report.Lengths.
+std::vector<size_t> LongCycles(const Report& report) {
+    std::vector<size_t> long_;
+    for (size_t k = 0; k < report.Lengths.size() && k + 1 < report.Starts.size(); ++k)
+        if (report.Lengths[k] > LongestPlausibleCycle) long_.push_back(k);
+    return long_;
+}
+
 void WriteCycles(TextReport& out, const Report& report) {
     const PredictionResults& r = report.Results;
     out.Line("Cycles");
@@ -99,6 +110,9 @@ void WriteCycles(TextReport& out, const Report& report) {
     out.Answer("Shortest", Days(r.ShortestCycle));
     out.Answer("Longest", Days(r.LongestCycle));
     out.Answer("Spread of the average", "+- " + Days(static_cast<long>(r.CycleSpread)));
+    for (size_t k : LongCycles(report))
+        out.Line("  A cycle of " + Days(report.Lengths[k]) + ", from " + DaySpan(report.Starts[k], report.Starts[k + 1]) +
+                 ", is in the average");
 }
 
 void WriteCalendarMethod(TextReport& out, const Report& report) {
@@ -243,6 +257,19 @@ void JsonCycles(JsonWriter& out, const Report& report) {
     IntegerMember(out, "shortest_days", known, r.ShortestCycle);
     IntegerMember(out, "longest_days", known, r.LongestCycle);
     IntegerMember(out, "spread_days", known, static_cast<long>(r.CycleSpread));
+    out.Key("longer_than_40");
+    out.BeginArray();
+    for (size_t k : LongCycles(report)) {
+        out.BeginObject();
+        out.Key("from");
+        out.String(IsoDate(report.Starts[k]));
+        out.Key("to");
+        out.String(IsoDate(report.Starts[k + 1]));
+        out.Key("days");
+        out.Integer(report.Lengths[k]);
+        out.EndObject();
+    }
+    out.EndArray();
     out.EndObject();
 }
 
@@ -351,10 +378,18 @@ void JsonLookBack(JsonWriter& out, const Report& report) {
 }  // namespace
 
 void GatherReport(std::string_view name, Report& report) {
+    report = Report();
     report.Name = std::string(name);
     GetToday(report.Today.Day, report.Today.Month, report.Today.Year);
     report.HaveTemperatures = Data.HaveTemperatures;
     report.CycleCount = Data.CycleCount;
+    ForEachTaggedStart([&](Int16 day, Int16 column) {
+        CalendarDay start;
+        start.Day = day;
+        MonthOf(column, start.Month, start.Year);
+        report.Starts.push_back(start);
+    });
+    for (Int16 k = 1; k <= Data.CycleCount; ++k) report.Lengths.push_back(Data.CycleLength[k]);
     report.EnoughData = RunPrediction(report.Results);
     if (report.EnoughData) {
         report.Range = CalendarNextStartRange(report.Results);

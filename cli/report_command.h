@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/look_back.h"
 #include "analysis/next_start_range.h"
@@ -23,6 +24,8 @@ struct Report {
     PredictionResults Results;
     NextStartRange Range;  // of the calendar method's next start
     long OverdueDays = 0;  // today after that next start, with no later start tagged
+    std::vector<CalendarDay> Starts;  // the tagged starts, oldest first
+    std::vector<Int16> Lengths;       // Lengths[k] from Starts[k] to Starts[k + 1]
     LookBack Past;
 };
 

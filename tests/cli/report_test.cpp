@@ -246,6 +246,35 @@ TEST_F(ReportTest, AnOverdueStartIsCountedFromTheDayAfterTheExpectedOne) {
     }
 }
 
+// A cycle longer than the calendar takes comes only from a file or an import; it is in
+// the average, and the report names it.
+TEST_F(ReportTest, CyclesLongerThanFortyDaysAreNamed) {
+    RecordWorkedExample(Readings::None, {28, 45, 237, 30}, {1, 10, 2024});
+    const Report& report = Gather();
+    const std::string text = ReportText(report);
+    EXPECT_NE(text.find("  Spread of the average               +- 83 days\n"
+                        "  A cycle of 45 days, from 16 November to 31 December 2023, is in the average\n"
+                        "  A cycle of 237 days, from 31 December 2023 to 24 August 2024, is in the average\n"
+                        "\nCalendar method\n"),
+              std::string::npos)
+        << text;
+    JsonValue json = Json(report);
+    const std::vector<JsonValue>& long_ = json["cycles"]["longer_than_40"].items;
+    ASSERT_EQ(long_.size(), 2u);
+    EXPECT_EQ(long_[0]["from"].text, "2023-11-16");
+    EXPECT_EQ(long_[0]["to"].text, "2023-12-31");
+    EXPECT_EQ(long_[0]["days"].number, 45);
+    EXPECT_EQ(long_[1]["from"].text, "2023-12-31");
+    EXPECT_EQ(long_[1]["to"].text, "2024-08-24");
+    EXPECT_EQ(long_[1]["days"].number, 237);
+
+    // Forty days is no such cycle.
+    RecordWorkedExample(Readings::None, {28, 40, 30});
+    const Report& plain = Gather();
+    EXPECT_EQ(ReportText(plain).find("is in the average"), std::string::npos);
+    EXPECT_TRUE(Json(plain)["cycles"]["longer_than_40"].items.empty());
+}
+
 // Where the temperature method has nothing to say, the text says why and the JSON has
 // null answers, with the same members.
 TEST_F(ReportTest, TheTemperatureMethodWithoutAnEstimate) {
