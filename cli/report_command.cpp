@@ -41,6 +41,7 @@ constexpr const char* NoTemperatures = "no temperatures";
 constexpr const char* NoShift = "no temperature shift found";
 
 constexpr const char* RangeLabel = "90 % range";
+constexpr long ReportFormatVersion = 1;
 
 constexpr int LabelWidth = 38;  // where the answers begin
 constexpr int TableDateWidth = 28;
@@ -257,6 +258,14 @@ void JsonCycles(JsonWriter& out, const Report& report) {
     IntegerMember(out, "shortest_days", known, r.ShortestCycle);
     IntegerMember(out, "longest_days", known, r.LongestCycle);
     IntegerMember(out, "spread_days", known, static_cast<long>(r.CycleSpread));
+    out.Key("starts");
+    out.BeginArray();
+    for (const CalendarDay& start : report.Starts) out.String(IsoDate(start));
+    out.EndArray();
+    out.Key("lengths");
+    out.BeginArray();
+    for (Int16 length : report.Lengths) out.Integer(length);
+    out.EndArray();
     out.Key("longer_than_40");
     out.BeginArray();
     for (size_t k : LongCycles(report)) {
@@ -423,6 +432,9 @@ std::string ReportText(const Report& report) {
 std::string ReportJson(const Report& report) {
     JsonWriter out;
     out.BeginObject();
+    // Grows by one when a field changes its meaning or goes; new fields leave it.
+    out.Key("format_version");
+    out.Integer(ReportFormatVersion);
     out.Key("file");
     out.String(report.Name);
     DateMember(out, "today", true, report.Today);

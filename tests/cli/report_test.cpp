@@ -128,8 +128,10 @@ TEST_F(ReportTest, TheTextOfTheWorkedExample) {
 TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
     RecordWorkedExample(Readings::RisingAfterDay13);
     JsonValue json = Json(Gather());
-    EXPECT_EQ(json.Names(), (std::vector<std::string>{"file", "today", "notice", "enough_data", "overdue_days",
-                                                      "cycles", "calendar_method", "temperature_method", "look_back"}));
+    EXPECT_EQ(json.Names(),
+              (std::vector<std::string>{"format_version", "file", "today", "notice", "enough_data", "overdue_days",
+                                        "cycles", "calendar_method", "temperature_method", "look_back"}));
+    EXPECT_EQ(json["format_version"].numberText, "1");
     EXPECT_EQ(json["overdue_days"].numberText, "0");
     EXPECT_EQ(json["file"].text, "cycles");
     EXPECT_EQ(json["today"].text, "2024-03-15");
@@ -142,6 +144,14 @@ TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
     EXPECT_EQ(cycles["shortest_days"].numberText, "26");
     EXPECT_EQ(cycles["longest_days"].numberText, "31");
     EXPECT_EQ(cycles["spread_days"].numberText, "2");
+    std::vector<std::string> cycleStarts;
+    for (const JsonValue& start : cycles["starts"].items) cycleStarts.push_back(start.text);
+    EXPECT_EQ(cycleStarts, (std::vector<std::string>{"2023-10-19", "2023-11-15", "2023-12-14", "2024-01-14", "2024-02-09",
+                                                "2024-03-10"}));
+    std::vector<std::string> lengths;
+    for (const JsonValue& length : cycles["lengths"].items) lengths.push_back(length.numberText);
+    EXPECT_EQ(lengths, (std::vector<std::string>{"27", "29", "31", "26", "30"}));
+    EXPECT_TRUE(cycles["longer_than_40"].items.empty());
 
     const JsonValue& calendar = json["calendar_method"];
     EXPECT_EQ(calendar["average_cycle_length_days"].number, 28.6);
