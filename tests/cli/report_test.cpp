@@ -355,6 +355,18 @@ TEST_F(ReportTest, TooFewCycles) {
     EXPECT_FALSE(json["look_back"]["enough_cycles"].boolean);
     EXPECT_EQ(json["look_back"]["starts_judged"].number, 0);
     EXPECT_TRUE(json["look_back"]["mean_absolute_error_days"].IsNull());
+    EXPECT_EQ(json["look_back"]["within_range"].number, 0);
+
+    // One cycle has a next start but no spread to give it a range.
+    RecordWorkedExample(Readings::None, {27});
+    const Report& single = Gather();
+    ASSERT_TRUE(single.EnoughData);
+    EXPECT_NE(ReportText(single).find("\n  90 % range                          none: it needs two complete cycles\n"),
+              std::string::npos)
+        << ReportText(single);
+    json = Json(single);
+    EXPECT_EQ(json["calendar_method"]["next_cycle_start"].text, "2023-12-12");
+    EXPECT_TRUE(json["calendar_method"]["next_cycle_start_range"].IsNull());
 }
 
 TEST_F(ReportTest, TheNameOfTheFileInAnyBytes) {
