@@ -49,6 +49,8 @@ bool JudgeStart(const CalendarDate& tagged, Int16 shiftDay, LookBack& lookBack) 
     judged.ErrorDays = DayNumber(results.NextStart) - DayNumber(tagged);
     judged.OvulationFrom = results.CalendarOvulationFrom;
     judged.OvulationTo = results.CalendarOvulationTo;
+    judged.Range = CalendarNextStartRange(results);
+    judged.InRange = judged.Range.Known && Within(tagged, judged.Range.From, judged.Range.To);
     judged.ShiftDay = shiftDay;
     if (shiftDay > 0)
         judged.ShiftInWindow = Within(AddDays(judged.CycleStart, shiftDay), judged.OvulationFrom, judged.OvulationTo);
@@ -60,12 +62,14 @@ void FinishLookBack(LookBack& lookBack) {
     for (int& count : lookBack.Within) count = 0;
     lookBack.CyclesWithShift = 0;
     lookBack.ShiftsInWindow = 0;
+    lookBack.WithinRange = 0;
     long errors = 0;
     for (const JudgedStart& judged : lookBack.Starts) {
         long error = std::labs(judged.ErrorDays);
         errors += error;
         for (int days = 0; days <= LookBackDaysCounted; ++days)
             if (error <= days) ++lookBack.Within[days];
+        if (judged.InRange) ++lookBack.WithinRange;
         if (judged.ShiftDay > 0) {
             ++lookBack.CyclesWithShift;
             if (judged.ShiftInWindow) ++lookBack.ShiftsInWindow;

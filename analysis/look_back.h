@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "analysis/next_start_range.h"
 #include "analysis/prediction.h"
 
 // How well the calendar method would have foretold her own past starts. Each tagged
@@ -23,6 +24,8 @@ struct JudgedStart {
     CalendarDate OvulationTo;
     Int16 ShiftDay = 0;  // that cycle's recognised shift, days after CycleStart; 0 for none
     bool ShiftInWindow = false;
+    NextStartRange Range;  // the 90 % range foretold with PredictedStart
+    bool InRange = false;  // the tagged start fell inside it
 };
 
 struct LookBack {
@@ -33,6 +36,7 @@ struct LookBack {
     double MeanAbsoluteError = 0.0;  // over Starts; 0 when none is judged
     int CyclesWithShift = 0;         // judged cycles with a recognised shift
     int ShiftsInWindow = 0;          // of those, the shifts inside the calendar's window
+    int WithinRange = 0;             // judged starts inside the 90 % range foretold for them
 };
 
 // Empties the days after today in the current month: a start, reading or day type the

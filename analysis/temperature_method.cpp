@@ -39,6 +39,17 @@ void ConvertFahrenheitReadings() {
     }
 }
 
+// The rise that completed the shift: back from the day it was recognised over the days
+// counted high one after the other. The count's high days before it were scattered.
+void MarkRise(TemperatureCycleDetail& detail) {
+    int day = detail.RecognisedDay;
+    // Past the days a detail holds (a cycle of more than MostDays) no day is marked.
+    if (day >= TemperatureCycleDetail::MostDays) day = detail.FirstCountedDay;
+    while (day - 1 >= detail.FirstCountedDay && detail.CountedHigh[day - 1]) --day;
+    detail.RiseDay = static_cast<Int16>(day);
+    detail.EarlierHighDays = static_cast<Int16>(HighDaysNeeded - (detail.RecognisedDay - day + 1));
+}
+
 // Searches one cycle of the given length; returns the day of the estimated ovulation
 // counted from the start, or 0 when the cycle shows no shift. What it decided and why
 // goes into detail when one is given.
@@ -79,6 +90,7 @@ Int16 ShiftOfCycle(DayCursor start, Int16 length, TemperatureCycleDetail* detail
         } else {
             if (highRun == 0) runStart = n;
             ++highRun;
+            if (detail != nullptr && n < TemperatureCycleDetail::MostDays) detail->CountedHigh[n] = true;
             // A rise with excess enough, on a run that earlier high days took past three.
             if (detail != nullptr && highRun > HighDaysNeeded && excess >= ExcessNeeded)
                 detail->Verdict = ShiftVerdict::RunCountedPastThree;
@@ -86,8 +98,9 @@ Int16 ShiftOfCycle(DayCursor start, Int16 length, TemperatureCycleDetail* detail
         if (excess >= ExcessNeeded && highRun == HighDaysNeeded) {
             if (detail != nullptr) {
                 detail->Verdict = ShiftVerdict::Shift;
-                detail->RiseDay = static_cast<Int16>(runStart);
+                detail->FirstCountedDay = static_cast<Int16>(runStart);
                 detail->RecognisedDay = static_cast<Int16>(n);
+                MarkRise(*detail);
                 detail->OvulationDay = static_cast<Int16>(n - OvulationBeforeShift);
             }
             return static_cast<Int16>(n - OvulationBeforeShift);

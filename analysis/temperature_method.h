@@ -29,9 +29,17 @@ struct TemperatureCycleDetail {
     ShiftVerdict Verdict = ShiftVerdict::TooFewReadings;  // too few: a reading of days 3 to 10 is missing
     double BaselineMean = 0.0;    // of days 3 to 10, when all of them have a reading
     double ReferenceLevel = 0.0;  // the mean plus the margin: what the rise is measured against
-    Int16 RiseDay = 0;            // first day of the high run that made the shift
     Int16 RecognisedDay = 0;      // the day on which the shift was recognised
     Int16 OvulationDay = 0;       // ShiftDay: three days before RecognisedDay
+    // The rise: the first of the days counted high one after the other up to
+    // RecognisedDay. The method's count may have begun before it, with high days
+    // scattered among low ones that only emptied the excess: FirstCountedDay is the
+    // first day of the count, EarlierHighDays how many of the three came before the rise.
+    Int16 RiseDay = 0;
+    Int16 FirstCountedDay = 0;
+    Int16 EarlierHighDays = 0;
+    // The days the method counted as high, up to the day it stopped looking.
+    bool CountedHigh[MostDays] = {};
 };
 
 // Describes cycle 1..CycleCount of the store (after BuildCycleLengths) without changing

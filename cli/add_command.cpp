@@ -10,6 +10,7 @@
 #include "analysis/cycle_lengths.h"
 #include "analysis/processing.h"
 #include "cli/commands.h"
+#include "cli/next_start_text.h"
 #include "core/dates.h"
 #include "core/day_values.h"
 #include "core/month_window.h"
@@ -417,9 +418,11 @@ std::string NextStartText() {
     BuildCycleLengths();
     if (!RunPrediction(results))
         return "Next start by the calendar method: more cycles are needed (two starts at least)";
-    long spread = static_cast<long>(results.CycleSpread);
-    return "Next start by the calendar method: " + FullDate(results.NextStart) + " \u00b1 " + std::to_string(spread) +
-           (spread == 1 ? " day" : " days");
+    const NextStartRange range = CalendarNextStartRange(results);
+    std::string text = "Next start by the calendar method: " + FullDate(results.NextStart) +
+                       (range.Known ? ", 90 % range " + RangeText(range) : " (a range needs two complete cycles)");
+    if (long overdue = OverdueToday(results); overdue > 0) text += "\n" + OverdueText(overdue, results.NextStart);
+    return text;
 }
 }  // namespace
 

@@ -20,8 +20,10 @@ const CommandHelp ImportHelp = {
     "without a full stop). Columns are found by name; only \"date\" is needed.\n"
     "\n",
     "\n"
-    "A cycle starts on a bleeding day (bleeding.value 1 to 3, not excluded) after\n"
-    "two days without bleeding. Excluded readings are left out, and so is what\n"
+    "A cycle starts on a bleeding day (any bleeding.value, spotting's 0 too, not\n"
+    "excluded) after two days without bleeding, as drip finds its starts.\n"
+    "temperature.value is Celsius. Left out are excluded readings, readings above\n"
+    "40.0 or below 34.5, readings on a start and the two days after it, and what\n"
     "lies outside the 24 months ending with this month. Without --type, the day\n"
     "types of a file that Lunavue wrote are read back as they were.\n",
 };
@@ -142,6 +144,12 @@ void PrintReport(const CsvImport& result, const char* file, const char* written)
         {result.excludedReadings, "excluded reading", "excluded readings"},
         {result.readingsOnStarts, "reading on a cycle start (a start day takes none)",
          "readings on cycle starts (a start day takes none)"},
+        {result.readingsOnDaysWithout, "reading on the two days after a cycle start (the calendar asks none there)",
+         "readings on the two days after cycle starts (the calendar asks none there)"},
+        {result.feverReadings, "reading above 40.0 \u00b0C (a data file would read it as Fahrenheit)",
+         "readings above 40.0 \u00b0C (a data file would read them as Fahrenheit)"},
+        {result.refusedReadings, "reading below 34.5 \u00b0C (no body temperature the entry takes)",
+         "readings below 34.5 \u00b0C (no body temperature the entry takes)"},
         {result.secondTypes, "second day type of a day (the first was kept)",
          "second day types of days (the first was kept)"},
     };

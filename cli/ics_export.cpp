@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/next_start_range.h"
 #include "analysis/processing.h"
 #include "core/clock.h"
+#include "core/dates.h"
+#include "core/month_window.h"
 #include "records/calendar_file.h"
 #include "records/record_file.h"
 
@@ -65,6 +68,18 @@ int RunIcsExport(const CommandEntry& command, const Arguments& given) {
     request.stamp = ReadUtcClock();
     request.history = arguments.history;
     request.remindDays = arguments.remindDays;
+    // A reminder before today would go off at once, or never, in a calendar program.
+    CalendarDate today;
+    GetToday(today.Day, today.Month, today.Year);
+    const bool reminderPassed =
+        request.remindDays >= 0 && DayNumber(results.NextStart) - request.remindDays < DayNumber(today);
+    if (reminderPassed) request.remindDays = -1;
+    if (long overdue = OverdueToday(results); overdue > 0)
+        TellError(command.name, "the expected start, " + FullDate(results.NextStart) + ", is overdue by " +
+                                    std::to_string(overdue) + (overdue == 1 ? " day" : " days") +
+                                    (reminderPassed ? "; no reminder is set" : ""));
+    else if (reminderPassed)
+        TellError(command.name, "the reminder's day has passed; no reminder is set");
     CalendarFile calendar = CalendarFileText(results, request);
 
     if (out.empty()) {

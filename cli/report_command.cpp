@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <vector>
 
+#include "analysis/cycle_lengths.h"
 #include "analysis/processing.h"
 #include "cli/commands.h"
 #include "cli/json_text.h"
 #include "cli/look_back.h"
+#include "cli/next_start_text.h"
 #include "core/text_controls.h"
 #include "core/dates.h"
 #include "core/month_window.h"
+#include "core/walks.h"
 
 const CommandHelp ReportHelp = {
     nullptr,
@@ -36,6 +39,9 @@ constexpr const char* Notice =
 constexpr const char* NotEnoughData = "Not enough data has been entered to process!";
 constexpr const char* NoTemperatures = "no temperatures";
 constexpr const char* NoShift = "no temperature shift found";
+
+constexpr const char* RangeLabel = "90 % range";
+constexpr long ReportFormatVersion = 1;
 
 constexpr int LabelWidth = 38;  // where the answers begin
 constexpr int TableDateWidth = 28;
@@ -88,6 +94,15 @@ const char* TemperatureSilence(const Report& report) {
     return nullptr;
 }
 
+// The cycles longer than the calendar allows, which only a file or an import brings;
+// each is in the average all the same. Indexes into report.Lengths.
+std::vector<size_t> LongCycles(const Report& report) {
+    std::vector<size_t> long_;
+    for (size_t k = 0; k < report.Lengths.size() && k + 1 < report.Starts.size(); ++k)
+        if (report.Lengths[k] > LongestPlausibleCycle) long_.push_back(k);
+    return long_;
+}
+
 void WriteCycles(TextReport& out, const Report& report) {
     const PredictionResults& r = report.Results;
     out.Line("Cycles");
@@ -95,7 +110,10 @@ void WriteCycles(TextReport& out, const Report& report) {
     out.Answer("Mean length", Fixed(r.MeanCycleLength, 2) + " days");
     out.Answer("Shortest", Days(r.ShortestCycle));
     out.Answer("Longest", Days(r.LongestCycle));
-    out.Answer("Spread of the next start", "+- " + Days(static_cast<long>(r.CycleSpread)));
+    out.Answer("Spread of the average", "+- " + Days(static_cast<long>(r.CycleSpread)));
+    for (size_t k : LongCycles(report))
+        out.Line("  A cycle of " + Days(report.Lengths[k]) + ", from " + DaySpan(report.Starts[k], report.Starts[k + 1]) +
+                 ", is in the average");
 }
 
 void WriteCalendarMethod(TextReport& out, const Report& report) {
@@ -105,7 +123,12 @@ void WriteCalendarMethod(TextReport& out, const Report& report) {
     out.Span("Probable day of ovulation", r.CalendarOvulationFrom, r.CalendarOvulationTo);
     out.Answer("Probable beginning of next cycle",
                FullDate(r.NextStart) + " +- " + Days(static_cast<long>(r.CycleSpread)));
+    if (report.Range.Known)
+        out.Span(RangeLabel, report.Range.From, report.Range.To);
+    else
+        out.Answer(RangeLabel, RangeText(report.Range));
     out.Span("Potentially fertile phase", r.CalendarFertileFrom, r.CalendarFertileTo);
+    if (report.OverdueDays > 0) out.Line("  " + OverdueText(report.OverdueDays, r.NextStart));
 }
 
 void WriteTemperatureMethod(TextReport& out, const Report& report) {
@@ -151,6 +174,7 @@ void WriteLookBack(TextReport& out, const Report& report) {
     out.Answer("Foretold to the day", OfJudged(past.Within[0], past));
     for (int days = 1; days <= LookBackDaysCounted; ++days)
         out.Answer("Within " + Days(days), OfJudged(past.Within[days], past));
+    out.Answer("Inside the 90 % range", OfJudged(past.WithinRange, past));
     out.Answer("Mean absolute error", Fixed(past.MeanAbsoluteError, 2) + " days");
     if (past.CyclesWithShift > 0)
         out.Answer("Shift inside the ovulation window", std::to_string(past.ShiftsInWindow) + " of " +
@@ -234,6 +258,27 @@ void JsonCycles(JsonWriter& out, const Report& report) {
     IntegerMember(out, "shortest_days", known, r.ShortestCycle);
     IntegerMember(out, "longest_days", known, r.LongestCycle);
     IntegerMember(out, "spread_days", known, static_cast<long>(r.CycleSpread));
+    out.Key("starts");
+    out.BeginArray();
+    for (const CalendarDay& start : report.Starts) out.String(IsoDate(start));
+    out.EndArray();
+    out.Key("lengths");
+    out.BeginArray();
+    for (Int16 length : report.Lengths) out.Integer(length);
+    out.EndArray();
+    out.Key("longer_than_40");
+    out.BeginArray();
+    for (size_t k : LongCycles(report)) {
+        out.BeginObject();
+        out.Key("from");
+        out.String(IsoDate(report.Starts[k]));
+        out.Key("to");
+        out.String(IsoDate(report.Starts[k + 1]));
+        out.Key("days");
+        out.Integer(report.Lengths[k]);
+        out.EndObject();
+    }
+    out.EndArray();
     out.EndObject();
 }
 
@@ -246,6 +291,19 @@ void JsonCalendarMethod(JsonWriter& out, const Report& report) {
     SpanMember(out, "ovulation", known, r.CalendarOvulationFrom, r.CalendarOvulationTo);
     DateMember(out, "next_cycle_start", known, r.NextStart);
     IntegerMember(out, "next_cycle_start_spread_days", known, static_cast<long>(r.CycleSpread));
+    out.Key("next_cycle_start_range");
+    if (known && report.Range.Known) {
+        out.BeginObject();
+        out.Key("from");
+        out.String(IsoDate(report.Range.From));
+        out.Key("to");
+        out.String(IsoDate(report.Range.To));
+        out.Key("coverage");
+        out.Number(NextStartRangeCoverage, 1);
+        out.EndObject();
+    } else {
+        out.Null();
+    }
     SpanMember(out, "fertile_phase", known, r.CalendarFertileFrom, r.CalendarFertileTo);
     out.EndObject();
 }
@@ -292,6 +350,8 @@ void JsonLookBack(JsonWriter& out, const Report& report) {
         out.Key("within_" + std::to_string(days) + "_days");
         out.Integer(past.Within[days]);
     }
+    out.Key("within_range");
+    out.Integer(past.WithinRange);
     NumberMember(out, "mean_absolute_error_days", judged, past.MeanAbsoluteError, 2);
     out.Key("cycles_with_shift");
     out.Integer(past.CyclesWithShift);
@@ -316,6 +376,9 @@ void JsonLookBack(JsonWriter& out, const Report& report) {
             out.Boolean(start.ShiftInWindow);
         else
             out.Null();
+        SpanMember(out, "range", start.Range.Known, start.Range.From, start.Range.To);
+        out.Key("in_range");
+        out.Boolean(start.InRange);
         out.EndObject();
     }
     out.EndArray();
@@ -324,11 +387,24 @@ void JsonLookBack(JsonWriter& out, const Report& report) {
 }  // namespace
 
 void GatherReport(std::string_view name, Report& report) {
+    report = Report();
     report.Name = std::string(name);
     GetToday(report.Today.Day, report.Today.Month, report.Today.Year);
     report.HaveTemperatures = Data.HaveTemperatures;
     report.CycleCount = Data.CycleCount;
+    ForEachTaggedStart([&](Int16 day, Int16 column) {
+        CalendarDay start;
+        start.Day = day;
+        MonthOf(column, start.Month, start.Year);
+        report.Starts.push_back(start);
+    });
+    for (Int16 k = 1; k <= Data.CycleCount; ++k) report.Lengths.push_back(Data.CycleLength[k]);
     report.EnoughData = RunPrediction(report.Results);
+    if (report.EnoughData) {
+        report.Range = CalendarNextStartRange(report.Results);
+        // Before the look back, which moves the clock and releases it.
+        report.OverdueDays = OverdueToday(report.Results);
+    }
     report.Past = report.EnoughData ? LookBackOverRecords(report.Results) : LookBack();
 }
 
@@ -356,6 +432,9 @@ std::string ReportText(const Report& report) {
 std::string ReportJson(const Report& report) {
     JsonWriter out;
     out.BeginObject();
+    // Grows by one when a field changes its meaning or goes; new fields leave it.
+    out.Key("format_version");
+    out.Integer(ReportFormatVersion);
     out.Key("file");
     out.String(report.Name);
     DateMember(out, "today", true, report.Today);
@@ -363,6 +442,8 @@ std::string ReportJson(const Report& report) {
     out.String(Notice);
     out.Key("enough_data");
     out.Boolean(report.EnoughData);
+    out.Key("overdue_days");
+    out.Integer(report.OverdueDays);
     JsonCycles(out, report);
     JsonCalendarMethod(out, report);
     JsonTemperatureMethod(out, report);

@@ -1,8 +1,10 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/look_back.h"
+#include "analysis/next_start_range.h"
 #include "analysis/prediction.h"
 #include "cli/commands.h"
 #include "core/store.h"
@@ -20,6 +22,10 @@ struct Report {
     bool HaveTemperatures = false;
     Int16 CycleCount = 0;
     PredictionResults Results;
+    NextStartRange Range;  // of the calendar method's next start
+    long OverdueDays = 0;  // today after that next start, with no later start tagged
+    std::vector<CalendarDay> Starts;  // the tagged starts, oldest first
+    std::vector<Int16> Lengths;       // Lengths[k] from Starts[k] to Starts[k + 1]
     LookBack Past;
 };
 

@@ -83,6 +83,16 @@ std::string ShortDate(const CalendarDay& date) {
     return text;
 }
 
+std::string DaySpan(const CalendarDay& from, const CalendarDay& to) {
+    const char* toMonth = MonthNames[(to.Month - 1) % 12];
+    std::string end = std::to_string(to.Day) + " " + toMonth + " " + std::to_string(to.Year);
+    if (DayNumber(from) == DayNumber(to)) return end;
+    if (from.Year != to.Year) return std::to_string(from.Day) + " " + MonthNames[(from.Month - 1) % 12] + " " +
+                                     std::to_string(from.Year) + " to " + end;
+    if (from.Month != to.Month) return std::to_string(from.Day) + " " + MonthNames[(from.Month - 1) % 12] + " to " + end;
+    return std::to_string(from.Day) + " to " + end;
+}
+
 bool ParseIsoDate(std::string_view text, CalendarDay& date) {
     int year, month, day;
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;

@@ -21,5 +21,8 @@ std::string IsoDate(const CalendarDay& date);
 std::string FullDate(const CalendarDay& date);
 // "13 Jan": where dates stand a few days apart, as under a chart's days
 std::string ShortDate(const CalendarDay& date);
+// "13 to 23 January 2027", "25 January to 4 February 2027", "28 December 2026 to 7
+// January 2027": each part said once, a single day once
+std::string DaySpan(const CalendarDay& from, const CalendarDay& to);
 // A date written YYYY-MM-DD that exists; false for anything else.
 bool ParseIsoDate(std::string_view text, CalendarDay& date);

@@ -49,7 +49,7 @@ CurveCells ComputeCurveCells(const ChartCycle& chart, const ChartLayout& layout)
     for (int day = 0; day <= LastDay(chart); ++day) {
         if (!HasReading(chart, day)) continue;
         int column = DayColumn(layout, day), row = DegreeRow(layout, Hundredths(chart.Detail.Reading[day]));
-        if (inside(column, row)) curve.At(column, row) = ReadingColour;
+        if (inside(column, row)) curve.At(column, row) = CountedHigh(chart, day) ? HighColour : ReadingColour;
     }
     return curve;
 }
@@ -158,6 +158,7 @@ void DrawOnCells(const ChartCycle& chart, const ChartLayout& layout, bool withKe
     WriteGraphicsTextAt(CellLeft(0), CellTop(0), ChartTitle(chart));
     SetDrawColour(VerdictColour);
     WriteGraphicsTextAt(CellLeft(0), CellTop(1), ChartVerdict(chart));
+    if (!ChartNote(chart).empty()) WriteGraphicsTextAt(CellLeft(0), CellTop(2), ChartNote(chart));
     SetDrawColour(LabelColour);
     for (int value = CeilTo(layout.Low, layout.Step); value <= layout.High; value += layout.Step) {
         std::string label = DegreeLabel(value);
@@ -222,9 +223,11 @@ void DrawOnPixels(const ChartCycle& chart, const ChartLayout& layout, bool withK
         if (HasReading(chart, day) && HasReading(chart, day + 1))
             DrawLine(DayX(layout, day), DegreeY(layout, Hundredths(d.Reading[day])), DayX(layout, day + 1),
                      DegreeY(layout, Hundredths(d.Reading[day + 1])));
-    SetFillStyle(ReadingColour);
-    for (int day = 0; day <= LastDay(chart); ++day)
-        if (HasReading(chart, day)) FillDisc(DayX(layout, day), DegreeY(layout, Hundredths(d.Reading[day])), DotRadius);
+    for (int day = 0; day <= LastDay(chart); ++day) {
+        if (!HasReading(chart, day)) continue;
+        SetFillStyle(CountedHigh(chart, day) ? HighColour : ReadingColour);
+        FillDisc(DayX(layout, day), DegreeY(layout, Hundredths(d.Reading[day])), DotRadius);
+    }
     SetLineStyle(ThickWidth);
     SetDrawColour(AxisColour);
     DrawLine(layout.PlotLeft, layout.PlotBottom, layout.PlotLeft, layout.PlotTop);
@@ -238,6 +241,10 @@ void DrawOnPixels(const ChartCycle& chart, const ChartLayout& layout, bool withK
     SetTextStyle(SmallFont, TextSize);
     SetDrawColour(VerdictColour);
     WriteWrapped(ChartVerdict(chart), layout, layout.VerdictY);
+    if (!ChartNote(chart).empty())
+        WriteWrapped(ChartNote(chart), layout,
+                     layout.VerdictY + static_cast<int>(WrapWords(ChartVerdict(chart), layout, LargestX() - 20).size()) *
+                                           TextLinePitch(SmallFont, TextSize));
     SetDrawColour(LabelColour);
     for (int value = CeilTo(layout.Low, layout.Step); value <= layout.High; value += layout.Step) {
         std::string label = DegreeLabel(value);

@@ -79,8 +79,12 @@ int DegreeRow(const ChartLayout& layout, int hundredths);
 int Hundredths(double degrees);
 
 // The chart's lines of text: its title, what the method found, and "36.5" for a label.
+// The rise the verdict names is the run of high days that completed the shift.
 std::string ChartTitle(const ChartCycle& chart);
 std::string ChartVerdict(const ChartCycle& chart);
+// Under the verdict: the scattered high days that went into the count before the rise;
+// empty where there were none.
+std::string ChartNote(const ChartCycle& chart);
 std::string DegreeLabel(int hundredths);
 
 // Draws the chart on the open graphics screen; with keys, the keys that step through the

@@ -56,6 +56,10 @@ std::vector<LegendEntry> Legend(const ChartCycle& chart, bool onCells) {
                                : "days " + std::to_string(chart.WindowFrom) + "-" + std::to_string(chart.WindowTo);
         entries.push_back({Swatch::Block, WindowColour, "ovulation " + days});
     }
+    // Last, so that the other entries keep their places.
+    bool anyHigh = false;
+    for (int day = 0; day <= LastDay(chart); ++day) anyHigh = anyHigh || CountedHigh(chart, day);
+    if (anyHigh) entries.push_back({Swatch::Dot, HighColour, "high"});
     return entries;
 }
 
@@ -199,6 +203,7 @@ ChartLayout ComputeChartLayout(const ChartCycle& chart, int maxX, int maxY, bool
     int titleHeight = static_cast<int>(std::ceil(FontMetrics(SmallFont, layout.TitleSize).capHeight * layout.TextZoom));
     layout.VerdictY = layout.TitleY + titleHeight + 6;
     int verdictLines = static_cast<int>(WrapWords(ChartVerdict(chart), layout, width).size());
+    if (!ChartNote(chart).empty()) verdictLines += static_cast<int>(WrapWords(ChartNote(chart), layout, width).size());
     layout.PlotTop = layout.VerdictY + verdictLines * pitch + 8;
     // From the bottom: the keys, the legend, then the dates and the days under the x axis.
     int bottom = maxY - 4;
@@ -232,7 +237,7 @@ ChartLayout ComputeCharacterChartLayout(const ChartCycle& chart, int maxX, int m
     layout.FirstColumn = layout.AxisColumn + 1;
     layout.LastColumn = std::max(columns - 2, layout.FirstColumn);
     // The title and the verdict above; the days, their dates, the legend and the keys below.
-    layout.TopRow = 2;
+    layout.TopRow = ChartNote(chart).empty() ? 2 : 3;  // the note on a row of its own
     layout.AxisRow = std::max(rows - 5, layout.TopRow + 1);
     layout.PlotLeft = CellLeft(layout.AxisColumn);
     layout.PlotRight = CellRight(layout.LastColumn);
@@ -278,6 +283,20 @@ std::string ChartTitle(const ChartCycle& chart) {
     return "Cycle " + std::to_string(d.Cycle) + " of " + std::to_string(chart.CycleCount) + ": " + ShortDate(d.Start) +
            " " + std::to_string(d.Start.Year) + " to " + ShortDate(next) + " " + std::to_string(next.Year) + ", " +
            std::to_string(d.Length) + " days";
+}
+
+std::string ChartNote(const ChartCycle& chart) {
+    const TemperatureCycleDetail& d = chart.Detail;
+    if (d.Verdict != ShiftVerdict::Shift || d.EarlierHighDays < 1) return "";
+    std::vector<int> days;
+    for (int day = d.FirstCountedDay; day < d.RiseDay; ++day)
+        if (CountedHigh(chart, day)) days.push_back(day);
+    std::string list = days.size() == 1 ? "day " : "days ";
+    for (size_t i = 0; i < days.size(); ++i) {
+        if (i > 0) list += i + 1 == days.size() ? " and " : ", ";
+        list += std::to_string(days[i]);
+    }
+    return "Scattered high days before the rise went into the count of three: " + list;
 }
 
 std::string ChartVerdict(const ChartCycle& chart) {

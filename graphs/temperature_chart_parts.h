@@ -19,6 +19,7 @@ constexpr int AxisColour = 15;       // white
 constexpr int LabelColour = 7;       // light grey
 constexpr int GridColour = 8;        // dark grey
 constexpr int ReadingColour = 11;    // light cyan
+constexpr int HighColour = 10;       // light green: a reading the method counted as high
 constexpr int JoinColour = 3;        // cyan
 constexpr int ReferenceColour = 12;  // light red
 constexpr int RiseColour = 14;       // yellow
@@ -30,6 +31,10 @@ inline int CeilTo(int value, int step) { return static_cast<int>(std::ceil(stati
 
 inline bool HasReading(const ChartCycle& chart, int day) {
     return day >= 0 && day < TemperatureCycleDetail::MostDays && chart.Detail.Reading[day] > 0.0;
+}
+
+inline bool CountedHigh(const ChartCycle& chart, int day) {
+    return day >= 0 && day < TemperatureCycleDetail::MostDays && chart.Detail.CountedHigh[day];
 }
 
 inline bool HaveReference(const ChartCycle& chart) { return chart.Detail.Verdict != ShiftVerdict::TooFewReadings; }

@@ -116,20 +116,20 @@ private:
     CalendarFile file_;
 };
 
-void WriteEstimates(Writer& out, const PredictionResults& results, int remindDays) {
-    long spread = static_cast<long>(results.CycleSpread);
-    std::string plusMinus = "\u00B1" + Days(spread);
+void WriteEstimates(Writer& out, const PredictionResults& results, const NextStartRange& range, int remindDays) {
+    const bool window = range.Known && range.HalfWidth > 0;
+    std::string plusMinus = "\u00B1" + Days(range.HalfWidth);
     out.Estimate("next-start", results.NextStart, results.NextStart, "Next cycle (estimate)",
                  "Calendar method: the probable start of the next cycle, the latest tagged start plus the "
                  "average cycle length of " +
-                     Decimal(results.MeanCycleLength, 2) + " days" + (spread > 0 ? " (" + plusMinus + ")." : "."),
+                     Decimal(results.MeanCycleLength, 2) + " days" +
+                     (window ? " (90 % range " + plusMinus + ")." : "."),
                  remindDays);
-    if (spread > 0)
-        out.Estimate("next-start-window", AddDays(results.NextStart, -spread), AddDays(results.NextStart, spread),
-                     "Next cycle " + plusMinus + " (estimate)",
+    if (window)
+        out.Estimate("next-start-window", range.From, range.To, "Next cycle, 90 % range (estimate)",
                      "Calendar method: the days within " + plusMinus +
-                         " of the probable start of the next cycle (1.64 standard errors of the average cycle "
-                         "length).");
+                         " of the probable start of the next cycle, where nine starts in ten fall if the next "
+                         "cycle varies as the complete ones have (Student's t over their lengths).");
     out.Estimate("calendar-ovulation", results.CalendarOvulationFrom, results.CalendarOvulationTo,
                  "Ovulation, calendar method (estimate)",
                  "Calendar method: the probable ovulation, 14 to 10 days before the probable start of the next "
@@ -214,7 +214,7 @@ CalendarFile CalendarFileText(const PredictionResults& results, const CalendarRe
     out.Line("VERSION", "2.0");
     out.Line("PRODID", "-//Lunavue//Lunavue " LUNAVUE_VERSION "//EN");
     out.Line("CALSCALE", "GREGORIAN");
-    WriteEstimates(out, results, request.remindDays);
+    WriteEstimates(out, results, CalendarNextStartRange(results), request.remindDays);
     if (request.history) WriteHistory(out);
     out.Line("END", "VCALENDAR");
     return out.Take();

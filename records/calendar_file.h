@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/next_start_range.h"
 #include "analysis/prediction.h"
 #include "core/clock.h"
 
@@ -29,8 +30,9 @@ struct CalendarFile {
     int events = 0;
 };
 
-// The calendar of the estimates of both methods, as RunPrediction filled them, and, when
-// asked, of the tagged starts in the store.
+// The calendar of the estimates of both methods, as RunPrediction filled them, with the
+// next start's 90 % range over the store's cycle lengths as a window event when it is
+// wider than a day, and, when asked, the tagged starts in the store.
 //
 // UIDs are "<16 hex digits>-<kind>@lunavue", the digits a hash of the data file's name
 // without its folder, in small letters, with ".dat" added where it has no full stop: the

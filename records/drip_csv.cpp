@@ -46,6 +46,8 @@ constexpr std::string_view StartBleeding = "2";
 constexpr int HighestBleeding = 3;
 // A bleeding day starts a cycle after this many days without.
 constexpr long DaysWithoutBleeding = 2;
+// The days after a start on which the calendar asks no reading.
+constexpr long DaysWithoutReadingAfterStart = 2;
 
 // temperature.value holds the Celsius figure to two decimals; a Fahrenheit note belongs
 // to it when it converts to within half a hundredth of it.
@@ -341,7 +343,8 @@ private:
         if (!bleeding.empty()) {
             if (bleeding.size() != 1 || bleeding[0] < '0' || bleeding[0] > '0' + HighestBleeding)
                 return Fail(CsvFault::BleedingNotLevel, record.line, BleedingColumn, bleeding);
-            row.bleeds = bleeding[0] > '0' && !bleedingExcluded;
+            // Spotting (0) is a bleeding day too, as drip counts its days.
+            row.bleeds = !bleedingExcluded;
         }
 
         NoteMarks marks = ReadNote(Field(record, note_));
@@ -384,6 +387,13 @@ private:
         }
 
         ClearData();
+        // The starts first: which days take a reading follows from them.
+        struct Placed {
+            const DayRow* row;
+            Int16 day, column;
+            bool start;
+        };
+        std::vector<Placed> placed;
         for (const DayRow& row : days) {
             bool start = row.bleeds;
             for (long before = 1; start && before <= DaysWithoutBleeding; ++before)
@@ -394,8 +404,14 @@ private:
                 ++result_.outsideWindow;
                 continue;
             }
-            StoreDay(row, start, day, column);
+            if (start) {
+                TagCycleStart(day, column);
+                starts_.insert(row.number);
+                ++result_.starts;
+            }
+            placed.push_back({&row, day, column, start});
         }
+        for (const Placed& place : placed) StoreDay(*place.row, place.start, place.day, place.column);
 
         if (!types_.empty()) {
             for (size_t i = 0; i < types_.size() && i < static_cast<size_t>(DayTypeCount); ++i)
@@ -414,9 +430,13 @@ private:
         if (reading && !carried) result_.unread.push_back({row.line, CsvRowProblem::ReadingNotCarried, row.readingText});
         if (row.hasReading && row.readingExcluded) ++result_.excludedReadings;
         if (start) {
-            TagCycleStart(day, column);
-            ++result_.starts;
             if (carried) ++result_.readingsOnStarts;
+        } else if (carried && !row.fahrenheit && row.reading > FahrenheitAbove) {
+            ++result_.feverReadings;  // drip's figure is Celsius; the data file would read it as Fahrenheit
+        } else if (carried && !AcceptedTemperature(row.reading)) {
+            ++result_.refusedReadings;
+        } else if (carried && !AsksReading(row.number)) {
+            ++result_.readingsOnDaysWithout;
         } else if (carried) {
             Data.Temperature(day, column) = row.reading;
             Data.HaveTemperatures = true;
@@ -432,6 +452,13 @@ private:
         }
     }
 
+    // As the calendar's entry: the two days after a start take no reading.
+    bool AsksReading(long number) const {
+        for (long before = 1; before <= DaysWithoutReadingAfterStart; ++before)
+            if (starts_.count(number - before) > 0) return false;
+        return true;
+    }
+
     CsvReader reader_;
     const std::vector<CsvTypeColumn>& types_;
     CsvImport result_;
@@ -440,6 +467,7 @@ private:
     int bleeding_ = -1, bleedingExclude_ = -1, note_ = -1;
     std::vector<int> typeColumns_;
     std::vector<DayRow> rows_;
+    std::set<long> starts_;  // day numbers of the starts taken
     // Descriptions from the name lines, and from the day type lines for types not named.
     bool named_[DayTypeCount] = {};
     std::string names_[DayTypeCount];

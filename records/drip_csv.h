@@ -83,6 +83,9 @@ struct CsvImport {
     long outsideWindow = 0;     // rows of days before or after the window
     long excludedReadings = 0;
     long readingsOnStarts = 0;  // a start day takes no reading
+    long feverReadings = 0;     // above 40.0 °C: a data file reads those as Fahrenheit
+    long refusedReadings = 0;   // no body temperature the entry takes (below 34.5 °C)
+    long readingsOnDaysWithout = 0;  // the two days after a start, which ask no reading
     long secondTypes = 0;       // days with more than one type keep the first
     bool lunavueTypes = false;  // the day types came from Lunavue's lines in note.value
     std::vector<CsvUnreadRow> unread;
@@ -90,9 +93,13 @@ struct CsvImport {
 };
 
 // Empties the store and fills it from a CSV of drip's columns (only "date" is needed;
-// columns are found by name). A day is a cycle start when it bleeds (bleeding.value
-// above 0, not excluded) after two days that do not, or when its note says so; the
-// first bleeding day of the file is a start. Excluded readings are left out. The day
+// columns are found by name). A day is a cycle start, as drip finds its starts, when it
+// bleeds (any bleeding.value, spotting's 0 too, not excluded) after two days that do
+// not, or when its note says so; the first bleeding day of the file is a start.
+// temperature.value is Celsius, unless temperature.note holds the Fahrenheit reading it
+// was converted from. Excluded readings are left out, and so are readings the entry of
+// a day would not take: above 40.0 °C, outside a body temperature, or on a day that asks
+// no reading (a start and the two days after it). The day
 // types come from the columns given, in their order, or, when none is given, from
 // Lunavue's lines in note.value. Dates are placed in the window as a data file's are.
 // A file that fails leaves the store empty.

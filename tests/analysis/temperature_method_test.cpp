@@ -167,16 +167,19 @@ TEST_F(TemperatureMethodTest, EachCycleIsDescribedAsTheMethodJudgedIt) {
                             36.8, 36.8});
     const Store before = Data;
 
+    // The rise is the run of high days that completed the count; in the fourth cycle the
+    // count began with the scattered high day 14, before the low day 15.
     struct Expected {
         ShiftVerdict verdict;
-        Int16 rise, recognised;
+        Int16 rise, firstCounted, earlierHigh, recognised;
         double reference;
+        std::vector<int> countedHigh;
     } expected[] = {
-        {ShiftVerdict::Shift, 14, 16, 36.5},
-        {ShiftVerdict::TooFewReadings, 0, 0, 0.0},
-        {ShiftVerdict::NoRise, 0, 0, 36.5},
-        {ShiftVerdict::Shift, 14, 17, (97.5 - 32) * 5 / 9 + 0.1},
-        {ShiftVerdict::RunCountedPastThree, 0, 0, 36.5},
+        {ShiftVerdict::Shift, 14, 14, 0, 16, 36.5, {14, 15, 16}},
+        {ShiftVerdict::TooFewReadings, 0, 0, 0, 0, 0.0, {}},
+        {ShiftVerdict::NoRise, 0, 0, 0, 0, 36.5, {}},
+        {ShiftVerdict::Shift, 16, 14, 1, 17, (97.5 - 32) * 5 / 9 + 0.1, {14, 16, 17}},
+        {ShiftVerdict::RunCountedPastThree, 0, 0, 0, 0, 36.5, {11, 13, 15, 17, 18, 19}},
     };
     for (Int16 cycle = 1; cycle <= 5; ++cycle) {
         SCOPED_TRACE(cycle);
@@ -185,7 +188,13 @@ TEST_F(TemperatureMethodTest, EachCycleIsDescribedAsTheMethodJudgedIt) {
         const Expected& e = expected[cycle - 1];
         EXPECT_EQ(detail.Verdict, e.verdict);
         EXPECT_EQ(detail.RiseDay, e.rise);
+        EXPECT_EQ(detail.FirstCountedDay, e.firstCounted);
+        EXPECT_EQ(detail.EarlierHighDays, e.earlierHigh);
         EXPECT_EQ(detail.RecognisedDay, e.recognised);
+        std::vector<int> counted;
+        for (int n = 0; n < TemperatureCycleDetail::MostDays; ++n)
+            if (detail.CountedHigh[n]) counted.push_back(n);
+        EXPECT_EQ(counted, e.countedHigh);
         EXPECT_NEAR(detail.ReferenceLevel, e.reference, 1e-9);
         EXPECT_EQ(detail.Length, 28);
         EXPECT_EQ(detail.Start.Day, starts[cycle - 1].day);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/cycle_lengths.h"
+#include "analysis/next_start_range.h"
 #include "analysis/processing.h"
 #include "calendar/day_entry.h"
 #include "cli/commands.h"
@@ -164,9 +165,18 @@ protected:
         static PredictionResults results;
         if (!RunPrediction(results))
             return "Next start by the calendar method: more cycles are needed (two starts at least)";
-        long spread = static_cast<long>(results.CycleSpread);
-        return "Next start by the calendar method: " + FullDate(results.NextStart) + " \u00b1 " +
-               std::to_string(spread) + (spread == 1 ? " day" : " days");
+        NextStartRange range = CalendarNextStartRange(results);
+        std::string text = "Next start by the calendar method: " + FullDate(results.NextStart) +
+                           (range.Known ? ", 90 % range " + DaySpan(range.From, range.To)
+                                        : " (a range needs two complete cycles)");
+        // A next start before today, with no start tagged since, is overdue.
+        CalendarDay today;
+        GetToday(today.Day, today.Month, today.Year);
+        long late = DayNumber(today) - DayNumber(results.NextStart);
+        if (late > 0)
+            text += "\nThe next start is overdue by " + std::to_string(late) + (late == 1 ? " day" : " days") +
+                    " (expected " + FullDate(results.NextStart) + ")";
+        return text;
     }
 };
 
@@ -448,9 +458,9 @@ TEST_F(AddCommandTest, EachChangeIsSavedAndToldWithTheNextStart) {
         EXPECT_EQ(ran.code, 0) << ran.err;
         EXPECT_EQ(ran.err, "");
         std::vector<std::string> lines = Lines(ran.out);
-        ASSERT_EQ(lines.size(), 2u) << ran.out;
+        ASSERT_GE(lines.size(), 2u) << ran.out;
         EXPECT_EQ(lines[0], c.told);
-        EXPECT_EQ(lines[1], NextStartOf("cycles"));
+        EXPECT_EQ(ran.out.substr(lines[0].size() + 1), NextStartOf("cycles") + "\n");
         EXPECT_EQ(StateOf("cycles.DAT") == before, !c.saved);
 
         // The file, loaded as the program loads it, holds the change and nothing else.
@@ -461,6 +471,32 @@ TEST_F(AddCommandTest, EachChangeIsSavedAndToldWithTheNextStart) {
         EXPECT_EQ(DayTypeOn(c.day), c.type);
         EXPECT_EQ(Data.CycleStart(c.day.day, ColumnOfDate(c.day)) == 1, c.start);
         EXPECT_EQ(TemperatureOn({2026, 12, 19}), 36.20);  // a record already off the passes stays
+    }
+}
+
+// cycles.DAT expects its next start on Friday 15 January 2027 (18 December plus 28 days):
+// that day is not yet late, the days after it are.
+TEST_F(AddCommandTest, AnOverdueStartIsToldAfterTheNextStart) {
+    struct Case {
+        Int16 day;
+        const char* overdue;  // the line after the next start's; nullptr for none
+    } cases[] = {
+        {14, nullptr},
+        {15, nullptr},
+        {16, "The next start is overdue by 1 day (expected Friday 15 January 2027)"},
+        {27, "The next start is overdue by 12 days (expected Friday 15 January 2027)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.day);
+        FixClock(c.day, 1, 2027);
+        Ran ran = RunAdd({"cycles", "--type", "2"});
+        ASSERT_EQ(ran.code, 0) << ran.err;
+        std::vector<std::string> lines = Lines(ran.out);
+        ASSERT_EQ(lines.size(), c.overdue == nullptr ? 2u : 3u) << ran.out;
+        EXPECT_EQ(lines[1], "Next start by the calendar method: Friday 15 January 2027, 90 % range 15 January 2027");
+        if (c.overdue != nullptr) {
+            EXPECT_EQ(lines[2], c.overdue);
+        }
     }
 }
 

@@ -249,17 +249,33 @@ TEST_F(CsvCommandTest, ImportTellsWhatItTookAndWhatItLeft) {
     EXPECT_EQ(ran.code, 0) << ran.err;
     EXPECT_EQ(ran.out,
               "Read drip.csv: 27 rows.\n"
-              "Took 5 cycle starts, 5 readings and 4 days with a day type:\n"
+              "Took 5 cycle starts, 4 readings and 4 days with a day type:\n"
               "  1 PAIN CRAMPS         3 days\n"
               "  2 LOW MOOD            1 day\n"
               "Left 2 rows outside the 24-month window (January 2025 to December 2026)\n"
               "     1 excluded reading\n"
               "     1 reading on a cycle start (a start day takes none)\n"
+              "     1 reading on the two days after a cycle start (the calendar asks none there)\n"
               "     1 second day type of a day (the first was kept)\n"
               "Could not read 2 rows:\n"
               "  line 27: a second row for 2026-12-20\n"
               "  line 28: more fields than the header has columns\n"
               "Wrote mine.DAT.\n");
     EXPECT_TRUE(std::filesystem::exists(folder_.Path() / "mine.DAT"));
+}
+TEST_F(CsvCommandTest, ImportTellsEachReadingLeftOutWithItsReason) {
+    Write("drip.csv", FileBytes(FIXTURES_DIR "/drip_fever.csv"));
+    Ran ran = Lunavue({"import", "drip.csv", "fever"});
+    EXPECT_EQ(ran.code, 0) << ran.err;
+    EXPECT_EQ(ran.out,
+              "Read drip.csv: 12 rows.\n"
+              "Took 2 cycle starts, 4 readings and 0 days with a day type:\n"
+              "Left 1 reading on a cycle start (a start day takes none)\n"
+              "     3 readings on the two days after cycle starts (the calendar asks none there)\n"
+              "     1 reading above 40.0 \u00b0C (a data file would read it as Fahrenheit)\n"
+              "     1 reading below 34.5 \u00b0C (no body temperature the entry takes)\n"
+              "Wrote fever.DAT.\n");
+    ASSERT_EQ(LoadRecordsFile("fever").outcome, LoadStatus::Loaded);
+    EXPECT_EQ(Data.HaveTemperatures, true);
 }
 }  // namespace

@@ -76,6 +76,41 @@ TEST_F(ExportCommandTest, AFileAndStandardOutputGetTheSameCalendar) {
     EXPECT_EQ(dash, written);
 }
 
+// The fixture's cycles put the next start on Wednesday 30 December 2026; a reminder two
+// days before it falls on the 28th. A reminder whose day has passed is not set, and a
+// start late by a day or more is told; the calendar is written all the same.
+TEST_F(ExportCommandTest, NoReminderInThePastAndAnOverdueStartIsTold) {
+    struct Case {
+        Int16 day, month, year;
+        bool alarm;
+        const char* told;  // on standard error
+    } cases[] = {
+        {27, 12, 2026, true, ""},
+        {28, 12, 2026, true, ""},
+        {29, 12, 2026, false, "lunavue export: the reminder's day has passed; no reminder is set\n"},
+        {30, 12, 2026, false, "lunavue export: the reminder's day has passed; no reminder is set\n"},
+        {31, 12, 2026, false,
+         "lunavue export: the expected start, Wednesday 30 December 2026, is overdue by 1 day; no reminder is set\n"},
+        {11, 1, 2027, false,
+         "lunavue export: the expected start, Wednesday 30 December 2026, is overdue by 12 days; no reminder is set\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day);
+        FixClock(c.day, c.month, c.year);
+        Caught err(STDERR_FILENO);
+        ASSERT_EQ(Export({"cycles", "--ics", "cycles.ics", "--remind", "2"}), 0);
+        EXPECT_EQ(err.Release(), c.told);
+        const std::string written = ReadBytes("cycles.ics");
+        EXPECT_NE(written.find("DTSTART;VALUE=DATE:20261230\r\n"), std::string::npos);
+        EXPECT_EQ(written.find("BEGIN:VALARM") != std::string::npos, c.alarm) << written;
+    }
+    // Without --remind an overdue start is told without a word of reminders.
+    FixClock(2, 1, 2027);
+    Caught err(STDERR_FILENO);
+    ASSERT_EQ(Export({"cycles", "--ics", "cycles.ics"}), 0);
+    EXPECT_EQ(err.Release(), "lunavue export: the expected start, Wednesday 30 December 2026, is overdue by 3 days\n");
+}
+
 TEST_F(ExportCommandTest, ANewCalendarIsForItsOwnerOnlyAndAReplacedOneKeepsItsMode) {
     for (mode_t mask : {mode_t{0}, mode_t{022}}) {
         SCOPED_TRACE(mask);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,57 @@ TEST_F(LookBackTest, ErrorsOfKnownRecords) {
         }
         for (int days = 0; days <= LookBackDaysCounted; ++days) EXPECT_EQ(past.Within[days], c.within[days]) << days;
         EXPECT_DOUBLE_EQ(past.MeanAbsoluteError, c.meanError);
+    }
+}
+
+// Student's t(0.95) by degrees of freedom, from the published tables.
+double TableT95(size_t degrees) {
+    constexpr double Table[] = {0, 6.313752, 2.919986, 2.353363, 2.131847, 2.015048, 1.943180,
+                                1.894579, 1.859548, 1.833113, 1.812461};
+    if (degrees < 1 || degrees >= std::size(Table)) ADD_FAILURE() << "no table value for " << degrees;
+    return degrees < std::size(Table) ? Table[degrees] : 0.0;
+}
+
+// Each judged start against the range foretold from the cycles before it, worked out
+// here from the lengths: the mean and sample deviation of those cycles, the table's t,
+// widened for one new cycle and rounded half up, around the rounded mean.
+TEST_F(LookBackTest, HowOftenTheTaggedStartFellInsideTheRangeForetoldForIt) {
+    struct Case {
+        const char* what;
+        std::vector<int> lengths;
+        int inside;  // by hand, of the judged starts
+    } cases[] = {
+        {"perfectly regular: a range of the day itself, always met", {28, 28, 28, 28, 28, 28, 28, 28}, 5},
+        {"alternating 26 and 30", {26, 30, 26, 30, 26, 30, 26, 30}, 5},
+        {"a cycle of 40 days after five of 26 to 31", {27, 29, 31, 26, 30, 40, 22, 28}, 4},
+        {"regular, then 35 and 21", {28, 28, 28, 28, 35, 28, 21, 29, 30}, 4},
+        {"ten cycles with 33 and 24 among them", {29, 27, 28, 33, 28, 27, 29, 28, 24, 31}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Record(Date(10, 1, 2024), c.lengths);
+        LookBack past = Judge();
+        ASSERT_EQ(past.Starts.size(), c.lengths.size() - LookBackCyclesNeeded);
+        int inside = 0;
+        for (size_t i = 0; i < past.Starts.size(); ++i) {
+            SCOPED_TRACE("judged start " + std::to_string(i + 1));
+            const size_t n = i + LookBackCyclesNeeded;  // cycles before the judged start
+            double mean = 0.0, squares = 0.0;
+            for (size_t k = 0; k < n; ++k) mean += c.lengths[k] / static_cast<double>(n);
+            for (size_t k = 0; k < n; ++k) squares += (c.lengths[k] - mean) * (c.lengths[k] - mean);
+            const long half = static_cast<long>(std::floor(
+                TableT95(n - 1) * std::sqrt(squares / static_cast<double>(n - 1)) * std::sqrt(1.0 + 1.0 / n) + 0.5));
+            const CalendarDay predicted = AddDays(starts_[n], std::lround(mean));
+            const JudgedStart& judged = past.Starts[i];
+            ASSERT_TRUE(judged.Range.Known);
+            ExpectSameDate(judged.Range.From, AddDays(predicted, -half), "range from");
+            ExpectSameDate(judged.Range.To, AddDays(predicted, half), "range to");
+            const bool expected = std::labs(c.lengths[n] - std::lround(mean)) <= half;
+            EXPECT_EQ(judged.InRange, expected);
+            inside += expected;
+        }
+        EXPECT_EQ(past.WithinRange, inside);
+        EXPECT_EQ(past.WithinRange, c.inside);
     }
 }
 

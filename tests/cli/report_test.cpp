@@ -16,9 +16,10 @@ namespace {
 enum class Readings { None, Flat, RisingAfterDay13 };
 
 // The worked example of the results table: starts on 19 October 2023 and after 27, 29,
-// 31, 26 and 30 days, today Friday 15 March 2024.
-void RecordWorkedExample(Readings readings, std::vector<int> lengths = {27, 29, 31, 26, 30}) {
-    FixClock(15, 3, 2024);
+// 31, 26 and 30 days, today Friday 15 March 2024 unless another day is given.
+void RecordWorkedExample(Readings readings, std::vector<int> lengths = {27, 29, 31, 26, 30},
+                         CalendarDay today = {15, 3, 2024}) {
+    FixClock(today.Day, today.Month, today.Year);
     ClearData();
     CalendarDay start;
     start.Day = 19;
@@ -85,13 +86,15 @@ TEST_F(ReportTest, TheTextOfTheWorkedExample) {
               "  Mean length                         28.60 days\n"
               "  Shortest                            26 days\n"
               "  Longest                             31 days\n"
-              "  Spread of the next start            +- 2 days\n"
+              "  Spread of the average               +- 2 days\n"
               "\n"
               "Calendar method\n"
               "  Average length of menstrual cycle   28.60 days\n"
               "  Probable day of ovulation           Monday 25 March 2024\n"
               "                                   to Friday 29 March 2024\n"
               "  Probable beginning of next cycle    Monday 8 April 2024 +- 2 days\n"
+              "  90 % range                          Wednesday 3 April 2024\n"
+              "                                   to Saturday 13 April 2024\n"
               "  Potentially fertile phase           Saturday 16 March 2024\n"
               "                                   to Saturday 30 March 2024\n"
               "\n"
@@ -111,6 +114,7 @@ TEST_F(ReportTest, TheTextOfTheWorkedExample) {
               "  Within 1 day                        0 of 2\n"
               "  Within 2 days                       1 of 2\n"
               "  Within 3 days                       2 of 2\n"
+              "  Inside the 90 % range               2 of 2\n"
               "  Mean absolute error                 2.50 days\n"
               "  Shift inside the ovulation window   0 of 2 cycles with a temperature shift\n"
               "\n"
@@ -124,8 +128,11 @@ TEST_F(ReportTest, TheTextOfTheWorkedExample) {
 TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
     RecordWorkedExample(Readings::RisingAfterDay13);
     JsonValue json = Json(Gather());
-    EXPECT_EQ(json.Names(), (std::vector<std::string>{"file", "today", "notice", "enough_data", "cycles",
-                                                      "calendar_method", "temperature_method", "look_back"}));
+    EXPECT_EQ(json.Names(),
+              (std::vector<std::string>{"format_version", "file", "today", "notice", "enough_data", "overdue_days",
+                                        "cycles", "calendar_method", "temperature_method", "look_back"}));
+    EXPECT_EQ(json["format_version"].numberText, "1");
+    EXPECT_EQ(json["overdue_days"].numberText, "0");
     EXPECT_EQ(json["file"].text, "cycles");
     EXPECT_EQ(json["today"].text, "2024-03-15");
     EXPECT_NE(json["notice"].text.find("not a method of contraception"), std::string::npos);
@@ -137,6 +144,14 @@ TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
     EXPECT_EQ(cycles["shortest_days"].numberText, "26");
     EXPECT_EQ(cycles["longest_days"].numberText, "31");
     EXPECT_EQ(cycles["spread_days"].numberText, "2");
+    std::vector<std::string> cycleStarts;
+    for (const JsonValue& start : cycles["starts"].items) cycleStarts.push_back(start.text);
+    EXPECT_EQ(cycleStarts, (std::vector<std::string>{"2023-10-19", "2023-11-15", "2023-12-14", "2024-01-14", "2024-02-09",
+                                                "2024-03-10"}));
+    std::vector<std::string> lengths;
+    for (const JsonValue& length : cycles["lengths"].items) lengths.push_back(length.numberText);
+    EXPECT_EQ(lengths, (std::vector<std::string>{"27", "29", "31", "26", "30"}));
+    EXPECT_TRUE(cycles["longer_than_40"].items.empty());
 
     const JsonValue& calendar = json["calendar_method"];
     EXPECT_EQ(calendar["average_cycle_length_days"].number, 28.6);
@@ -144,6 +159,10 @@ TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
     EXPECT_EQ(calendar["ovulation"]["to"].text, "2024-03-29");
     EXPECT_EQ(calendar["next_cycle_start"].text, "2024-04-08");
     EXPECT_EQ(calendar["next_cycle_start_spread_days"].number, 2);
+    // 27, 29, 31, 26 and 30 days: t(0.95, 4) 2.132 x s 2.074 x 1.095 = 4.84, so 5 days either side.
+    EXPECT_EQ(calendar["next_cycle_start_range"]["from"].text, "2024-04-03");
+    EXPECT_EQ(calendar["next_cycle_start_range"]["to"].text, "2024-04-13");
+    EXPECT_EQ(calendar["next_cycle_start_range"]["coverage"].numberText, "0.9");
     EXPECT_EQ(calendar["fertile_phase"]["from"].text, "2024-03-16");
     EXPECT_EQ(calendar["fertile_phase"]["to"].text, "2024-03-30");
 
@@ -168,24 +187,29 @@ TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
     EXPECT_EQ(past["within_1_days"].number, 0);
     EXPECT_EQ(past["within_2_days"].number, 1);
     EXPECT_EQ(past["within_3_days"].number, 2);
+    // 9 February in 12 February +- 7 (27, 29, 31), 10 March in 8 March +- 6 (and 26).
+    EXPECT_EQ(past["within_range"].number, 2);
     EXPECT_EQ(past["mean_absolute_error_days"].numberText, "2.50");
     EXPECT_EQ(past["cycles_with_shift"].number, 2);
     EXPECT_EQ(past["shifts_in_ovulation_window"].number, 0);
     const std::vector<JsonValue>& starts = past["starts"].items;
     ASSERT_EQ(starts.size(), 2u);
     struct Expected {
-        const char *tagged, *cycle, *predicted, *from, *to, *shift;
+        const char *tagged, *cycle, *predicted, *from, *to, *shift, *rangeFrom, *rangeTo;
         int cyclesBefore, error;
     } expected[] = {
-        {"2024-02-09", "2024-01-14", "2024-02-12", "2024-01-29", "2024-02-02", "2024-01-27", 3, 3},
-        {"2024-03-10", "2024-02-09", "2024-03-08", "2024-02-23", "2024-02-27", "2024-02-22", 4, -2},
+        {"2024-02-09", "2024-01-14", "2024-02-12", "2024-01-29", "2024-02-02", "2024-01-27", "2024-02-05",
+         "2024-02-19", 3, 3},
+        {"2024-03-10", "2024-02-09", "2024-03-08", "2024-02-23", "2024-02-27", "2024-02-22", "2024-03-02",
+         "2024-03-14", 4, -2},
     };
     for (size_t i = 0; i < starts.size(); ++i) {
         SCOPED_TRACE(expected[i].tagged);
         const JsonValue& start = starts[i];
         EXPECT_EQ(start.Names(), (std::vector<std::string>{"tagged_start", "cycle_start", "cycles_before",
                                                            "predicted_start", "error_days", "ovulation_window",
-                                                           "shift_ovulation_day", "shift_in_window"}));
+                                                           "shift_ovulation_day", "shift_in_window", "range",
+                                                           "in_range"}));
         EXPECT_EQ(start["tagged_start"].text, expected[i].tagged);
         EXPECT_EQ(start["cycle_start"].text, expected[i].cycle);
         EXPECT_EQ(start["cycles_before"].number, expected[i].cyclesBefore);
@@ -196,7 +220,69 @@ TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
         EXPECT_EQ(start["shift_ovulation_day"].text, expected[i].shift);
         EXPECT_EQ(start["shift_in_window"].kind, JsonValue::Kind::Boolean);
         EXPECT_FALSE(start["shift_in_window"].boolean);
+        EXPECT_EQ(start["range"]["from"].text, expected[i].rangeFrom);
+        EXPECT_EQ(start["range"]["to"].text, expected[i].rangeTo);
+        EXPECT_TRUE(start["in_range"].boolean);
     }
+}
+
+// The worked example expects its next start on Monday 8 April 2024: on that day and
+// before it nothing is overdue, from the day after it the days are counted.
+TEST_F(ReportTest, AnOverdueStartIsCountedFromTheDayAfterTheExpectedOne) {
+    struct Case {
+        CalendarDay today;
+        long overdue;
+        const char* line;  // in the calendar method's lines; nullptr for none
+    } cases[] = {
+        {{7, 4, 2024}, 0, nullptr},
+        {{8, 4, 2024}, 0, nullptr},
+        {{9, 4, 2024}, 1, "  The next start is overdue by 1 day (expected Monday 8 April 2024)\n"},
+        {{20, 4, 2024}, 12, "  The next start is overdue by 12 days (expected Monday 8 April 2024)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(IsoDate(c.today));
+        RecordWorkedExample(Readings::None, {27, 29, 31, 26, 30}, c.today);
+        const Report& report = Gather();
+        const std::string text = ReportText(report);
+        if (c.line == nullptr) {
+            EXPECT_EQ(text.find("overdue"), std::string::npos) << text;
+        } else {
+            // Last among the calendar method's answers.
+            EXPECT_NE(text.find(std::string("to Saturday 30 March 2024\n") + c.line + "\nTemperature method\n"),
+                      std::string::npos)
+                << text;
+        }
+        EXPECT_EQ(Json(report)["overdue_days"].number, c.overdue);
+    }
+}
+
+// A cycle longer than the calendar takes comes only from a file or an import; it is in
+// the average, and the report names it.
+TEST_F(ReportTest, CyclesLongerThanFortyDaysAreNamed) {
+    RecordWorkedExample(Readings::None, {28, 45, 237, 30}, {1, 10, 2024});
+    const Report& report = Gather();
+    const std::string text = ReportText(report);
+    EXPECT_NE(text.find("  Spread of the average               +- 83 days\n"
+                        "  A cycle of 45 days, from 16 November to 31 December 2023, is in the average\n"
+                        "  A cycle of 237 days, from 31 December 2023 to 24 August 2024, is in the average\n"
+                        "\nCalendar method\n"),
+              std::string::npos)
+        << text;
+    JsonValue json = Json(report);
+    const std::vector<JsonValue>& long_ = json["cycles"]["longer_than_40"].items;
+    ASSERT_EQ(long_.size(), 2u);
+    EXPECT_EQ(long_[0]["from"].text, "2023-11-16");
+    EXPECT_EQ(long_[0]["to"].text, "2023-12-31");
+    EXPECT_EQ(long_[0]["days"].number, 45);
+    EXPECT_EQ(long_[1]["from"].text, "2023-12-31");
+    EXPECT_EQ(long_[1]["to"].text, "2024-08-24");
+    EXPECT_EQ(long_[1]["days"].number, 237);
+
+    // Forty days is no such cycle.
+    RecordWorkedExample(Readings::None, {28, 40, 30});
+    const Report& plain = Gather();
+    EXPECT_EQ(ReportText(plain).find("is in the average"), std::string::npos);
+    EXPECT_TRUE(Json(plain)["cycles"]["longer_than_40"].items.empty());
 }
 
 // Where the temperature method has nothing to say, the text says why and the JSON has
@@ -269,6 +355,18 @@ TEST_F(ReportTest, TooFewCycles) {
     EXPECT_FALSE(json["look_back"]["enough_cycles"].boolean);
     EXPECT_EQ(json["look_back"]["starts_judged"].number, 0);
     EXPECT_TRUE(json["look_back"]["mean_absolute_error_days"].IsNull());
+    EXPECT_EQ(json["look_back"]["within_range"].number, 0);
+
+    // One cycle has a next start but no spread to give it a range.
+    RecordWorkedExample(Readings::None, {27});
+    const Report& single = Gather();
+    ASSERT_TRUE(single.EnoughData);
+    EXPECT_NE(ReportText(single).find("\n  90 % range                          none: it needs two complete cycles\n"),
+              std::string::npos)
+        << ReportText(single);
+    json = Json(single);
+    EXPECT_EQ(json["calendar_method"]["next_cycle_start"].text, "2023-12-12");
+    EXPECT_TRUE(json["calendar_method"]["next_cycle_start_range"].IsNull());
 }
 
 TEST_F(ReportTest, TheNameOfTheFileInAnyBytes) {

@@ -94,16 +94,16 @@ std::string TypeTheReadings() {
 const char* const MonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                   "July",    "August",   "September", "October", "November", "December"};
 
-// "Next start by the calendar method: Thursday 11 February 2027 ± 1 day" as the results
-// screen writes it: "2/11 +- 1 days".
+// "Next start by the calendar method: Thursday 11 February 2027, 90 % range ..." as the
+// results screen begins its row: "2/11 +- ", its spread of the average after it.
 std::string AsResultsRow(const std::string& line) {
     std::istringstream words(line.substr(line.find(':') + 1));
-    std::string weekday, day, month, year, plusMinus, spread;
-    words >> weekday >> day >> month >> year >> plusMinus >> spread;
+    std::string weekday, day, month;
+    words >> weekday >> day >> month;
     int number = 0;
     for (int i = 0; i < 12; ++i)
         if (month == MonthNames[i]) number = i + 1;
-    return "Probable beginning of next cycle :     " + std::to_string(number) + "/" + day + " +- " + spread + " days";
+    return "Probable beginning of next cycle :     " + std::to_string(number) + "/" + day + " +- ";
 }
 
 TEST(AddCommand, RecordsShowOnTheCalendarsAndInTheResultsAsIfTypedOnTheScreens) {
@@ -184,7 +184,7 @@ TEST(AddCommand, RecordsShowOnTheCalendarsAndInTheResultsAsIfTypedOnTheScreens) 
     ASSERT_TRUE(onScreens.WaitForText("Pot. fertile phase")) << onScreens.ScreenText();
     onScreens.Settle();
     typed.results = Cells(onScreens, 1, 25);
-    EXPECT_EQ(onScreens.RowText(24), AsResultsRow(nextStart)) << nextStart;
+    EXPECT_EQ(onScreens.RowText(24).substr(0, AsResultsRow(nextStart).size()), AsResultsRow(nextStart)) << nextStart;
     onScreens.Send("q");
     EXPECT_EQ(onScreens.WaitForExit(), 0);
 

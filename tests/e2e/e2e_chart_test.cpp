@@ -103,7 +103,8 @@ TEST(Chart, FilesOfOneCycleOfEveryCycleAndOfTheGraph) {
         {{"chart", "SAMPLE", "--cycle", "1", "--svg", "first.svg"},
          "first.svg",
          "Wrote first.svg: the temperature chart of cycle 1 of 25.\n",
-         {">Cycle 1 of 25: 6 Jan 2025 to 6 Feb 2025, 31 days<", ">Rise on day 7, shift recognised on day 21"},
+         {">Cycle 1 of 25: 6 Jan 2025 to 6 Feb 2025, 31 days<", ">Rise on day 20, shift recognised on day 21",
+          ">Scattered high days before the rise went into the count of three: day 7<"},
          1},
         {{"chart", "SAMPLE", "--svg", "all.svg", "--all"},
          "all.svg",
@@ -141,7 +142,7 @@ TEST(Chart, ShownSteppedAndLeftInATerminal) {
     PtySession session(options);
     ASSERT_TRUE(session.Start());
     ASSERT_TRUE(session.WaitForRow(1, "Cycle 25 of 25: 21 Nov 2026 to 18 Dec 2026, 27 days")) << session.ScreenText();
-    EXPECT_TRUE(session.WaitForRow(24, "  Celsius  \u2500 reference 36.56")) << session.ScreenText();
+    EXPECT_TRUE(session.WaitForRow(24, "  Celsius  \u2500 reference 36.56    high")) << session.ScreenText();
     EXPECT_EQ(session.RowText(2), "No temperature shift found: scattered high days took the count past three");
     EXPECT_EQ(session.RowText(23).rfind("date 21 Nov", 0), 0u) << session.ScreenText();
     EXPECT_EQ(session.CharAt(5, 5), "\u2502");  // the y axis, with the degrees before it

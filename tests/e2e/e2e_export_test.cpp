@@ -137,7 +137,7 @@ TEST(Export, TheCalendarHoldsTheDatesOfTheResultsScreen) {
     Ended exported =
         RunToEnd({"export", "SAMPLE", "--ics", "SAMPLE.ics", "--history", "--remind", "2"}, options, {"SAMPLE.ics"});
     ASSERT_EQ(exported.exitCode, 0) << exported.screen;
-    EXPECT_NE(exported.screen.find("Wrote SAMPLE.ics: 31 events."), std::string::npos) << exported.screen;
+    EXPECT_NE(exported.screen.find("Wrote SAMPLE.ics: 32 events."), std::string::npos) << exported.screen;
     EXPECT_TRUE(exported.settingsKept);
     ASSERT_EQ(exported.files.count("SAMPLE.ics"), 1u);
     EXPECT_EQ(exported.modes["SAMPLE.ics"], 0600u);
@@ -147,11 +147,11 @@ TEST(Export, TheCalendarHoldsTheDatesOfTheResultsScreen) {
     int stamps = 0;
     for (size_t at = 0; (at = calendar.find("\r\nDTSTAMP:", at)) != std::string::npos; ++at, ++stamps)
         EXPECT_EQ(calendar.substr(at + 2, 17) + calendar[at + 2 + 23], "DTSTAMP:20261222TZ") << calendar.substr(at, 40);
-    // Five estimates, since the sample's spread rounds to 0 days and leaves no window
-    // around the next start, and the sample's 26 tagged starts.
-    EXPECT_EQ(events.count("next-start-window"), 0u);
-    EXPECT_EQ(events.size(), 31u);
-    EXPECT_EQ(stamps, 31);
+    // Six estimates, the window of the next start's 90 % range among them, and the
+    // sample's 26 tagged starts.
+    EXPECT_EQ(events.count("next-start-window"), 1u);
+    EXPECT_EQ(events.size(), 32u);
+    EXPECT_EQ(stamps, 32);
 
     // Standard output gets the same calendar.
     Ended printed = RunToEnd({"export", "SAMPLE", "--ics"}, options);

@@ -418,7 +418,7 @@ TEST(Report, ExitStatusAndMessages) {
         {{"report", "one"}, 1, "", "lunavue report: one: Not enough data has been entered to process!"},
         {{"report", "one", "--json"},
          1,
-         "{\n  \"file\": \"one\",\n",
+         "{\n  \"format_version\": 1,\n  \"file\": \"one\",\n",
          "lunavue report: one: Not enough data has been entered to process!"},
         {{"report", "--", "-odd"}, 0, "Lunavue report on -odd, Tuesday 22 December 2026\n", ""},
     };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,8 +110,9 @@ TEST_F(ChartTest, TheScaleHoldsEveryReadingAndTheReferenceLevelWithRoomAndIsNeve
 }
 
 // The example on the canvas of the first display, 640 x 480, as the terminal shows it
-// with its keys: the plot from (44, 42) to (627, 413), day n at 54 + 20.1 n, 36.80 at
-// the top and 36.30 on the x axis, 7.42 pixels to a hundredth.
+// with its keys: the plot from (44, 42) to (627, 400), day n at 54 + 20.1 n, 36.80 at
+// the top and 36.30 on the x axis, 7.16 pixels to a hundredth. The legend takes two
+// lines, with the mark of the readings counted high: days 15 to 17 here.
 TEST_F(ChartTest, TheExampleOnTheCanvasPixelByPixel) {
     OpenGraphicsScreen();
     ASSERT_STREQ(GraphicsDisplayName(), "EGA-VGA");
@@ -121,7 +123,7 @@ TEST_F(ChartTest, TheExampleOnTheCanvasPixelByPixel) {
     EXPECT_EQ(layout.PlotLeft, 44);
     EXPECT_EQ(layout.PlotTop, 42);
     EXPECT_EQ(layout.PlotRight, 627);
-    EXPECT_EQ(layout.PlotBottom, 413);
+    EXPECT_EQ(layout.PlotBottom, 400);
     EXPECT_EQ(layout.Step, 10);
     EXPECT_EQ(layout.DayStep, 1);
     EXPECT_EQ(layout.DateStep, 7);
@@ -130,15 +132,15 @@ TEST_F(ChartTest, TheExampleOnTheCanvasPixelByPixel) {
         const char* what;
         int x, y, colour;
     } cases[] = {
-        {"day 16's dot (36.75) at its centre", 376, 79, 11},
-        {"day 16's dot, its radius", 379, 79, 11},
-        {"day 16's dot, its bottom", 376, 82, 11},
-        {"day 3's dot (36.40)", 114, 339, 11},
-        {"the reference level at 36.50, where no reading is", 80, 265, 12},
-        {"the reference level, at the right end", 627, 265, 12},
-        {"above the reference level", 80, 264, 0},
-        {"below the reference level", 80, 266, 0},
-        {"a grid line at 36.60", 80, 190, 8},
+        {"day 16's dot (36.75), counted high, at its centre", 376, 78, 10},
+        {"day 16's dot, its radius", 379, 78, 10},
+        {"day 16's dot, its bottom", 376, 81, 10},
+        {"day 3's dot (36.40), not high", 114, 328, 11},
+        {"the reference level at 36.50, where no reading is", 80, 257, 12},
+        {"the reference level, at the right end", 627, 257, 12},
+        {"above the reference level", 80, 256, 0},
+        {"below the reference level", 80, 258, 0},
+        {"a grid line at 36.60", 80, 185, 8},
         {"the rise on day 15", 356, 150, 14},
         {"the shift recognised on day 17", 396, 150, 13},
         {"beside the shift", 397, 150, 0},
@@ -149,8 +151,8 @@ TEST_F(ChartTest, TheExampleOnTheCanvasPixelByPixel) {
         {"the window reaches the plot's top, under the top grid line", 320, 43, 1},
         {"the top grid line at 36.80", 320, 42, 8},
         {"the y axis", 44, 200, 15},
-        {"the x axis", 200, 413, 15},
-        {"below the x axis", 200, 415, 0},
+        {"the x axis", 200, 400, 15},
+        {"below the x axis", 200, 402, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,14 +176,14 @@ TEST_F(ChartTest, TheExampleOnTheCanvasPixelByPixel) {
     };
     EXPECT_TRUE(hasText(330, 44, "rise"));
     EXPECT_TRUE(hasText(400, 44, "shift"));
-    EXPECT_TRUE(hasText(16, 262, "36.5"));
-    EXPECT_TRUE(hasText(16, 410, "36.3"));
+    EXPECT_TRUE(hasText(16, 254, "36.5"));
+    EXPECT_TRUE(hasText(16, 397, "36.3"));
     EXPECT_TRUE(hasText(16, 39, "36.8"));
     EXPECT_TRUE(hasText(10, 6, ChartTitle(chart)));
     EXPECT_TRUE(hasText(10, 25, ChartVerdict(chart)));
-    EXPECT_TRUE(hasText(54 - 3, 419, "0"));
-    EXPECT_TRUE(hasText(54 - 15, 430, "1 Feb"));
-    EXPECT_TRUE(hasText(195 - 15, 430, "8 Feb"));  // a week later, at 54 + 141
+    EXPECT_TRUE(hasText(54 - 3, 406, "0"));
+    EXPECT_TRUE(hasText(54 - 15, 417, "1 Feb"));
+    EXPECT_TRUE(hasText(195 - 15, 417, "8 Feb"));  // a week later, at 54 + 141
 }
 
 TEST_F(ChartTest, ACycleWithoutAShiftSaysWhyAndHasNoMarks) {
@@ -226,6 +228,97 @@ TEST_F(ChartTest, ACycleWithoutAShiftSaysWhyAndHasNoMarks) {
         bool said = false;
         for (const PlacedText& t : GraphicsPicture().texts) said = said || t.text == c.verdict;
         EXPECT_TRUE(said);
+        CloseGraphicsScreen();
+    }
+}
+
+// High days scattered among low ones that only empty the excess go into the method's
+// count: the rise the chart names and draws is the run that completed the shift, the
+// earlier days are told under the verdict, and every day counted is marked light green.
+TEST_F(ChartTest, ScatteredHighDaysBeforeTheRiseAreToldAndTheRiseIsTheRunThatCompletedTheShift) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, double>> high;  // over 36.40 on every other day 3 to 15
+        Int16 rise, recognised, firstCounted;
+        std::vector<int> counted;
+        const char* verdict;
+        const char* note;
+    } cases[] = {
+        {"one scattered day",
+         {{6, 36.60}, {16, 36.75}, {17, 36.75}},
+         16,
+         17,
+         6,
+         {6, 16, 17},
+         "Rise on day 16, shift recognised on day 17, ovulation about day 14 (15 Feb)",
+         "Scattered high days before the rise went into the count of three: day 6"},
+        {"two scattered days and a steep rise",
+         {{6, 36.60}, {9, 36.60}, {16, 36.85}, {17, 36.85}},
+         16,
+         16,
+         6,
+         {6, 9, 16},
+         "Rise on day 16, shift recognised on day 16, ovulation about day 13 (14 Feb)",
+         "Scattered high days before the rise went into the count of three: days 6 and 9"},
+        {"an unbroken rise has no note",
+         {{15, 36.70}, {16, 36.75}, {17, 36.75}},
+         15,
+         17,
+         15,
+         {15, 16, 17},
+         "Rise on day 15, shift recognised on day 17, ovulation about day 14 (15 Feb)",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearData();
+        TagStart(ExampleStart);
+        TagStart(AddDays(ExampleStart, 28));
+        for (int n = 3; n < 28; ++n) {
+            double value = n >= 18 ? 36.70 : 36.40;
+            for (auto [day, reading] : c.high)
+                if (day == n) value = reading;
+            CalendarDay date = AddDays(ExampleStart, n);
+            Data.Temperature(date.Day, ColumnOf(date.Month, date.Year)) = value;
+        }
+        Data.HaveTemperatures = true;
+        BuildCycleLengths();
+        ChartCycle chart;
+        ASSERT_TRUE(DescribeChartCycle(1, ExampleSpread, chart));
+        ASSERT_EQ(chart.Detail.Verdict, ShiftVerdict::Shift);
+        EXPECT_EQ(chart.Detail.RiseDay, c.rise);
+        EXPECT_EQ(chart.Detail.RecognisedDay, c.recognised);
+        EXPECT_EQ(chart.Detail.FirstCountedDay, c.firstCounted);
+        EXPECT_EQ(ChartVerdict(chart), c.verdict);
+        EXPECT_EQ(ChartNote(chart), c.note);
+
+        OpenGraphicsScreen();
+        DrawTemperatureChart(chart, true);
+        ChartLayout layout = ComputeCharacterChartLayout(chart, LargestX(), LargestY());
+        const Canvas& canvas = GraphicsPicture().canvas;
+        for (int n = 3; n < 28; ++n) {
+            SCOPED_TRACE("day " + std::to_string(n));
+            CalendarDate date = AddDays(ExampleStart, n);
+            bool counted = std::find(c.counted.begin(), c.counted.end(), n) != c.counted.end();
+            int x = DayX(layout, n), y = DegreeY(layout, Hundredths(chart.Detail.Reading[n]));
+            EXPECT_EQ(canvas.At(x, y), counted ? 10 : 11) << IsoDate(date);
+        }
+        // The yellow line at the rise (under the magenta one where the shift was recognised
+        // on the same day), none at the first day counted when that came before.
+        int riseX = DayX(layout, c.rise), firstX = DayX(layout, c.firstCounted);
+        const int riseColour = c.rise == c.recognised ? 13 : 14;
+        int yellowAtRise = 0, yellowAtFirst = 0;
+        for (int y = layout.PlotTop; y < layout.PlotBottom; ++y) {
+            yellowAtRise += canvas.At(riseX, y) == riseColour;
+            yellowAtFirst += canvas.At(firstX, y) == 14;
+        }
+        EXPECT_GT(yellowAtRise, (layout.PlotBottom - layout.PlotTop) / 2);
+        if (c.firstCounted != c.rise) {
+            EXPECT_EQ(yellowAtFirst, 0);
+        }
+        bool noted = false;
+        for (const PlacedText& t : GraphicsPicture().texts) noted = noted || t.text == c.note;
+        EXPECT_EQ(noted, *c.note != 0);
         CloseGraphicsScreen();
     }
 }
@@ -283,11 +376,13 @@ TEST_F(CellChartTest, TheExampleRowByRow) {
     EXPECT_TRUE(starts(21, "day  0    2    4     6    8    10   12    14   16   18   20   22    24   26   28"));
     EXPECT_TRUE(starts(22, "date 1 Feb             8 Feb              15 Feb            22 Feb        29 Feb"));
     EXPECT_TRUE(starts(24, "Left/Right: cycle before/after   Home/End: first/last   other keys: leave"));
-    // The readings: a light cyan cell each, at their day's column and their value's row.
+    // The readings: a light cyan cell each, at their day's column and their value's row;
+    // light green for the days counted high, 15 to 17.
     struct Reading {
-        int day, column, row;
-    } readings[] = {{3, 13, 16}, {4, 15, 18}, {12, 36, 16}, {14, 42, 14}, {16, 47, 3}, {17, 49, 3}, {27, 75, 5}};
-    for (const Reading& r : readings) EXPECT_EQ(screen.At(r.column, r.row).background, 11) << "day " << r.day;
+        int day, column, row, colour;
+    } readings[] = {{3, 13, 16, 11}, {4, 15, 18, 11}, {12, 36, 16, 11}, {14, 42, 14, 11},
+                    {16, 47, 3, 10}, {17, 49, 3, 10},  {27, 75, 5, 11}};
+    for (const Reading& r : readings) EXPECT_EQ(screen.At(r.column, r.row).background, r.colour) << "day " << r.day;
     // No curve in the columns of days 0 to 2 and of day 13, which have no readings, nor
     // between day 12 and day 14; joins between neighbours, as in day 14's to day 15's.
     for (int row = 2; row < 20; ++row) {
@@ -305,7 +400,7 @@ TEST_F(CellChartTest, TheExampleRowByRow) {
     int across = 0;
     for (int column = 5; column <= 78; ++column) {
         const CellGlyph& cell = screen.At(column, 12);
-        if (cell.background == 11 || cell.background == 3) continue;
+        if (cell.background == 11 || cell.background == 10 || cell.background == 3) continue;
         if (column == 44 || column == 49) continue;  // where the marks cross it
         EXPECT_EQ(cell.ch, U'\u2500') << column;
         EXPECT_EQ(cell.foreground, 12) << column;
@@ -315,7 +410,7 @@ TEST_F(CellChartTest, TheExampleRowByRow) {
     for (auto [column, colour] : {std::pair{44, 14}, {49, 13}}) {
         for (int row = 2; row < 20; ++row) {
             const CellGlyph& cell = screen.At(column, row);
-            if (cell.background == 11 || cell.background == 3) continue;
+            if (cell.background == 11 || cell.background == 10 || cell.background == 3) continue;
             EXPECT_TRUE(cell.ch == U'\u2502' || cell.ch == U'\u253C') << column << "," << row;
             if (row != 12) {
                 EXPECT_EQ(cell.foreground, colour) << column << "," << row;
@@ -406,7 +501,7 @@ TEST_F(CellChartTest, ASmallerTerminalStillGetsEveryPartOnItsCells) {
         int readings = 0, reference = 0;
         for (int row = 2; row < axisRow; ++row)
             for (int column = 5; column < z.columns; ++column) {
-                readings += screen.At(column, row).background == 11;
+                readings += screen.At(column, row).background == 11 || screen.At(column, row).background == 10;
                 reference += screen.At(column, row).ch == U'\u2500' && screen.At(column, row).foreground == 12;
             }
         EXPECT_EQ(readings, 24);  // every reading a cell of its own: days 3 to 27 but day 13

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/next_start_range.h"
 #include "analysis/processing.h"
 #include "cli/commands.h"
 #include "cli/export_command.h"
@@ -165,12 +167,19 @@ Span SpanOf(const CalendarDay& first, const CalendarDay& last) { return {DayNumb
 // straight from the figures of P.
 std::map<std::string, Expected> ExpectedEvents(const PredictionResults& results, bool history) {
     std::map<std::string, Expected> events;
-    long spread = static_cast<long>(results.CycleSpread);
+    // The 90 % range: Student's t for one more cycle over the store's complete cycles.
+    long half = 0;
+    if (Data.CycleCount > 1) {
+        double n = Data.CycleCount, mean = 0.0, squares = 0.0;
+        for (Int16 k = 1; k <= Data.CycleCount; ++k) mean += Data.CycleLength[k] / n;
+        for (Int16 k = 1; k <= Data.CycleCount; ++k) squares += (Data.CycleLength[k] - mean) * (Data.CycleLength[k] - mean);
+        half = std::lround(StudentTQuantile(0.95, Data.CycleCount - 1) * std::sqrt(squares / (n - 1.0)) *
+                           std::sqrt(1.0 + 1.0 / n));
+    }
     events["next-start"] = {"Next cycle (estimate)", "Calendar method", SpanOf(results.NextStart, results.NextStart)};
-    if (spread > 0)
-        events["next-start-window"] = {"Next cycle \u00B1" + std::to_string(spread) + " days (estimate)",
-                                       "Calendar method",
-                                       {DayNumber(results.NextStart) - spread, DayNumber(results.NextStart) + spread}};
+    if (half > 0)
+        events["next-start-window"] = {"Next cycle, 90 % range (estimate)", "Calendar method",
+                                       {DayNumber(results.NextStart) - half, DayNumber(results.NextStart) + half}};
     events["calendar-ovulation"] = {"Ovulation, calendar method (estimate)", "Calendar method",
                                     SpanOf(results.CalendarOvulationFrom, results.CalendarOvulationTo)};
     events["calendar-fertile"] = {"Fertile phase, calendar method (estimate)", "Calendar method",

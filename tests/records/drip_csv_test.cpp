@@ -317,8 +317,10 @@ TEST_F(DripCsvTest, ACycleStartsOnBleedingAfterTwoDaysWithout) {
          {"2026-03-01", "2026-03-04"}},
         {"newest first, as drip writes", "date,bleeding.value\n2026-03-05,1\n2026-03-02,2\n2026-03-01,2\n",
          {"2026-03-01", "2026-03-05"}},
-        {"spotting is no bleeding",
+        {"spotting is a bleeding day, as drip counts it",
          "date,bleeding.value\n2026-02-27,0\n2026-02-28,0\n2026-03-01,2\n2026-03-02,0\n2026-03-03,0\n2026-03-04,1\n",
+         {"2026-02-27"}},
+        {"spotting after two days without starts a cycle", "date,bleeding.value\n2026-03-01,2\n2026-03-04,0\n",
          {"2026-03-01", "2026-03-04"}},
         {"an excluded day is no bleeding",
          "date,bleeding.value,bleeding.exclude\n2026-03-01,2,false\n2026-03-02,2,true\n2026-03-04,2,false\n"
@@ -370,7 +372,7 @@ TEST_F(DripCsvTest, ReadingsAreTakenAsTheyStandAndFahrenheitComesBackFromItsNote
         {"on a cycle start", "2026-03-10,36.40,false,,2", StartDayMark, 0, 0, 0, 1, 0},
         {"more than a data file holds", "2026-03-10,1500,false,,", 0.0, 0, 0, 0, 0, 1},
         {"not above 1", "2026-03-10,0.5,false,,", 0.0, 0, 0, 0, 0, 1},
-        {"Fahrenheit as the value itself", "2026-03-10,98.10,false,,", 98.10, 1, 0, 0, 0, 0},
+        {"Fahrenheit as the value itself: drip's value is Celsius", "2026-03-10,98.10,false,,", 0.0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,7 +513,9 @@ TEST_F(DripCsvTest, TheExportShowsDripStartsCelsiusAndTheDescriptions) {
 }
 
 // Fahrenheit, starts closer than any plausible cycle, and descriptions that need
-// quoting, blanks at their ends, one left empty and one no day uses.
+// quoting, blanks at their ends, one left empty and one no day uses. Of the readings,
+// those the entry would not take stay behind: the two days after the start of 4 March,
+// and 999.99 and 1.01, which are no body temperature.
 TEST_F(DripCsvTest, FahrenheitAndOddRecordsComeBackByteForByte) {
     Start("2026-03-01");
     Start("2026-03-02");
@@ -533,9 +537,10 @@ TEST_F(DripCsvTest, FahrenheitAndOddRecordsComeBackByteForByte) {
     Data.Description[5].Assign("NO DAY HAS IT");
     // Through the data file first, so that the store is what a load gives.
     ASSERT_EQ(ReadRecordsText(RecordsText()).outcome, LoadOutcome::Clean);
+    const std::string csv = CsvRecordsText();
+    for (const char* left : {"2026-03-05", "2026-03-06", "2026-03-09", "2026-03-10"}) Reading(left, 0.0);
     const std::string expected = RecordsText();
 
-    const std::string csv = CsvRecordsText();
     EXPECT_EQ(ExportedField(csv, "2026-03-06", "temperature.value"), "36.90");
     EXPECT_EQ(ExportedField(csv, "2026-03-06", "temperature.note"), "98.42 F");
     EXPECT_EQ(ExportedField(csv, "2026-03-07", "temperature.value"), "4.45");
@@ -549,9 +554,11 @@ TEST_F(DripCsvTest, FahrenheitAndOddRecordsComeBackByteForByte) {
     CsvImport result = ReadCsvRecords(csv, {});
     ASSERT_FALSE(result.Failed());
     EXPECT_EQ(result.starts, 4);
-    EXPECT_EQ(result.readings, 6);
-    EXPECT_EQ(result.fahrenheitReadings, 3);
-    EXPECT_EQ(ReadingOn("2026-03-06"), 98.42);
+    EXPECT_EQ(result.readings, 2);
+    EXPECT_EQ(result.fahrenheitReadings, 1);  // 40.01
+    EXPECT_EQ(result.readingsOnDaysWithout, 2);
+    EXPECT_EQ(result.refusedReadings, 2);
+    EXPECT_EQ(ReadingOn("2026-03-06"), 0.0);
     EXPECT_EQ(LoadedStoreViolation(), nullptr);
     EXPECT_EQ(RecordsText(), expected);
 }
@@ -596,6 +603,40 @@ TEST_F(DripCsvTest, DescriptionsWithoutADayTravelOnARowOfToday) {
     EXPECT_EQ(RecordsText(), empty);
 }
 
+// Spotting that begins a period, a fever, a reading below any body temperature and
+// readings on the days after a start: what the entry would not take is left out, each
+// for its reason, and 40.0 itself stays Celsius.
+TEST_F(DripCsvTest, ReadingsTheEntryWouldNotTakeAreLeftOutByReason) {
+    const std::string text = FileBytes(FIXTURES_DIR "/drip_fever.csv");
+    ASSERT_FALSE(text.empty());
+    CsvImport result = ReadCsvRecords(text, {});
+    ASSERT_FALSE(result.Failed()) << static_cast<int>(result.failure.fault) << " line " << result.failure.line;
+    EXPECT_EQ(result.rows, 12);
+    // 30 October spots, 1 November bleeds one day later: one period. The excluded
+    // spotting of 27 November is none, so 28 November starts the next.
+    EXPECT_EQ(StartDates(), (std::vector<std::string>{"2026-10-30", "2026-11-28"}));
+    struct Day {
+        const char* date;
+        double stored;
+    } days[] = {
+        {"2026-10-31", 0.0},    // the first day after a start
+        {"2026-11-01", 0.0},    // the second
+        {"2026-11-02", 36.40},  // the third asks a reading again
+        {"2026-11-10", 36.45},  {"2026-11-12", 0.0},  // 34.1: no body temperature
+        {"2026-11-16", 0.0},    // 40.2 °C would read as Fahrenheit
+        {"2026-11-20", 36.80},  {"2026-11-21", 40.00}, {"2026-11-29", 0.0},
+    };
+    for (const Day& d : days) EXPECT_EQ(ReadingOn(d.date), d.stored) << d.date;
+    EXPECT_EQ(result.readings, 4);
+    EXPECT_EQ(result.readingsOnStarts, 1);
+    EXPECT_EQ(result.readingsOnDaysWithout, 3);
+    EXPECT_EQ(result.feverReadings, 1);
+    EXPECT_EQ(result.refusedReadings, 1);
+    EXPECT_EQ(result.fahrenheitReadings, 0);
+    EXPECT_TRUE(result.unread.empty());
+    EXPECT_EQ(LoadedStoreViolation(), nullptr);
+}
+
 // A file written by hand from drip's documented columns, the way drip writes them:
 // newest first, LF, no line end at the end, notes in small letters.
 TEST_F(DripCsvTest, AFileOfDripGivesItsStartsReadingsAndChosenTypes) {
@@ -604,14 +645,16 @@ TEST_F(DripCsvTest, AFileOfDripGivesItsStartsReadingsAndChosenTypes) {
     CsvImport result = ReadCsvRecords(text, {{"pain.cramps", "CRAMPS"}, {"mood.sad", "MOOD SAD"}});
     ASSERT_FALSE(result.Failed()) << static_cast<int>(result.failure.fault) << " line " << result.failure.line;
     EXPECT_EQ(result.rows, 25);
+    // The spotting of 29 September begins the period of 1 October, as in drip.
     EXPECT_EQ(StartDates(),
-              (std::vector<std::string>{"2026-09-03", "2026-10-01", "2026-10-29", "2026-11-27", "2026-12-20"}));
+              (std::vector<std::string>{"2026-09-03", "2026-09-29", "2026-10-29", "2026-11-27", "2026-12-20"}));
     EXPECT_EQ(result.outsideWindow, 2);  // a period in November 2024
-    EXPECT_EQ(result.readings, 5);
+    EXPECT_EQ(result.readings, 4);
     EXPECT_EQ(ReadingOn("2026-09-08"), 36.35);
     EXPECT_EQ(ReadingOn("2026-09-09"), 36.30);
     EXPECT_EQ(ReadingOn("2026-09-10"), 0.0);  // excluded
-    EXPECT_EQ(ReadingOn("2026-10-31"), 36.20);
+    EXPECT_EQ(ReadingOn("2026-10-31"), 0.0);  // the second day after the start of 29 October
+    EXPECT_EQ(result.readingsOnDaysWithout, 1);
     EXPECT_EQ(result.excludedReadings, 1);
     EXPECT_EQ(result.readingsOnStarts, 1);  // 2026-09-03
     EXPECT_EQ(TypeOn("2026-09-29"), 1);

@@ -105,7 +105,7 @@ TEST_F(SvgRenderTest, TheChartRendersWhereTheCanvasHasItsParts) {
         int x, y, colour;
     } places[] = {
         {"day 3's dot", DayX(layout, 3), DegreeY(layout, 3640), 11},
-        {"day 16's dot", DayX(layout, 16), DegreeY(layout, 3675), 11},
+        {"day 16's dot, counted high", DayX(layout, 16), DegreeY(layout, 3675), 10},
         {"day 27's dot", DayX(layout, 27), DegreeY(layout, 3670), 11},
         {"the reference level, left", 80, DegreeY(layout, 3650), 12},
         {"the reference level, right", 620, DegreeY(layout, 3650), 12},
@@ -201,7 +201,7 @@ TEST_F(SvgRenderTest, EveryCycleStandsOnePictureBelowTheOtherWithAWhiteGap) {
     ChartLayout layout = ComputeChartLayout(chart, LargestX(), LargestY(), false);
     for (int top : {0, 480 + SvgPictureGap}) {
         SCOPED_TRACE(top);
-        EXPECT_TRUE(Same(image.At(DayX(layout, 16), top + DegreeY(layout, 3675)), Palette[11]));
+        EXPECT_TRUE(Same(image.At(DayX(layout, 16), top + DegreeY(layout, 3675)), Palette[10]));  // counted high
         EXPECT_TRUE(Same(image.At(80, top + DegreeY(layout, 3650)), Palette[12]));
         EXPECT_TRUE(Same(image.At(80, top + 150), Palette[0]));
     }
