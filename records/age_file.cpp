@@ -3,9 +3,13 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
+#include "records/data_file_name.h"
 #include "records/record_file.h"
 
 namespace {
@@ -22,6 +26,7 @@ std::unique_ptr<AgeSeal> recordsSeal;
 // a second lock gets the same bytes, and neither asks twice nor stretches the
 // passphrase twice.
 std::string lastSealedBytes;
+std::string lastIdentityFile;  // the key file named when it was opened
 std::string lastPlainText;
 std::unique_ptr<AgeSeal> lastSeal;
 
@@ -114,7 +119,7 @@ OpenResult OpenRecordBytes(std::string_view name, std::string_view bytes, std::s
         return result;
     }
     KeepSecretsInMemory();
-    if (lastSeal != nullptr && bytes == lastSealedBytes) {
+    if (lastSeal != nullptr && bytes == lastSealedBytes && IdentityFileName() == lastIdentityFile) {
         text = lastPlainText;
         recordsSeal = std::make_unique<AgeSeal>();
         CopySeal(*lastSeal, *recordsSeal);
@@ -139,6 +144,7 @@ OpenResult OpenRecordBytes(std::string_view name, std::string_view bytes, std::s
     }
     WipeString(lastPlainText);
     lastSealedBytes.assign(bytes);
+    lastIdentityFile = IdentityFileName();
     lastPlainText = text;
     lastSeal = std::make_unique<AgeSeal>();
     CopySeal(*seal, *lastSeal);
@@ -159,25 +165,57 @@ bool ReadRecipientsFile(const std::string& path, std::vector<X25519Public>& reci
     return false;
 }
 
-bool SealRecordText(const char* target, std::string_view text, std::string& bytes, std::string& problem) {
-    if (recordsSeal == nullptr) {
-        bytes.assign(text);
-        return true;
+namespace {
+// True when the file at target begins as an age file (binary or armored).
+bool IsSealedOnDisk(const char* target) {
+    std::string start;
+    int fd = OpenRegularFile(target);
+    if (fd < 0) return false;
+    char buffer[64];
+    ssize_t got;
+    do {
+        got = read(fd, buffer, sizeof buffer);
+    } while (got < 0 && errno == EINTR);
+    close(fd);
+    if (got > 0) start.assign(buffer, static_cast<size_t>(got));
+    return IsAgeFile(start) || IsArmoredAgeFile(start);
+}
+
+// The text encrypted to the keys of the recipients file at listPath, when there is one.
+enum class ListSeal { None, Sealed, Failed };
+ListSeal SealToList(const std::string& listPath, std::string_view text, std::string& bytes, std::string& problem) {
+    std::string unused;
+    if (ReadTextFile(listPath, unused, LongestKeyFile) == ENOENT) return ListSeal::None;
+    std::vector<X25519Public> recipients;
+    if (!ReadRecipientsFile(listPath, recipients, problem)) return ListSeal::Failed;
+    AgeSeal fresh;
+    if (!AgeSealToRecipients(recipients, fresh)) {
+        problem = "a key of " + listPath + " cannot be encrypted to";
+        return ListSeal::Failed;
     }
-    if (recordsSeal->kind == AgeSealKind::Recipients) {
-        const std::string listPath = std::string(target) + std::string(RecipientsSuffix);
-        std::vector<X25519Public> recipients;
-        std::string unused;
-        if (ReadTextFile(listPath, unused, LongestKeyFile) != ENOENT) {
-            if (!ReadRecipientsFile(listPath, recipients, problem)) return false;
-            AgeSeal fresh;
-            if (!AgeSealToRecipients(recipients, fresh)) {
-                problem = "a key of " + listPath + " cannot be encrypted to";
-                return false;
-            }
-            bytes = AgeEncrypt(text, fresh);
+    bytes = AgeEncrypt(text, fresh);
+    return ListSeal::Sealed;
+}
+}  // namespace
+
+bool SealRecordText(const char* target, std::string_view text, std::string& bytes, std::string& problem) {
+    const std::string listPath = std::string(target) + std::string(RecipientsSuffix);
+    if (recordsSeal == nullptr) {
+        // Records from elsewhere (a new file, an import) over an encrypted file stay
+        // encrypted for its recipients; over a passphrase file they are not saved, as
+        // there is no passphrase to give them.
+        if (!IsSealedOnDisk(target)) {
+            bytes.assign(text);
             return true;
         }
+        ListSeal sealed = SealToList(listPath, text, bytes, problem);
+        if (sealed == ListSeal::None)
+            problem = "it is encrypted, and these records are not: load it first, or lunavue decrypt it";
+        return sealed == ListSeal::Sealed;
+    }
+    if (recordsSeal->kind == AgeSealKind::Recipients) {
+        ListSeal sealed = SealToList(listPath, text, bytes, problem);
+        if (sealed != ListSeal::None) return sealed == ListSeal::Sealed;
     }
     bytes = AgeEncrypt(text, *recordsSeal);
     return true;

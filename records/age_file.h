@@ -17,7 +17,9 @@
 // A save writes to exactly those keys; where there is no such file the save keeps the
 // header it read, so the readers stay the same. A passphrase file keeps its header and
 // file key from the load: a save needs no second scrypt, and the passphrase is wiped
-// as soon as it has opened the file.
+// as soon as it has opened the file. Records that came from no encrypted file (a new
+// file, an import) saved over an encrypted one are encrypted to its recipients file, and
+// refused where it has none: they are never written over it in plain text.
 
 // The recipients file beside a data file.
 constexpr std::string_view RecipientsSuffix = ".recipients";
