@@ -471,6 +471,9 @@ AgeStatus AgeDecrypt(std::string_view file, const AgeKeys& keys, std::string& pl
     Header header;
     bool scrypt = false;
     if (!ParseHeader(file, header) || !KnownStanzasSound(header, scrypt)) return AgeStatus::HeaderFailure;
+    int workFactor = 0;
+    if (scrypt && (!ParseWorkFactor(header.stanzas[0].arguments[2], workFactor) || workFactor > keys.highestWorkFactor))
+        return AgeStatus::HeaderFailure;
     AgeStatus opened =
         scrypt ? OpenWithPassphrase(header.stanzas[0], keys, seal) : OpenWithIdentities(header, keys, seal);
     if (opened != AgeStatus::Decrypted) return opened;

@@ -77,6 +77,9 @@ struct AgeSeal {
 struct AgeKeys {
     const IdentityList* identities = nullptr;
     std::function<bool(SecretBytes& passphrase)> askPassphrase;
+    // A file of a higher work factor is refused as a header failure, before anything is
+    // asked: a fuzzer keeps each input to milliseconds with it.
+    int highestWorkFactor = AgeHighestWorkFactor;
 };
 
 // Decrypts a whole file; plain holds the payload only when it decrypted to the end.
