@@ -16,7 +16,6 @@
 #include "cli/chart_command.h"
 #include "cli/csv_commands.h"
 #include "cli/export_command.h"
-#include "cli/passphrase_prompt.h"
 #include "cli/report_command.h"
 #include "cli/seal_commands.h"
 #include "core/text_controls.h"
@@ -187,7 +186,6 @@ int RunCommand(const CommandEntry& command, int argc, const char* const* argv) {
     if (!fault.empty()) return OptionError(command.name, fault);
     if (arguments.Has("--help")) return PrintCommandHelp(command, stdout) ? 0 : 1;
     if (const Argument* identity = arguments.Find("--identity")) SetIdentityFile(identity->value);
-    SetPassphrasePrompt(AskPassphraseOnTerminal);
     return command.run(command, arguments);
 }
 

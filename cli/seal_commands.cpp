@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/passphrase_prompt.h"
 #include "records/age_convert.h"
 #include "records/age_file.h"
 #include "records/outcome_text.h"
@@ -88,7 +87,7 @@ int RunEncryptCommand(const CommandEntry& command, const Arguments& arguments) {
     if (passphrase) {
         SecretBytes typed(PassphraseCapacity);
         KeepSecretsInMemory();
-        if (!AskPassphraseOnTerminal(name, true, typed))
+        if (!AskPassphrase(name, true, typed))
             return Fail(command.name, "no passphrase was given (it is asked twice on the terminal); nothing was changed");
         result = EncryptWithPassphrase(name, typed.View());
     } else {
@@ -125,7 +124,6 @@ int RunDecryptCommand(const CommandEntry& command, const Arguments& arguments) {
     std::string name;
     int exitCode = 0;
     if (!OneName(command, arguments, name, exitCode)) return exitCode;
-    SetPassphrasePrompt(AskPassphraseOnTerminal);
     ConvertResult result = DecryptDataFile(name);
     if (result.problem != ConvertProblem::None) return Fail(command.name, ConvertProblemText(name, result));
     std::printf("%s is decrypted: it holds plain text now.\n", Printable(result.path).c_str());

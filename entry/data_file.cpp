@@ -154,8 +154,9 @@ void LoadDataFile(std::string_view name) {
     LoadDataFileNamed(*fileName);
 }
 
+void AskPassphrasesOnScreen() { SetPassphrasePrompt(AskPassphraseOnScreen); }
+
 void LoadDataFileNamed(std::string_view fileSystemName) {
-    SetPassphrasePrompt(AskPassphraseOnScreen);
     // Cut to the row: the words of an encrypted file's failure name the file.
     ShowLoadMessage(LoadOutcomeText(LoadRecordsFile(fileSystemName)).substr(0, ScreenColumns - MessageColumn - 1));
 }
