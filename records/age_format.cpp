@@ -513,7 +513,9 @@ void FinishHeader(AgeSeal& seal, std::string header) {
     header += "---";
     unsigned char mac[MacSize];
     HeaderMac(seal.fileKey, header, mac);
-    header += " " + Base64(Bytes(mac, MacSize)) + "\n";
+    header += ' ';
+    header += Base64(Bytes(mac, MacSize));
+    header += '\n';
     seal.header = std::move(header);
 }
 }  // namespace
