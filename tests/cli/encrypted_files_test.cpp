@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -335,6 +336,27 @@ TEST_F(EncryptedFilesTest, EncryptTakesKeysFromARecipientsFileAndRefusesWhatIsNo
               "records cannot be read.\n");
     EXPECT_EQ(Decrypted(Bytes("plain.DAT"), stranger_), plain_);
 }
+
+#if defined(AGE_PROGRAM)
+// age itself on the data file and its recipients file: it reads what the commands wrote,
+// and what it writes to the recipients file is loaded, changed and saved as any other.
+TEST_F(EncryptedFilesTest, AgeReadsTheDataFileAndWritesOneForTheSameRecipients) {
+    const std::string age = AGE_PROGRAM;
+    ASSERT_EQ(std::system((age + " -d -i key.txt -o by-age.txt cycles.DAT").c_str()), 0);
+    EXPECT_EQ(Bytes("by-age.txt"), plain_);
+    fs::remove("by-age.txt");
+
+    Write("plain.txt", plain_);
+    ASSERT_EQ(std::system((age + " -R cycles.DAT.recipients -o cycles.DAT plain.txt").c_str()), 0);
+    fs::remove("plain.txt");
+    Ran added = RunLunavue({"add", "cycles", "--temp", "36.44", "--identity", "key.txt"});
+    ASSERT_EQ(added.code, 0) << added.err;
+    ASSERT_EQ(std::system((age + " -d -i key.txt -o after.txt cycles.DAT").c_str()), 0);
+    EXPECT_NE(Bytes("after.txt").find("=  36.44"), std::string::npos);
+    fs::remove("after.txt");
+    EXPECT_EQ(FilesWithPlainRecords(), std::vector<std::string>{});
+}
+#endif
 
 TEST_F(EncryptedFilesTest, LoadingAnEncryptedFileMakesTheProcessUndumpable) {
     SetIdentityFile("key.txt");
