@@ -264,22 +264,26 @@ bool DecryptPayload(std::string_view payload, const SecretBytes& fileKey, std::s
     plain.reserve(payload.size());
     unsigned char chunk[ChunkSize];
     unsigned char nonce[crypto_aead_chacha20poly1305_ietf_NPUBBYTES];
+    bool whole = false;
     for (std::uint64_t counter = 0;; ++counter) {
         const bool last = payload.size() <= SealedChunkSize;
         std::string_view sealed = payload.substr(0, last ? payload.size() : SealedChunkSize);
-        if (sealed.size() < crypto_aead_chacha20poly1305_ietf_ABYTES) return false;
-        if (last && counter > 0 && sealed.size() == crypto_aead_chacha20poly1305_ietf_ABYTES) return false;
+        if (sealed.size() < crypto_aead_chacha20poly1305_ietf_ABYTES) break;
+        if (last && counter > 0 && sealed.size() == crypto_aead_chacha20poly1305_ietf_ABYTES) break;
         ChunkNonce(counter, last, nonce);
         unsigned long long length = 0;
         if (crypto_aead_chacha20poly1305_ietf_decrypt(chunk, &length, nullptr, Raw(sealed), sealed.size(), nullptr, 0,
                                                       nonce, payloadKey.data()) != 0)
-            return false;
+            break;
         plain.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(length));
         payload.remove_prefix(sealed.size());
-        if (last) break;
+        if (last) {
+            whole = true;
+            break;
+        }
     }
     sodium_memzero(chunk, sizeof chunk);
-    return true;
+    return whole;
 }
 
 // ---------------------------------------------------------------------------------------
