@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/encrypted_figures.h"
 #include "bench/snapshot.h"
 #include "console/console.h"
 #include "console/graphics/kitty_encoder.h"
@@ -707,8 +708,9 @@ int main(int argc, char** argv) {
     const double longCpu = SessionCpu(folder.string(), LongKeys);
     figures.cpuPerKeyMs = (longCpu - shortCpu) * 1000.0 / (LongKeys - ShortKeys);
 
+    Print(figures, lineFeedReturns);
+    PrintEncryptedFigures(folder.string(), LUNAVUE_BINARY);
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(folder);
-    Print(figures, lineFeedReturns);
     return 0;
 }

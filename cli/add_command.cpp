@@ -459,6 +459,7 @@ int RunAddCommand(const CommandEntry& command, const Arguments& arguments) {
         }
         if (loaded.outcome == LoadStatus::LinesSkipped)
             return Refuse(name + ": " + LoadOutcomeText(loaded) + " A save would lose them; nothing was changed.");
+        if (IsSealProblem(loaded.outcome)) return Refuse(LoadOutcomeText(loaded));
         if (found && loaded.outcome != LoadStatus::Loaded) return Refuse(name + ": " + LoadOutcomeText(loaded));
         if (!found && (!request.create || loaded.fileError != ENOENT))
             return Refuse(LoadProblemText(name, loaded, "--create starts a new data file"));

@@ -27,7 +27,8 @@ constexpr const char* Usage =
 constexpr const char* UsageEnd =
     "\n"
     "Data files are plain text in the current folder or the folder a name\n"
-    "gives, readable by their owner only. The text pages are read from the\n"
+    "gives, readable by their owner only; lunavue encrypt keeps one encrypted\n"
+    "in the age format instead. The text pages are read from the\n"
     "current folder, else from " LUNAVUE_PAGES_FROM_BIN " beside the program.\n"
     "The manual: man lunavue\n";
 

@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "analysis/cycle_lengths.h"
 #include "cli/add_command.h"
@@ -16,7 +17,9 @@
 #include "cli/csv_commands.h"
 #include "cli/export_command.h"
 #include "cli/report_command.h"
+#include "cli/seal_commands.h"
 #include "core/text_controls.h"
+#include "records/age_file.h"
 #include "records/outcome_text.h"
 #include "records/record_file.h"
 
@@ -99,6 +102,36 @@ constexpr OptionSpec GraphOptions[] = {
     {"--help", nullptr, nullptr, "  --help      show this help\n"},
 };
 
+constexpr OptionSpec EncryptOptions[] = {
+    {"--passphrase", nullptr, nullptr, "  --passphrase          with a passphrase, asked twice on the terminal\n"},
+    {"--recipient", "AGE1...", "--recipient needs an age public key, as age-keygen writes it (age1...)",
+     "  --recipient AGE1...   to this age public key; give it again for more keys\n"},
+    {"--recipients-file", "FILE", "--recipients-file needs a file of age public keys",
+     "  --recipients-file FILE  to the keys of FILE, one age1... a line, as age -R reads it\n"},
+    {"--help", nullptr, nullptr, "  --help                show this help\n"},
+};
+
+constexpr OptionSpec DecryptOptions[] = {
+    {"--help", nullptr, nullptr, "  --help   show this help\n"},
+};
+
+// Every command reads data files, and any of them may be encrypted: the key file goes
+// with each, before its own --help.
+constexpr OptionSpec IdentityOption = {
+    "--identity", "FILE", "--identity needs an age key file, as age-keygen writes it",
+    "  --identity FILE  the age key file that opens an encrypted data file\n"
+    "                   (default: $LUNAVUE_IDENTITY; else its passphrase is asked)\n"};
+
+std::vector<OptionSpec> WithIdentity(std::span<const OptionSpec> options) {
+    std::vector<OptionSpec> all;
+    for (const OptionSpec& option : options)
+        if (std::string_view(option.name) != "--help") all.push_back(option);
+    all.push_back(IdentityOption);
+    for (const OptionSpec& option : options)
+        if (std::string_view(option.name) == "--help") all.push_back(option);
+    return all;
+}
+
 constexpr OptionSpec TopLevelOptions[] = {
     {"--sample", "NAME", "--sample needs the name of the file to write",
      "  --sample NAME  write NAME.DAT, two years of sample records ending today\n"
@@ -117,6 +150,9 @@ const CommandEntry Commands[] = {
     {"add", "add NAME [--date YYYY-MM-DD] [--create] CHANGE", AddOptions, &AddHelp, RunAddCommand},
     {"chart", "chart NAME [--svg OUT] [--cycle N | --all]", ChartOptions, &ChartHelp, RunChartCommand},
     {"graph", "graph NAME --svg OUT", GraphOptions, &GraphHelp, RunGraphCommand},
+    {"encrypt", "encrypt NAME --passphrase | --recipient AGE1... [--recipient ...] | --recipients-file FILE",
+     EncryptOptions, &EncryptHelp, RunEncryptCommand},
+    {"decrypt", "decrypt NAME", DecryptOptions, &DecryptHelp, RunDecryptCommand},
 };
 }  // namespace
 
@@ -138,16 +174,18 @@ bool PrintCommandHelp(const CommandEntry& command, std::FILE* to) {
     else
         std::fprintf(to, "Usage: lunavue %s\n", command.synopsis);
     std::fputs(command.help->about, to);
-    for (const OptionSpec& option : command.options) std::fputs(option.help, to);
+    for (const OptionSpec& option : WithIdentity(command.options)) std::fputs(option.help, to);
     std::fputs(command.help->end, to);
     return Flushed(to);
 }
 
 int RunCommand(const CommandEntry& command, int argc, const char* const* argv) {
     Arguments arguments;
-    std::string fault = ParseArguments(command.options, argc, argv, arguments);
+    const std::vector<OptionSpec> options = WithIdentity(command.options);
+    std::string fault = ParseArguments(options, argc, argv, arguments);
     if (!fault.empty()) return OptionError(command.name, fault);
     if (arguments.Has("--help")) return PrintCommandHelp(command, stdout) ? 0 : 1;
+    if (const Argument* identity = arguments.Find("--identity")) SetIdentityFile(identity->value);
     return command.run(command, arguments);
 }
 
@@ -200,6 +238,8 @@ bool LoadForCommand(std::string_view command, std::string_view name) {
     bool loaded = result.outcome == LoadStatus::Loaded || result.outcome == LoadStatus::LinesSkipped;
     if (result.outcome == LoadStatus::NotFound)
         TellError(command, LoadProblemText(name, result));
+    else if (IsSealProblem(result.outcome))
+        TellError(command, LoadOutcomeText(result));  // it names the file itself
     else if (result.outcome != LoadStatus::Loaded)
         TellError(command, std::string(name) + ": " + LoadOutcomeText(result));
     if (loaded) BuildCycleLengths();

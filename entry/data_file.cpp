@@ -1,11 +1,14 @@
 #include "entry/data_file.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/locale_charset.h"
 #include "core/store.h"
+#include "records/age_file.h"
 #include "records/outcome_text.h"
 #include "records/record_file.h"
 #include "screens/screen_routines.h"
@@ -28,6 +31,7 @@ const char* SaveFailureReason(const SaveResult& result) {
     switch (result.problem) {
         case SaveProblem::Busy: return "another Lunavue is saving in its folder";
         case SaveProblem::NotRegular: return "it is not a regular file";
+        case SaveProblem::Unsealable: return result.sealProblem.c_str();
         default: return std::strerror(result.error);
     }
 }
@@ -68,6 +72,52 @@ bool AskToOverwrite(const char* path) {
     return false;
 }
 
+constexpr std::string_view PassphrasePromptText = "Passphrase:";
+constexpr std::string_view PassphraseAdvice = "Enter: open the file  Esc: leave it";
+constexpr char EnterKey = '\r';
+constexpr char EscapeKey = 27;
+constexpr char BackspaceKey = '\b';
+
+// Asks for the passphrase of an encrypted file on the message rows, showing nothing of
+// what is typed. The keys come in code page 437; the passphrase goes to scrypt in UTF-8,
+// as age takes it from a terminal. False for Escape or an empty passphrase.
+bool AskPassphraseOnScreen(std::string_view, bool, SecretBytes& passphrase) {
+    ClearMessageRows();
+    WriteAt(MessageColumn, MessageRow, PassphrasePromptText);
+    WriteAt(MessageColumn, AdviceRow, PassphraseAdvice);
+    MoveCursor(MessageColumn + static_cast<int>(PassphrasePromptText.size()) + 1, MessageRow);
+    passphrase.Wipe();
+    bool given = false;
+    for (;;) {
+        char key = ReadKey();
+        if (key == 0) {  // extended keys are no part of a passphrase
+            ReadKey();
+            continue;
+        }
+        if (key == EnterKey) {
+            given = passphrase.size() > 0;
+            break;
+        }
+        if (key == EscapeKey) break;
+        if (key == BackspaceKey) {
+            // Drops the last character whole, its UTF-8 continuation bytes with it.
+            size_t size = passphrase.size();
+            while (size > 0 && (passphrase.data()[size - 1] & 0xC0) == 0x80) --size;
+            passphrase.Resize(size > 0 ? size - 1 : 0);
+            continue;
+        }
+        if (static_cast<unsigned char>(key) < 32) continue;
+        std::string_view utf8 = Cp437ToUtf8(static_cast<std::uint8_t>(key));
+        if (passphrase.size() + utf8.size() > passphrase.capacity()) continue;
+        const size_t at = passphrase.size();
+        passphrase.Resize(at + utf8.size());
+        for (size_t i = 0; i < utf8.size(); ++i) passphrase.data()[at + i] = static_cast<unsigned char>(utf8[i]);
+    }
+    ClearMessageRows();
+    if (!given) passphrase.Wipe();
+    return given;
+}
+
 void ShowLoadMessage(std::string_view text) {
     MoveCursor(MessageColumn, MessageRow);
     HighIntensity();
@@ -104,6 +154,9 @@ void LoadDataFile(std::string_view name) {
     LoadDataFileNamed(*fileName);
 }
 
+void AskPassphrasesOnScreen() { SetPassphrasePrompt(AskPassphraseOnScreen); }
+
 void LoadDataFileNamed(std::string_view fileSystemName) {
-    ShowLoadMessage(LoadOutcomeText(LoadRecordsFile(fileSystemName)));
+    // Cut to the row: the words of an encrypted file's failure name the file.
+    ShowLoadMessage(LoadOutcomeText(LoadRecordsFile(fileSystemName)).substr(0, ScreenColumns - MessageColumn - 1));
 }

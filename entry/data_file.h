@@ -21,3 +21,8 @@ bool SaveDataFile(std::string_view name);
 void LoadDataFile(std::string_view name);
 // The same for a name already in the file system's spelling, as the command line gives it.
 void LoadDataFileNamed(std::string_view fileSystemName);
+
+// From now on the passphrase of an encrypted data file is asked on rows 24 and 25, with
+// nothing of it shown: "Passphrase:", Enter opens the file, Escape leaves it. Until then
+// a load has no way to ask, and a passphrase file is not opened.
+void AskPassphrasesOnScreen();

@@ -25,7 +25,27 @@ std::string LoadOutcomeText(const LoadResult& result) {
             std::snprintf(text, sizeof text, SkippedMessage, skipped, skipped == 1 ? "line was" : "lines were");
             return text;
         }
+        case LoadStatus::WrongKey: return "cannot decrypt " + result.path + ": wrong passphrase, or not one of its keys";
+        case LoadStatus::Damaged: return result.path + " is damaged";
+        case LoadStatus::NoKey:
+            return "cannot decrypt " + result.path + ": no key given (--identity FILE or LUNAVUE_IDENTITY)";
+        case LoadStatus::NoPassphrase: return "cannot decrypt " + result.path + ": no passphrase given";
+        case LoadStatus::KeyFileBad: return "cannot decrypt " + result.path + ": " + result.problem;
+        case LoadStatus::Armored:
+            return "cannot read " + result.path + ": age's ASCII armor is not read (age -d it first)";
         case LoadStatus::Loaded: break;
     }
     return std::string(RetrievedMessage);
+}
+
+bool IsSealProblem(LoadStatus status) {
+    switch (status) {
+        case LoadStatus::WrongKey:
+        case LoadStatus::Damaged:
+        case LoadStatus::NoKey:
+        case LoadStatus::NoPassphrase:
+        case LoadStatus::KeyFileBad:
+        case LoadStatus::Armored: return true;
+        default: return false;
+    }
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/store.h"
+#include "records/age_file.h"
 #include "records/data_file_name.h"
 #include "records/folder_lock.h"
 #include "records/known_files.h"
@@ -47,6 +48,40 @@ private:
     int fd_;
     Fingerprint print_;
 };
+
+// The bytes already read to tell an encrypted file from a plain one, then the rest.
+class AfterPeek : public ByteSource {
+public:
+    AfterPeek(std::string_view peeked, ByteSource& rest) : peeked_(peeked), rest_(rest) {}
+    long Read(char* into, size_t size) override {
+        if (peeked_.empty()) return rest_.Read(into, size);
+        size_t count = size < peeked_.size() ? size : peeked_.size();
+        std::memcpy(into, peeked_.data(), count);
+        peeked_.remove_prefix(count);
+        return static_cast<long>(count);
+    }
+
+private:
+    std::string_view peeked_;
+    ByteSource& rest_;
+};
+
+// An encrypted data file is read whole before it is opened; past this it is no data file.
+constexpr size_t LongestSealedFile = 64u << 20;
+
+// Reads up to size bytes, fewer only at the end or on a failure (then false).
+bool ReadUpTo(ByteSource& source, std::string& bytes, size_t size) {
+    char buffer[8192];
+    while (bytes.size() < size) {
+        size_t want = size - bytes.size() < sizeof buffer ? size - bytes.size() : sizeof buffer;
+        long got = source.Read(buffer, want);
+        if (got < 0) return false;
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    return true;
+}
+
 }  // namespace
 
 bool WriteRecords(int fd) { return WriteAll(fd, RecordsText()); }
@@ -57,10 +92,14 @@ SaveResult SaveRecordsFile(std::string_view name, SaveMode mode) {
     char target[PathCapacity];
     if (int error = FollowLinks(result.path, target); error != 0) return Failure(result, error);
     const std::string text = RecordsText();
+    // The bytes on their way to the disk are encrypted ones when the records came from an
+    // encrypted file: the temporary file and any copy of old bytes hold nothing plain.
+    std::string bytes;
+    if (!SealRecordText(target, text, bytes, result.sealProblem)) return Failure(result, EINVAL, SaveProblem::Unsealable);
     Identity written;
-    result = SaveBytes(result, target, text, mode, false, written);
+    result = SaveBytes(result, target, bytes, mode, false, written);
     if (!result.saved) return result;
-    RememberFile(target, FingerprintOf(text), written);
+    RememberFile(target, FingerprintOf(bytes), written);
     RememberRecords(text);
     return result;
 }
@@ -75,6 +114,7 @@ int LockForChange(std::string_view name, FolderLock& lock) {
 
 LoadResult LoadRecordsFile(std::string_view name) {
     ClearData();
+    ForgetRecordsSeal();
     LoadResult result;
     char opened[PathCapacity];
     LookedFor looked;
@@ -91,7 +131,28 @@ LoadResult LoadRecordsFile(std::string_view name) {
     Identity identity;
     if (fstat(fd, &status) == 0) identity = Identity::Of(status);
     FileSource source(fd);
-    ReadReport report = ReadRecords(source);
+    std::string peeked;
+    const bool peekRead = ReadUpTo(source, peeked, AgeVersionLine.size() + AgeArmorBegin.size());
+    ReadReport report;
+    LoadStatus sealed = LoadStatus::Loaded;
+    if (peekRead && (IsAgeFile(peeked) || IsArmoredAgeFile(peeked))) {
+        std::string bytes = peeked;
+        if (!ReadUpTo(source, bytes, LongestSealedFile + 1)) {
+            report.outcome = LoadOutcome::ReadFailed;
+        } else if (bytes.size() > LongestSealedFile) {
+            sealed = LoadStatus::Damaged;
+        } else {
+            std::string text;
+            OpenResult decrypted = OpenRecordBytes(opened, bytes, text);
+            sealed = LoadStatusOf(decrypted.status);
+            result.problem = decrypted.problem;
+            if (sealed == LoadStatus::Loaded) report = ReadRecordsText(text);
+            WipeString(text);
+        }
+    } else {
+        AfterPeek whole(peeked, source);
+        report = peekRead ? ReadRecords(whole) : ReadReport{LoadOutcome::ReadFailed, 0};
+    }
     const Fingerprint& print = source.Finish();
     close(fd);
     char target[PathCapacity];
@@ -113,6 +174,12 @@ LoadResult LoadRecordsFile(std::string_view name) {
         case LoadOutcome::ReadFailed:
             result.outcome = LoadStatus::ReadFailed;
             break;
+    }
+    if (sealed != LoadStatus::Loaded) {
+        ClearData();
+        ForgetRecordsSeal();
+        RememberRecords(RecordsText());
+        result.outcome = sealed;
     }
     return result;
 }

@@ -11,7 +11,20 @@
 // caller tells the user what happened.
 
 
-enum class LoadStatus { Loaded, LinesSkipped, NotFound, NotDataFile, ReadFailed };
+enum class LoadStatus {
+    Loaded,
+    LinesSkipped,
+    NotFound,
+    NotDataFile,
+    ReadFailed,
+    // An encrypted file that could not be opened (records/age_file.h); nothing is loaded.
+    WrongKey,      // a wrong passphrase, or a key that is not one of the file's
+    Damaged,       // cut or altered
+    NoKey,         // encrypted to keys, and no key file was given
+    NoPassphrase,  // encrypted with a passphrase, and none was given
+    KeyFileBad,    // the key file could not be used; problem says why
+    Armored,       // age's ASCII armor
+};
 
 // ReadTextFile's and a load's answer for something that is neither a regular file nor a
 // folder (a pipe, a device, a socket): never an errno.
@@ -25,6 +38,7 @@ struct LoadResult {
     int fileError = ENOENT;
     std::string path;
     std::string tried;
+    std::string problem;  // for KeyFileBad
 };
 
 // What stood in the way of reading a file, for the commands' messages: "no such file",
@@ -34,7 +48,9 @@ std::string FileProblemText(int error);
 // Empties the store and reads the named file (".dat" added to a name without a full
 // stop; the ".DAT" a save gives is found as well, and where upper and lower case differ
 // any spelling of the name). A file that is not a data file, or cannot be read, leaves
-// the store empty.
+// the store empty. A file encrypted in the age format is decrypted first, with the key
+// file or by asking its passphrase (records/age_file.h), and a later save of the records
+// encrypts them again for the same readers.
 LoadResult LoadRecordsFile(std::string_view name);
 
 enum class SaveMode {
@@ -53,6 +69,7 @@ enum class SaveProblem {
     Busy,              // another Lunavue kept the folder locked for the whole wait (EWOULDBLOCK)
     ChangedMeanwhile,  // ReplaceAsLoaded found another file, or other bytes (ESTALE)
     NotRegular,        // a folder, a socket, a device or a pipe where a file was to be; kind tells which
+    Unsealable,        // encrypted records, and their recipients file cannot be used; sealProblem says why
 };
 
 struct SaveResult {
@@ -62,6 +79,7 @@ struct SaveResult {
     mode_t kind = 0;            // for NotRegular: the file type bits of what is there
     bool streamed = false;      // written into a pipe or a character device, as a stream
     char path[PathCapacity] = "";  // the file written, or the name as far as it can be shown
+    std::string sealProblem;
 };
 
 // Why a save failed, for the commands' messages: "it is read-only", "it is a folder",

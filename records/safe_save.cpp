@@ -457,6 +457,8 @@ std::string SaveProblemText(const SaveResult& result) {
             return "another Lunavue is changing a file in its folder; try again in a moment";
         case SaveProblem::ChangedMeanwhile:
             return "another program changed it meanwhile";
+        case SaveProblem::Unsealable:
+            return result.sealProblem;
         case SaveProblem::NotRegular:
             switch (result.kind) {
                 case S_IFDIR:

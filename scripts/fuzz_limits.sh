@@ -7,13 +7,15 @@
 # them the whole length at once instead of letting it creep up from the short seeds (in
 # a 60-second run the limit otherwise stays near 128 bytes). The data-file fuzzer takes
 # files of two full years of records and more. The commands' fuzzer sends what the
-# commands print to /dev/null (-close_fd_mask=3), keeping libFuzzer's own output.
+# commands print to /dev/null (-close_fd_mask=3), keeping libFuzzer's own output. The age
+# reader's seeds include files of two full STREAM chunks.
 fuzz_limits() {
   case $1 in
     program_keys_fuzz) echo "-max_len=1024 -len_control=0" ;;
     load_data_file_fuzz) echo "-max_len=65536" ;;
     command_arguments_fuzz) echo "-max_len=512 -close_fd_mask=3" ;;
     svg_writer_fuzz | ics_export_fuzz) echo "-max_len=32768" ;;
+    age_reader_fuzz) echo "-max_len=140000" ;;
     *) echo "" ;;
   esac
 }

@@ -18,6 +18,7 @@ packages=(
   # The Debian package: CPack asks file which of the installed files are programs, and
   # dpkg-shlibdeps what they depend on.
   dpkg-dev file
+  libsodium-dev age pkg-config  # records encrypted at rest (age on libsodium); age for the tests
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -1,10 +1,15 @@
 #include "cli/command_line.h"
+#include "cli/passphrase_prompt.h"
 #include "console/console.h"
 #include "console/graphics_terminal.h"
 #include "console/terminal_device.h"
+#include "records/age_file.h"
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
+    // A command asks an encrypted file's passphrase on the terminal (never through its
+    // standard input); the program, once it starts, on its message rows.
+    SetPassphrasePrompt(AskPassphraseOnTerminal);
     // The options are answered before the terminal is touched.
     CommandLine line = ParseCommandLine(argc, argv);
     if (int exitCode = 0; AnswerWithoutScreen(line, argc, argv, exitCode)) return exitCode;

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "core/store.h"
 #include "entry/data_entry.h"
+#include "entry/data_file.h"
 #include "entry/get_data.h"
 #include "graphs/combination_graph.h"
 #include "results/results_screen.h"
@@ -67,6 +68,7 @@ char ShowMenu() {
 
 int RunLunavue(std::string_view initialFile) {
     RegisterGraphics();
+    AskPassphrasesOnScreen();
     Data.StartTextOk = true;
     ClearScreen();
     ClearData();

@@ -41,7 +41,7 @@ check() {
     fi
 }
 
-check "add|report|export|import|chart|graph|$dataFiles" lunavue ''
+check "add|report|export|import|chart|graph|encrypt|decrypt|$dataFiles" lunavue ''
 check 'add' lunavue a
 check 'chart|cycles' lunavue c
 check 'graph' lunavue g
@@ -56,20 +56,20 @@ check "$dataFiles" lunavue add ''
 check "$dataFiles" lunavue add --date 2027-01-14 ''
 check "$dataFiles" lunavue add --create --start ''
 check '' lunavue add cycles ''
-check '--date|--temp|--start|--no-start|--type|--no-type|--create|--help' lunavue add cycles -
+check '--date|--temp|--start|--no-start|--type|--no-type|--create|--identity|--help' lunavue add cycles -
 check '--no-start|--no-type' lunavue add cycles --no
 check '1|2|3|4|5' lunavue add cycles --type ''
 check "$(date +%Y-%m-%d)" lunavue add cycles --date ''
 check '' lunavue add cycles --temp ''
 
-check '--json|--help' lunavue report -
+check '--json|--identity|--help' lunavue report -
 check "$dataFiles" lunavue report ''
 
 check "$dataFiles" lunavue export ''
 check 'both.dat|both.DAT|cycles.DAT|data.csv|DATA.CSV|exports|my cycles.DAT|notes.txt|old.dat.bak|records|try.dat|Try.DAT' \
     lunavue export cycles ''
 check "$dataFiles" lunavue export --remind 3 ''
-check '--ics|--csv|--history|--remind|--help' lunavue export cycles -
+check '--ics|--csv|--history|--remind|--identity|--help' lunavue export cycles -
 check '' lunavue export cycles --remind ''
 
 check 'data.csv|DATA.CSV|exports/|records/' lunavue import ''
@@ -77,18 +77,26 @@ check "$dataFiles" lunavue import data.csv ''
 # bash splits COLUMN=DESCRIPTION at the "=".
 check "$dataFiles" lunavue import --type 3 = PMS data.csv ''
 check '' lunavue import data.csv cycles --type 3 =
-check '--type|--force|--help' lunavue import data.csv cycles -
+check '--type|--force|--identity|--help' lunavue import data.csv cycles -
 
 check "$dataFiles" lunavue chart ''
-check '--cycle|--svg|--all|--help' lunavue chart cycles -
+check '--cycle|--svg|--all|--identity|--help' lunavue chart cycles -
 check '' lunavue chart cycles --cycle ''
 check 'data.csv' lunavue chart cycles --svg d
 check "$dataFiles" lunavue chart --svg out.svg ''
 check '' lunavue chart cycles --svg out.svg ''
 check "$dataFiles" lunavue graph ''
-check '--svg|--help' lunavue graph cycles -
+check '--svg|--identity|--help' lunavue graph cycles -
 check 'both.dat|both.DAT|cycles.DAT|data.csv|DATA.CSV|exports|my cycles.DAT|notes.txt|old.dat.bak|records|try.dat|Try.DAT' \
     lunavue graph cycles --svg ''
+
+check "$dataFiles" lunavue encrypt ''
+check "$dataFiles" lunavue decrypt ''
+check '--passphrase|--recipient|--recipients-file|--identity|--help' lunavue encrypt cycles -
+check '' lunavue encrypt cycles --recipient ''
+check 'data.csv' lunavue encrypt cycles --recipients-file d
+check 'data.csv' lunavue report cycles --identity d
+check "$dataFiles" lunavue report --identity key.txt ''
 
 if [[ $(complete -p lunavue) != 'complete -F _lunavue lunavue' ]]; then
     echo "FAIL: the function is not registered for lunavue: $(complete -p lunavue 2>&1)"

@@ -1,0 +1,173 @@
+#include "records/age_convert.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "records/age_file.h"
+#include "records/data_file_name.h"
+#include "records/folder_lock.h"
+#include "records/known_files.h"
+#include "records/record_text.h"
+#include "records/safe_save.h"
+
+namespace {
+// As long as an encrypted data file may be.
+constexpr size_t LongestDataFile = 64u << 20;
+
+// The file NAME under its folder's lock, its bytes read and the file remembered as read,
+// so that the save replaces only that very file.
+bool ReadUnderLock(std::string_view name, FolderLock& lock, ConvertResult& result, char (&target)[PathCapacity],
+                   std::string& bytes) {
+    char path[PathCapacity];
+    if (!FindDataFile(name, path)) {
+        LookedFor looked;
+        char opened[PathCapacity];
+        int fd = OpenDataFile(name, opened, &looked);
+        if (fd >= 0) close(fd);
+        result.problem = ConvertProblem::NotFound;
+        result.fileError = looked.error;
+        result.opened.fileError = looked.error;
+        result.opened.path = looked.path;
+        result.opened.tried = looked.tried;
+        return false;
+    }
+    result.path = path;
+    if (int error = FollowLinks(path, target); error != 0) {
+        result.problem = ConvertProblem::NotFound;
+        result.fileError = error;
+        return false;
+    }
+    if (int error = lock.Take(target); error != 0) {
+        result.problem = ConvertProblem::Busy;
+        result.lockError = error;
+        return false;
+    }
+    struct stat status {};
+    if (int error = ReadTextFile(target, bytes, LongestDataFile); error != 0 || lstat(target, &status) != 0) {
+        result.problem = ConvertProblem::NotFound;
+        result.fileError = error != 0 ? error : errno;
+        return false;
+    }
+    RememberFile(target, FingerprintOf(bytes), Identity::Of(status));
+    return true;
+}
+
+bool IsDataFileText(std::string_view text) {
+    ReadReport report = ReadRecordsText(text);
+    return report.outcome != LoadOutcome::NotDataFile && report.outcome != LoadOutcome::ReadFailed;
+}
+
+bool SaveConverted(const char* target, std::string_view bytes, ConvertResult& result) {
+    SaveResult save;
+    Identity written;
+    std::snprintf(save.path, sizeof save.path, "%s", target);
+    result.save = SaveBytes(save, target, bytes, SaveMode::ReplaceAsLoaded, false, written);
+    if (!result.save.saved) {
+        result.problem = ConvertProblem::Save;
+        return false;
+    }
+    RememberFile(target, FingerprintOf(bytes), written);
+    return true;
+}
+
+// Reads a plain data file for encryption; false with the problem set.
+bool ReadPlain(std::string_view name, FolderLock& lock, ConvertResult& result, char (&target)[PathCapacity],
+               std::string& bytes) {
+    KeepSecretsInMemory();
+    if (!ReadUnderLock(name, lock, result, target, bytes)) return false;
+    if (IsAgeFile(bytes) || IsArmoredAgeFile(bytes)) {
+        result.problem = ConvertProblem::AlreadySealed;
+        return false;
+    }
+    if (!IsDataFileText(bytes)) {
+        result.problem = ConvertProblem::NotDataFile;
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+ConvertResult EncryptToRecipients(std::string_view name, const std::vector<X25519Public>& recipients) {
+    ConvertResult result;
+    FolderLock lock;
+    char target[PathCapacity];
+    std::string bytes;
+    if (!ReadPlain(name, lock, result, target, bytes)) {
+        WipeString(bytes);
+        return result;
+    }
+    AgeSeal seal;
+    if (!AgeSealToRecipients(recipients, seal)) {
+        WipeString(bytes);
+        result.problem = ConvertProblem::Recipients;
+        result.detail = "a key cannot be encrypted to";
+        return result;
+    }
+    std::string list = "# Who can read " + std::string(LeafOf(target)) +
+                       ": Lunavue encrypts to these keys at every save (age -R reads this file too).\n";
+    for (const X25519Public& recipient : recipients) list += RecipientText(recipient) + "\n";
+    result.recipientsPath = std::string(target) + std::string(RecipientsSuffix);
+    SaveResult listSave = SaveTextFile(result.recipientsPath, list);
+    if (!listSave.saved) {
+        WipeString(bytes);
+        result.problem = ConvertProblem::Recipients;
+        result.detail = result.recipientsPath + " could not be written: " + SaveProblemText(listSave);
+        return result;
+    }
+    SaveConverted(target, AgeEncrypt(bytes, seal), result);
+    WipeString(bytes);
+    return result;
+}
+
+ConvertResult EncryptWithPassphrase(std::string_view name, std::string_view passphrase) {
+    ConvertResult result;
+    FolderLock lock;
+    char target[PathCapacity];
+    std::string bytes;
+    if (!ReadPlain(name, lock, result, target, bytes)) {
+        WipeString(bytes);
+        return result;
+    }
+    AgeSeal seal;
+    if (AgeSealToPassphrase(passphrase, AgeWriteWorkFactor, seal)) {
+        SaveConverted(target, AgeEncrypt(bytes, seal), result);
+    } else {
+        result.problem = ConvertProblem::Save;
+        result.save.error = ENOMEM;  // scrypt's memory could not be had
+    }
+    WipeString(bytes);
+    return result;
+}
+
+ConvertResult DecryptDataFile(std::string_view name) {
+    ConvertResult result;
+    FolderLock lock;
+    char target[PathCapacity];
+    std::string bytes;
+    if (!ReadUnderLock(name, lock, result, target, bytes)) return result;
+    if (!IsAgeFile(bytes) && !IsArmoredAgeFile(bytes)) {
+        result.problem = ConvertProblem::NotSealed;
+        return result;
+    }
+    std::string text;
+    OpenResult opened = OpenRecordBytes(target, bytes, text);
+    ForgetRecordsSeal();
+    if (opened.status != OpenStatus::Decrypted) {
+        result.problem = ConvertProblem::NotOpened;
+        result.opened.path = target;
+        result.opened.problem = opened.problem;
+        result.opened.outcome = LoadStatusOf(opened.status);
+        return result;
+    }
+    if (!IsDataFileText(text)) {
+        WipeString(text);
+        result.problem = ConvertProblem::NotDataFile;
+        return result;
+    }
+    SaveConverted(target, text, result);
+    WipeString(text);
+    return result;
+}

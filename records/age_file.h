@@ -1,0 +1,75 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/age_format.h"
+#include "records/record_file.h"
+
+// Data files encrypted at rest in the age format: a layer under the data-file format.
+// A load hands it a file's bytes and takes back the plain text; a save hands it the
+// plain text and writes what it gives back. Whether records came from an encrypted file
+// is known here only: the records of an encrypted file are saved encrypted again, for
+// the same readers, whatever name they are saved under.
+//
+// Who may read a file encrypted to age keys is kept beside it, in NAME.DAT.recipients:
+// an age recipients file (one age1... key a line, '#' comments), which age -R reads too.
+// A save writes to exactly those keys; where there is no such file the save keeps the
+// header it read, so the readers stay the same. A passphrase file keeps its header and
+// file key from the load: a save needs no second scrypt, and the passphrase is wiped
+// as soon as it has opened the file. Records that came from no encrypted file (a new
+// file, an import) saved over an encrypted one are encrypted to its recipients file, and
+// refused where it has none: they are never written over it in plain text.
+
+// The recipients file beside a data file.
+constexpr std::string_view RecipientsSuffix = ".recipients";
+
+// How a passphrase is asked for, set by the floor that has a terminal: name is the file
+// it opens; twice asks for it to be typed again and both to agree. False when it cannot
+// be asked (no terminal) or none was given.
+using PassphrasePrompt = bool (*)(std::string_view name, bool twice, SecretBytes& passphrase);
+void SetPassphrasePrompt(PassphrasePrompt prompt);
+bool AskPassphrase(std::string_view name, bool twice, SecretBytes& passphrase);
+
+// The identity file of --identity; without one, LUNAVUE_IDENTITY names it.
+void SetIdentityFile(std::string_view path);
+
+enum class OpenStatus {
+    Plain,         // not encrypted: the text is the bytes
+    Decrypted,
+    Armored,       // age's ASCII armor, which is not read
+    Damaged,       // cut, altered, or no age file after all
+    WrongKey,      // a wrong passphrase, or keys that are not the file's
+    NoKey,         // encrypted to keys, and no identity file was given
+    NoPassphrase,  // encrypted with a passphrase, and none could be asked for
+    KeyFileBad,    // the identity file could not be read or holds no key; problem says why
+};
+
+struct OpenResult {
+    OpenStatus status = OpenStatus::Plain;
+    std::string problem;  // for KeyFileBad: the file and what is wrong with it
+};
+
+// A data file's bytes as plain text. name is the file, for the passphrase's prompt. The
+// records' seal is set from an encrypted file and cleared by a plain one (and by any
+// failure); the process is made undumpable before anything secret is in memory.
+OpenResult OpenRecordBytes(std::string_view name, std::string_view bytes, std::string& text);
+
+// The load's words for an encrypted file that did not open; Loaded for Plain and Decrypted.
+LoadStatus LoadStatusOf(OpenStatus status);
+
+// Forgets the records' seal: the next save writes plain text.
+void ForgetRecordsSeal();
+bool RecordsSealed();
+
+// The bytes a save of the records' text to target writes: the text itself, or the text
+// encrypted under the records' seal. False, with problem, when the recipients file beside
+// target cannot be used.
+bool SealRecordText(const char* target, std::string_view text, std::string& bytes, std::string& problem);
+
+// Reads the recipients file at path: the keys, or false with the problem in words.
+bool ReadRecipientsFile(const std::string& path, std::vector<X25519Public>& recipients, std::string& problem);
+
+// Core files and ptrace by the same user are refused for the rest of the run: it holds
+// plain records, a passphrase or a key.
+void KeepSecretsInMemory();

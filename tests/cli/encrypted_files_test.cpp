@@ -1,0 +1,417 @@
+// Data files encrypted at rest: loaded by every command with the key file, saved again
+// for the same readers by every kind of save, never a plain record on the disk on the
+// way; a wrong key or a damaged file changes nothing. The passphrase files are driven
+// through the file layer with a prompt of the test's own (the commands ask on a real
+// terminal: tests/e2e/e2e_encrypted_test.cpp).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/store.h"
+#include "records/age_convert.h"
+#include "records/age_file.h"
+#include "records/age_format.h"
+#include "records/record_file.h"
+#include "records/record_text.h"
+#include "tests/support/command_run.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Lines every data file holds in plain text: the first heading, and a start of the sample.
+const std::vector<std::string> PlainLines = {"Cycle beginning dates. Num of cycles followed by list.",
+                                             " 1 /  6 / 2025"};
+
+// Every file of the folder, hidden ones and the save's own included, that holds a plain
+// line of the records.
+std::vector<std::string> FilesWithPlainRecords(const fs::path& folder = fs::current_path()) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string bytes = Bytes(entry.path());
+        for (const std::string& line : PlainLines)
+            if (bytes.find(line) != std::string::npos) {
+                found.push_back(entry.path().filename().string());
+                break;
+            }
+    }
+    return found;
+}
+
+std::string Decrypted(const std::string& file, const X25519Identity& identity) {
+    IdentityList identities;
+    identities.push_back(std::make_unique<X25519Identity>());
+    EXPECT_TRUE(ParseIdentity(IdentityText(identity), *identities[0]));
+    AgeKeys keys;
+    keys.identities = &identities;
+    std::string plain;
+    AgeSeal seal;
+    EXPECT_EQ(AgeDecrypt(file, keys, plain, seal), AgeStatus::Decrypted);
+    return plain;
+}
+
+// The passphrase the test's prompt answers with, and how often it was asked.
+std::string typedPassphrase;
+int passphraseAsked = 0;
+bool TestPrompt(std::string_view, bool, SecretBytes& passphrase) {
+    ++passphraseAsked;
+    return !typedPassphrase.empty() && passphrase.Assign(typedPassphrase);
+}
+
+// The shipped sample as cycles.DAT, encrypted to a key of the test's own, whose key file
+// is key.txt.
+class EncryptedFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FixClock(24, 12, 2026);
+        Data = Store();
+        unsetenv("LUNAVUE_IDENTITY");
+        SetIdentityFile("");
+        plain_ = Bytes(SAMPLES_DIR "/SAMPLE.DAT");
+        Write("cycles.DAT", plain_);
+        NewIdentity(key_);
+        Write("key.txt", "# public key: " + RecipientText(key_.recipient) + "\n" + IdentityText(key_) + "\n");
+        NewIdentity(stranger_);
+        Write("stranger.txt", IdentityText(stranger_) + "\n");
+        Ran ran = RunLunavue({"encrypt", "cycles", "--recipient", RecipientText(key_.recipient)});
+        ASSERT_EQ(ran.code, 0) << ran.err;
+        ASSERT_TRUE(IsAgeFile(Bytes("cycles.DAT")));
+    }
+    void TearDown() override {
+        SetIdentityFile("");
+        SetPassphrasePrompt(nullptr);
+        ForgetRecordsSeal();
+        ReleaseClock();
+    }
+
+    ScratchFolder folder_{"encrypted"};
+    std::string plain_;
+    X25519Identity key_;
+    X25519Identity stranger_;
+};
+
+TEST_F(EncryptedFilesTest, EncryptKeepsTheBytesAndTheReadersAndDecryptGivesThemBackExactly) {
+    EXPECT_EQ(Decrypted(Bytes("cycles.DAT"), key_), plain_);
+    std::vector<X25519Public> listed;
+    std::string problem;
+    ASSERT_TRUE(ReadRecipientsFile("cycles.DAT.recipients", listed, problem)) << problem;
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0], key_.recipient);
+    EXPECT_EQ(FilesWithPlainRecords(), std::vector<std::string>{});
+
+    Ran again = RunLunavue({"encrypt", "cycles", "--recipient", RecipientText(key_.recipient)});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_EQ(again.err, "lunavue encrypt: cycles.DAT is encrypted already; nothing was changed\n");
+
+    Ran decrypted = RunLunavue({"decrypt", "cycles", "--identity", "key.txt"});
+    ASSERT_EQ(decrypted.code, 0) << decrypted.err;
+    EXPECT_EQ(decrypted.out, "cycles.DAT is decrypted: it holds plain text now.\n");
+    EXPECT_EQ(Bytes("cycles.DAT"), plain_);
+    Ran plainAgain = RunLunavue({"decrypt", "cycles", "--identity", "key.txt"});
+    EXPECT_EQ(plainAgain.code, 1);
+    EXPECT_EQ(plainAgain.err, "lunavue decrypt: cycles.DAT is not encrypted; nothing was changed\n");
+}
+
+TEST_F(EncryptedFilesTest, EveryCommandReadsItWithTheKeyFileGivenEitherWay) {
+    const Ran plainReport = [&] {
+        Write("plain.DAT", plain_);
+        return RunLunavue({"report", "plain"});
+    }();
+    ASSERT_EQ(plainReport.code, 0);
+    struct Case {
+        const char* how;
+        std::vector<std::string> arguments;
+        const char* environment;
+    };
+    const Case cases[] = {
+        {"--identity FILE", {"report", "cycles", "--identity", "key.txt"}, nullptr},
+        {"--identity=FILE", {"report", "--identity=key.txt", "cycles"}, nullptr},
+        {"LUNAVUE_IDENTITY", {"report", "cycles"}, "key.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        SetIdentityFile("");
+        if (c.environment != nullptr) setenv("LUNAVUE_IDENTITY", c.environment, 1);
+        Ran ran = RunLunavue(c.arguments);
+        unsetenv("LUNAVUE_IDENTITY");
+        EXPECT_EQ(ran.code, 0) << ran.err;
+        // The report of the same records, but for its heading's name.
+        EXPECT_EQ(ran.out.substr(ran.out.find('\n')), plainReport.out.substr(plainReport.out.find('\n')));
+    }
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {"export", "cycles", "--ics", "cal.ics", "--identity", "key.txt"},
+             {"graph", "cycles", "--svg", "g.svg", "--identity", "key.txt"},
+             {"chart", "cycles", "--svg", "c.svg", "--identity", "key.txt"}}) {
+        SCOPED_TRACE(command[0]);
+        Ran ran = RunLunavue(command);
+        EXPECT_EQ(ran.code, 0) << ran.err;
+    }
+}
+
+TEST_F(EncryptedFilesTest, AWrongOrMissingKeyAndADamagedFileAreToldAndChangeNothing) {
+    const std::string sealed = Bytes("cycles.DAT");
+    Write("cut.DAT", sealed.substr(0, sealed.size() - 20));
+    std::string flipped = sealed;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x20);
+    Write("flipped.DAT", flipped);
+    Write("bad-key.txt", "AGE-SECRET-KEY-1NOTAKEY\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* file;
+        std::string err;
+    };
+    const std::string wrong = "cannot decrypt cycles.DAT: wrong passphrase, or not one of its keys\n";
+    const Case cases[] = {
+        {{"report", "cycles", "--identity", "stranger.txt"}, "cycles.DAT", "lunavue report: " + wrong},
+        {{"add", "cycles", "--temp", "36.5", "--identity", "stranger.txt"}, "cycles.DAT", "lunavue add: " + wrong},
+        {{"decrypt", "cycles", "--identity", "stranger.txt"}, "cycles.DAT", "lunavue decrypt: " + wrong},
+        {{"export", "cycles", "--csv", "out.csv", "--identity", "stranger.txt"}, "cycles.DAT",
+         "lunavue export: " + wrong},
+        {{"add", "cycles", "--start"},
+         "cycles.DAT",
+         "lunavue add: cannot decrypt cycles.DAT: no key given (--identity FILE or LUNAVUE_IDENTITY)\n"},
+        {{"report", "cycles", "--identity", "nothing.txt"},
+         "cycles.DAT",
+         "lunavue report: cannot decrypt cycles.DAT: the key file nothing.txt no such file\n"},
+        {{"report", "cycles", "--identity", "bad-key.txt"},
+         "cycles.DAT",
+         "lunavue report: cannot decrypt cycles.DAT: line 1 of the key file bad-key.txt is not an age secret key "
+         "(AGE-SECRET-KEY-1...)\n"},
+        {{"report", "cut", "--identity", "key.txt"}, "cut.DAT", "lunavue report: cut.DAT is damaged\n"},
+        {{"add", "flipped", "--temp", "36.5", "--identity", "key.txt"}, "flipped.DAT",
+         "lunavue add: flipped.DAT is damaged\n"},
+        {{"decrypt", "cut", "--identity", "key.txt"}, "cut.DAT", "lunavue decrypt: cut.DAT is damaged\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        SetIdentityFile("");
+        const std::string before = Bytes(c.file);
+        Ran ran = RunLunavue(c.arguments);
+        EXPECT_EQ(ran.code, 1);
+        EXPECT_EQ(ran.err, c.err);
+        EXPECT_EQ(Bytes(c.file), before) << "the file changed";
+    }
+    EXPECT_FALSE(fs::exists("out.csv"));
+}
+
+TEST_F(EncryptedFilesTest, EveryKindOfSaveLeavesItEncryptedAndNoPlainRecordInTheFolder) {
+    fs::create_directory("other");
+    struct Save {
+        const char* what;
+        std::function<void()> run;
+        const char* file;  // what must hold the records encrypted afterwards
+    };
+    const Save saves[] = {
+        {"add, replacing by a rename",
+         [] {
+             Ran ran = RunLunavue({"add", "cycles", "--temp", "36.61", "--identity", "key.txt"});
+             EXPECT_EQ(ran.code, 0) << ran.err;
+         },
+         "cycles.DAT"},
+        {"add, writing in place beside a hard link",
+         [] {
+             fs::create_hard_link("cycles.DAT", "linked.DAT");
+             Ran ran = RunLunavue({"add", "cycles", "--temp", "36.62", "--identity", "key.txt"});
+             EXPECT_EQ(ran.code, 0) << ran.err;
+             EXPECT_EQ(Bytes("linked.DAT"), Bytes("cycles.DAT"));
+         },
+         "cycles.DAT"},
+        {"the program's save of the loaded records",
+         [] {
+             SetIdentityFile("key.txt");
+             ASSERT_EQ(LoadRecordsFile("cycles").outcome, LoadStatus::Loaded);
+             EXPECT_TRUE(SaveRecordsFile("cycles", SaveMode::ReplaceAsLoaded).saved);
+         },
+         "cycles.DAT"},
+        {"the loaded records saved under another name",
+         [] {
+             SetIdentityFile("key.txt");
+             ASSERT_EQ(LoadRecordsFile("cycles").outcome, LoadStatus::Loaded);
+             EXPECT_TRUE(SaveRecordsFile("other/copy", SaveMode::NewFileOnly).saved);
+         },
+         "other/copy.DAT"},
+        {"an import over it: plain records encrypted for its recipients",
+         [] {
+             Ran exported = RunLunavue({"export", "cycles", "--csv", "other/out.csv", "--identity", "key.txt"});
+             ASSERT_EQ(exported.code, 0) << exported.err;
+             Ran ran = RunLunavue({"import", "other/out.csv", "cycles", "--force"});
+             EXPECT_EQ(ran.code, 0) << ran.err;
+             fs::remove("other/out.csv");  // the export the user asked for is plain, and not the data file
+         },
+         "cycles.DAT"},
+    };
+    for (const Save& save : saves) {
+        SCOPED_TRACE(save.what);
+        save.run();
+        const std::string file = Bytes(save.file);
+        ASSERT_TRUE(IsAgeFile(file));
+        EXPECT_NE(Decrypted(file, key_).find(PlainLines[0]), std::string::npos);
+        EXPECT_EQ(FilesWithPlainRecords(), std::vector<std::string>{});
+        EXPECT_EQ(FilesWithPlainRecords("other"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(EncryptedFilesTest, TheRecipientsFileDecidesWhoReadsItAfterTheNextSave) {
+    X25519Identity recovery;
+    NewIdentity(recovery);
+    Write("cycles.DAT.recipients", "# mine\n" + RecipientText(key_.recipient) + "\n# recovery\n" +
+                                       RecipientText(recovery.recipient) + "\n");
+    Ran added = RunLunavue({"add", "cycles", "--temp", "36.6", "--identity", "key.txt"});
+    ASSERT_EQ(added.code, 0) << added.err;
+    const std::string both = Bytes("cycles.DAT");
+    EXPECT_EQ(Decrypted(both, key_), Decrypted(both, recovery));
+
+    // A list that names no key is told, and the file stays as it was.
+    Write("cycles.DAT.recipients", "age1notakey\n");
+    Ran refused = RunLunavue({"add", "cycles", "--temp", "36.7", "--identity", "key.txt"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("line 1 of cycles.DAT.recipients is not an age public key (age1...)"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(Bytes("cycles.DAT"), both);
+
+    // Without the list, the readers of the header as read: the recovery key still opens it.
+    fs::remove("cycles.DAT.recipients");
+    ASSERT_EQ(RunLunavue({"add", "cycles", "--temp", "36.8", "--identity", "key.txt"}).code, 0);
+    EXPECT_NE(Bytes("cycles.DAT"), both);
+    EXPECT_EQ(Decrypted(Bytes("cycles.DAT"), key_), Decrypted(Bytes("cycles.DAT"), recovery));
+}
+
+TEST_F(EncryptedFilesTest, EncryptTakesKeysFromARecipientsFileAndRefusesWhatIsNoKey) {
+    Write("plain.DAT", plain_);
+    Write("keys.txt", "# two readers\n" + RecipientText(key_.recipient) + "\n" + RecipientText(stranger_.recipient) +
+                          "\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        std::string err;
+    };
+    const Case refusals[] = {
+        {{"encrypt", "plain", "--recipient", "age1qqqq"},
+         1,
+         "lunavue encrypt: age1qqqq is not an age public key (age1...); nothing was changed\n"},
+        {{"encrypt", "plain", "--recipient", IdentityText(key_)},
+         1,
+         "lunavue encrypt: " + IdentityText(key_) + " is not an age public key (age1...); nothing was changed\n"},
+        {{"encrypt", "plain", "--recipients-file", "key.txt"},
+         1,
+         "lunavue encrypt: line 2 of key.txt is not an age public key (age1...); nothing was changed\n"},
+        {{"encrypt", "plain"}, 2, ""},
+        {{"encrypt", "plain", "--passphrase", "--recipients-file", "keys.txt"}, 2, ""},
+    };
+    for (const Case& c : refusals) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        Ran ran = RunLunavue(c.arguments);
+        EXPECT_EQ(ran.code, c.code);
+        if (!c.err.empty()) {
+            EXPECT_EQ(ran.err, c.err);
+        }
+        EXPECT_EQ(Bytes("plain.DAT"), plain_);
+        EXPECT_FALSE(fs::exists("plain.DAT.recipients"));
+    }
+    Ran ran = RunLunavue({"encrypt", "plain", "--recipients-file", "keys.txt"});
+    ASSERT_EQ(ran.code, 0) << ran.err;
+    EXPECT_EQ(ran.out,
+              "plain.DAT is encrypted to 2 keys, kept in plain.DAT.recipients; without one of their key files the "
+              "records cannot be read.\n");
+    EXPECT_EQ(Decrypted(Bytes("plain.DAT"), stranger_), plain_);
+}
+
+#if defined(AGE_PROGRAM)
+// age itself on the data file and its recipients file: it reads what the commands wrote,
+// and what it writes to the recipients file is loaded, changed and saved as any other.
+TEST_F(EncryptedFilesTest, AgeReadsTheDataFileAndWritesOneForTheSameRecipients) {
+    const std::string age = AGE_PROGRAM;
+    ASSERT_EQ(std::system((age + " -d -i key.txt -o by-age.txt cycles.DAT").c_str()), 0);
+    EXPECT_EQ(Bytes("by-age.txt"), plain_);
+    fs::remove("by-age.txt");
+
+    Write("plain.txt", plain_);
+    ASSERT_EQ(std::system((age + " -R cycles.DAT.recipients -o cycles.DAT plain.txt").c_str()), 0);
+    fs::remove("plain.txt");
+    Ran added = RunLunavue({"add", "cycles", "--temp", "36.44", "--identity", "key.txt"});
+    ASSERT_EQ(added.code, 0) << added.err;
+    ASSERT_EQ(std::system((age + " -d -i key.txt -o after.txt cycles.DAT").c_str()), 0);
+    EXPECT_NE(Bytes("after.txt").find("=  36.44"), std::string::npos);
+    fs::remove("after.txt");
+    EXPECT_EQ(FilesWithPlainRecords(), std::vector<std::string>{});
+}
+#endif
+
+TEST_F(EncryptedFilesTest, LoadingAnEncryptedFileMakesTheProcessUndumpable) {
+    SetIdentityFile("key.txt");
+    ASSERT_EQ(LoadRecordsFile("cycles").outcome, LoadStatus::Loaded);
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+    rlimit core{};
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+    EXPECT_EQ(core.rlim_cur, 0u);
+    EXPECT_EQ(core.rlim_max, 0u);
+}
+
+// A passphrase file at the work factor age writes: asked once, stretched once, saved
+// again with the same passphrase.
+TEST_F(EncryptedFilesTest, APassphraseFileIsAskedOnceAndSavedForTheSamePassphrase) {
+    Write("diary.DAT", plain_);
+    ConvertResult made = EncryptWithPassphrase("diary", "our secret");
+    ASSERT_EQ(made.problem, ConvertProblem::None);
+    SetPassphrasePrompt(TestPrompt);
+    passphraseAsked = 0;
+
+    typedPassphrase = "not it";
+    const std::string before = Bytes("diary.DAT");
+    EXPECT_EQ(LoadRecordsFile("diary").outcome, LoadStatus::WrongKey);
+    EXPECT_EQ(Bytes("diary.DAT"), before);
+    typedPassphrase = "";
+    EXPECT_EQ(LoadRecordsFile("diary").outcome, LoadStatus::NoPassphrase);
+
+    typedPassphrase = "our secret";
+    passphraseAsked = 0;
+    ASSERT_EQ(LoadRecordsFile("diary").outcome, LoadStatus::Loaded);
+    EXPECT_EQ(RecordsText(), [&] {
+        ReadRecordsText(plain_);
+        return RecordsText();
+    }());
+    ASSERT_EQ(LoadRecordsFile("diary").outcome, LoadStatus::Loaded);  // the same bytes again
+    ASSERT_TRUE(SaveRecordsFile("diary", SaveMode::ReplaceAsLoaded).saved);
+    EXPECT_EQ(passphraseAsked, 1);
+    EXPECT_EQ(FilesWithPlainRecords(), std::vector<std::string>{});
+
+    // Read back as age reads it, with the passphrase and at age's work factor.
+    AgeKeys keys;
+    keys.askPassphrase = [](SecretBytes& into) { return into.Assign("our secret"); };
+    std::string back;
+    AgeSeal seal;
+    ASSERT_EQ(AgeDecrypt(Bytes("diary.DAT"), keys, back, seal), AgeStatus::Decrypted);
+    EXPECT_EQ(seal.workFactor, AgeWriteWorkFactor);
+    EXPECT_NE(back.find(PlainLines[0]), std::string::npos);
+
+    // Plain records are never saved over it: there is no passphrase to give them.
+    ReadRecordsText(plain_);
+    ForgetRecordsSeal();
+    const std::string sealed = Bytes("diary.DAT");
+    SaveResult over = SaveRecordsFile("diary", SaveMode::Replace);
+    EXPECT_FALSE(over.saved);
+    EXPECT_EQ(over.problem, SaveProblem::Unsealable);
+    EXPECT_EQ(Bytes("diary.DAT"), sealed);
+}
+}  // namespace
