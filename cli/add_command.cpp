@@ -134,11 +134,11 @@ CalendarDay Today() {
 }
 
 // "36.55 °C": two decimals, as the data file keeps the reading, and its unit as the
-// calendar's status line tells it.
+// calendar's status line tells it, the degree sign as the locale spells it.
 std::string ReadingText(double value) {
     char text[48];
-    std::snprintf(text, sizeof text, "%.2f \u00b0%c", value, value > FahrenheitAbove ? 'F' : 'C');
-    return text;
+    std::snprintf(text, sizeof text, "%.2f ", value);
+    return text + std::string(DegreeSign()) + (value > FahrenheitAbove ? 'F' : 'C');
 }
 
 std::string DayTypeText(Int16 type) {
@@ -162,9 +162,9 @@ bool CheckValue(const Request& request, double& value, std::string& problem) {
             return false;
         }
         if (!AcceptedTemperature(value)) {
-            problem = given +
-                      ": not a body temperature; readings of 34.5 to 40.4 (\u00b0C) or 94.5 to 104.4 (\u00b0F) are "
-                      "taken";
+            const std::string degree(DegreeSign());
+            problem = given + ": not a body temperature; readings of 34.5 to 40.4 (" + degree + "C) or 94.5 to 104.4 (" +
+                      degree + "F) are taken";
             return false;
         }
     }
@@ -418,8 +418,8 @@ std::string NextStartText() {
     if (!RunPrediction(results))
         return "Next start by the calendar method: more cycles are needed (two starts at least)";
     long spread = static_cast<long>(results.CycleSpread);
-    return "Next start by the calendar method: " + FullDate(results.NextStart) + " \u00b1 " + std::to_string(spread) +
-           (spread == 1 ? " day" : " days");
+    return "Next start by the calendar method: " + FullDate(results.NextStart) + " " + std::string(PlusMinusSign()) +
+           " " + std::to_string(spread) + (spread == 1 ? " day" : " days");
 }
 }  // namespace
 

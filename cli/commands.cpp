@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "cli/csv_commands.h"
 #include "cli/export_command.h"
 #include "cli/report_command.h"
+#include "console/locale_charset.h"
 #include "core/text_controls.h"
 #include "records/outcome_text.h"
 #include "records/record_file.h"
@@ -31,11 +33,12 @@ constexpr OptionSpec ReportOptions[] = {
 constexpr OptionSpec ExportOptions[] = {
     {"--ics", nullptr, nullptr,
      "  --ics            an iCalendar file (RFC 5545) of all-day events: the\n"
-     "                   probable start of the next cycle and the days of its +-\n"
-     "                   spread, the probable ovulation and the potentially fertile\n"
-     "                   phase by each method that has an answer; a later export\n"
-     "                   imported again updates the same events; an existing OUT\n"
-     "                   that is no iCalendar file is left alone\n"},
+     "                   probable start of the next cycle and the days of its\n"
+     "                   spread either side, the probable ovulation and the\n"
+     "                   potentially fertile phase by each method that has an\n"
+     "                   answer; a later export imported again updates the same\n"
+     "                   events; an existing OUT that is no iCalendar file is left\n"
+     "                   alone\n"},
     {"--history", nullptr, nullptr, "    --history      the tagged cycle starts of the 24 months as events too\n"},
     {"--remind", "DAYS", "--remind takes a number of days from 0 to 30",
      "    --remind DAYS  a reminder DAYS days (0 to 30) before the next start\n"},
@@ -164,6 +167,31 @@ bool Utf8Output() {
     }();
     return utf8;
 }
+
+namespace {
+// The code page 437 bytes the screens write for the two signs.
+constexpr std::uint8_t DegreeByte = 0xF8;
+constexpr std::uint8_t PlusMinusByte = 0xF1;
+
+const LocaleCharset& OutputCharset() {
+    static const LocaleCharset& charset = [&]() -> const LocaleCharset& {
+        const bool utf8 = Utf8Output();  // sets the character type from the locale first
+        return CharsetNamed(nl_langinfo(CODESET), utf8);
+    }();
+    return charset;
+}
+}  // namespace
+
+std::string_view DegreeSignIn(const LocaleCharset& charset) { return charset.Glyph(DegreeByte); }
+
+std::string_view PlusMinusSignIn(const LocaleCharset& charset) {
+    std::string_view glyph = charset.Glyph(PlusMinusByte);
+    // A one-column ASCII stand-in ("+") would read as a plus; the table's two are plain.
+    return glyph.size() == 1 && static_cast<unsigned char>(glyph[0]) < 0x80 ? std::string_view("+-") : glyph;
+}
+
+std::string_view DegreeSign() { return DegreeSignIn(OutputCharset()); }
+std::string_view PlusMinusSign() { return PlusMinusSignIn(OutputCharset()); }
 
 std::string Printable(std::string_view text) { return EscapeControls(text, Utf8Output()); }
 

@@ -63,6 +63,15 @@ inline bool ParseCount(std::string_view text, int mostDigits, int& value) {
 std::string Printable(std::string_view text);
 // True when the locale's character set, and so the terminal's, is UTF-8.
 bool Utf8Output();
+// The degree sign and the plus-minus sign as a character set spells them for the
+// commands' output: the screens' own glyph of the degree sign ("°", or "o" where the set
+// has none), and "±" where the set has it, else "+-" as the results table writes it.
+class LocaleCharset;
+std::string_view DegreeSignIn(const LocaleCharset& charset);
+std::string_view PlusMinusSignIn(const LocaleCharset& charset);
+// The same in the locale's character set, the one Utf8Output() looks at.
+std::string_view DegreeSign();
+std::string_view PlusMinusSign();
 // "lunavue COMMAND: problem" on standard error, or "lunavue: problem" for an empty
 // command (the program's own options), its control characters escaped: every failure
 // is told through here.

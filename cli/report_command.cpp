@@ -49,6 +49,9 @@ std::string Fixed(double value, int decimals) {
 
 std::string Days(long days) { return std::to_string(days) + (days == 1 || days == -1 ? " day" : " days"); }
 
+// " ± " between a figure and its spread, the sign as the locale spells it.
+std::string PlusMinusBetween() { return " " + std::string(PlusMinusSign()) + " "; }
+
 // The name as a terminal can show it without taking any of it for a control: every
 // control (C0, DEL, C1) becomes '?'.
 std::string Shown(std::string_view name) { return MaskControls(name, Utf8Output()); }
@@ -95,7 +98,7 @@ void WriteCycles(TextReport& out, const Report& report) {
     out.Answer("Mean length", Fixed(r.MeanCycleLength, 2) + " days");
     out.Answer("Shortest", Days(r.ShortestCycle));
     out.Answer("Longest", Days(r.LongestCycle));
-    out.Answer("Spread of the next start", "+- " + Days(static_cast<long>(r.CycleSpread)));
+    out.Answer("Spread of the next start", std::string(PlusMinusSign()) + " " + Days(static_cast<long>(r.CycleSpread)));
 }
 
 void WriteCalendarMethod(TextReport& out, const Report& report) {
@@ -104,7 +107,7 @@ void WriteCalendarMethod(TextReport& out, const Report& report) {
     out.Answer("Average length of menstrual cycle", Fixed(r.MeanCycleLength, 2) + " days");
     out.Span("Probable day of ovulation", r.CalendarOvulationFrom, r.CalendarOvulationTo);
     out.Answer("Probable beginning of next cycle",
-               FullDate(r.NextStart) + " +- " + Days(static_cast<long>(r.CycleSpread)));
+               FullDate(r.NextStart) + PlusMinusBetween() + Days(static_cast<long>(r.CycleSpread)));
     out.Span("Potentially fertile phase", r.CalendarFertileFrom, r.CalendarFertileTo);
 }
 
@@ -118,7 +121,7 @@ void WriteTemperatureMethod(TextReport& out, const Report& report) {
     else
         out.Answer("Cycles with a temperature shift", NoTemperatures);
     if (silence == nullptr)
-        out.Answer("Mean luteal length", Fixed(r.LutealMean, 2) + " days +- " + Fixed(r.LutealSpread, 2) + " days");
+        out.Answer("Mean luteal length", Fixed(r.LutealMean, 2) + " days" + PlusMinusBetween() + Fixed(r.LutealSpread, 2) + " days");
     else
         out.Answer("Mean luteal length", "-");
     // As on the screen: the method answers the two questions of the fertile days only.

@@ -22,10 +22,11 @@
 #include "core/store_invariants.h"
 #include "records/record_file.h"
 #include "records/record_text.h"
+#include "tests/support/locale_text.h"
 #include "tests/support/program_harness.h"
 
 namespace {
-const std::string Degree = "\u00b0";
+const std::string Degree(DegreeSign());
 
 struct Ran {
     int code = -1;
@@ -165,7 +166,7 @@ protected:
         if (!RunPrediction(results))
             return "Next start by the calendar method: more cycles are needed (two starts at least)";
         long spread = static_cast<long>(results.CycleSpread);
-        return "Next start by the calendar method: " + FullDate(results.NextStart) + " \u00b1 " +
+        return "Next start by the calendar method: " + FullDate(results.NextStart) + " " + std::string(PlusMinusSign()) + " " +
                std::to_string(spread) + (spread == 1 ? " day" : " days");
     }
 };
@@ -449,7 +450,7 @@ TEST_F(AddCommandTest, EachChangeIsSavedAndToldWithTheNextStart) {
         EXPECT_EQ(ran.err, "");
         std::vector<std::string> lines = Lines(ran.out);
         ASSERT_EQ(lines.size(), 2u) << ran.out;
-        EXPECT_EQ(lines[0], c.told);
+        EXPECT_EQ(lines[0], InTheLocale(c.told));
         EXPECT_EQ(lines[1], NextStartOf("cycles"));
         EXPECT_EQ(StateOf("cycles.DAT") == before, !c.saved);
 
@@ -485,7 +486,7 @@ TEST_F(AddCommandTest, ASecondAddForTheSameDayAndKindReplacesTheFirst) {
         ASSERT_EQ(RunAdd(c.first).code, 0);
         Ran second = RunAdd(c.second);
         ASSERT_EQ(second.code, 0) << second.err;
-        EXPECT_EQ(Lines(second.out).at(0), c.told);
+        EXPECT_EQ(Lines(second.out).at(0), InTheLocale(c.told));
         const std::string text = FileBytes("cycles.DAT");
         size_t at = text.find(" 1 /  5 / 2027");
         ASSERT_NE(at, std::string::npos);
