@@ -10,6 +10,7 @@
 #include "analysis/cycle_lengths.h"
 #include "analysis/processing.h"
 #include "cli/commands.h"
+#include "cli/day_argument.h"
 #include "core/dates.h"
 #include "core/day_values.h"
 #include "core/month_window.h"
@@ -96,7 +97,7 @@ bool ReadRequest(const Arguments& arguments, Request& request, std::string& prob
         return false;
     }
     if (names.empty()) {
-        problem = "the name of the data file is missing";
+        problem = NameMissing;
         return false;
     }
     request.name = names[0];
@@ -184,8 +185,8 @@ bool FindDay(const Request& request, Day& day, std::string& problem) {
     CalendarDay today = Today();
     if (!request.dated) {
         day.date = today;
-    } else if (!ParseIsoDate(request.dateText, day.date)) {
-        problem = "--date " + std::string(request.dateText) + ": no such date; write it YYYY-MM-DD, as 2027-01-14";
+    } else if (!ParseDayArgument(request.dateText, today, day.date)) {
+        problem = DayArgumentProblem("--date", request.dateText, today);
         return false;
     }
     CalendarDay firstKept = DateOfCell(1, 1);

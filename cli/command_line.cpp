@@ -21,7 +21,8 @@ constexpr const char* Usage =
     "not medical advice.\n"
     "\n"
     "  NAME           start as usual, then load the data file NAME (.dat is\n"
-    "                 added to a name without a full stop), as G does\n";
+    "                 added to a name without a full stop), as G does;\n"
+    "                 without NAME, the file LUNAVUE_FILE names, if it is set\n";
 
 // After the commands, when there are any.
 constexpr const char* UsageEnd =
@@ -78,6 +79,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         }
     }
     if ((line.command == Command::Sample || named) && line.name.empty()) return Problem("an empty name");
+    if (line.command == Command::Run && !named) line.name = DefaultDataName();
     return line;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "analysis/cycle_lengths.h"
@@ -17,6 +18,7 @@
 #include "cli/csv_commands.h"
 #include "cli/export_command.h"
 #include "cli/report_command.h"
+#include "cli/status_command.h"
 #include "console/locale_charset.h"
 #include "core/text_controls.h"
 #include "records/outcome_text.h"
@@ -74,10 +76,11 @@ constexpr OptionSpec AddOptions[] = {
      "  --type N       give the day the day type N, 1 to 5 (days after the first\n"
      "                 cycle start)\n"},
     {"--no-type", nullptr, nullptr, "  --no-type      take its day type away\n"},
-    {"--date", "YYYY-MM-DD", "--date needs a date, as 2027-01-14",
+    {"--date", "DAY", "--date needs a day: YYYY-MM-DD, today, yesterday or -N",
      "\n"
-     "  --date YYYY-MM-DD  the day (default: today), within the 24 months kept and\n"
-     "                 not after today\n"},
+     "  --date DAY     the day (default: today): YYYY-MM-DD, today, yesterday or\n"
+     "                 -N for N days ago; within the 24 months kept and not after\n"
+     "                 today\n"},
     {"--create", nullptr, nullptr, "  --create       start the data file NAME.DAT when there is none yet\n"},
     {"--help", nullptr, nullptr, "  --help         show this help\n"},
 };
@@ -102,6 +105,13 @@ constexpr OptionSpec GraphOptions[] = {
     {"--help", nullptr, nullptr, "  --help      show this help\n"},
 };
 
+constexpr OptionSpec StatusOptions[] = {
+    {"--within", "DAYS", "--within needs a number of days, as 2",
+     "  --within DAYS  exit with 0 only when the next start, or a potentially\n"
+     "                 fertile phase, begins within DAYS days from today\n"},
+    {"--help", nullptr, nullptr, "  --help         show this help\n"},
+};
+
 constexpr OptionSpec TopLevelOptions[] = {
     {"--sample", "NAME", "--sample needs the name of the file to write",
      "  --sample NAME  write NAME.DAT, two years of sample records ending today\n"
@@ -112,15 +122,22 @@ constexpr OptionSpec TopLevelOptions[] = {
 
 // Each command's file adds its line here, in the order the usage lists them.
 const CommandEntry Commands[] = {
-    {"report", "report NAME [--json]", ReportOptions, &ReportHelp, RunReportCommand},
-    {"export", "export NAME --ics|--csv [OUT] [--history] [--remind DAYS]", ExportOptions, &ExportHelp,
-     RunExportCommand},
-    {"import", "import FILE.csv NAME [--type COLUMN[=DESCRIPTION]]... [--force]", ImportOptions, &ImportHelp,
-     RunImportCommand},
-    {"add", "add NAME [--date YYYY-MM-DD] [--create] CHANGE", AddOptions, &AddHelp, RunAddCommand},
-    {"chart", "chart NAME [--svg OUT] [--cycle N | --all]", ChartOptions, &ChartHelp, RunChartCommand},
-    {"graph", "graph NAME --svg OUT", GraphOptions, &GraphHelp, RunGraphCommand},
+    {"report", "report [NAME] [--json]", ReportOptions, &ReportHelp, RunReportCommand, 0},
+    {"export", "export [NAME [OUT]] --ics|--csv [--history] [--remind DAYS]", ExportOptions, &ExportHelp,
+     RunExportCommand, 0},
+    {"import", "import FILE.csv [NAME] [--type COLUMN[=DESCRIPTION]]... [--force]", ImportOptions, &ImportHelp,
+     RunImportCommand, 1},
+    {"add", "add [NAME] [--date DAY] [--create] CHANGE", AddOptions, &AddHelp, RunAddCommand, 0},
+    {"chart", "chart [NAME] [--svg OUT] [--cycle N | --all]", ChartOptions, &ChartHelp, RunChartCommand, 0},
+    {"graph", "graph [NAME] --svg OUT", GraphOptions, &GraphHelp, RunGraphCommand, 0},
+    {"status", "status [NAME] [--within DAYS]", StatusOptions, &StatusHelp, RunStatusCommand, 0},
 };
+
+// Follows the options of a command that takes NAME in its help.
+constexpr const char* DefaultFileHelp =
+    "\n"
+    "Without NAME, the data file that the environment variable LUNAVUE_FILE\n"
+    "names (a name or a path) is used.\n";
 }  // namespace
 
 const CommandEntry* FindCommand(std::string_view name) {
@@ -142,6 +159,7 @@ bool PrintCommandHelp(const CommandEntry& command, std::FILE* to) {
         std::fprintf(to, "Usage: lunavue %s\n", command.synopsis);
     std::fputs(command.help->about, to);
     for (const OptionSpec& option : command.options) std::fputs(option.help, to);
+    if (command.dataNameAt >= 0) std::fputs(DefaultFileHelp, to);
     std::fputs(command.help->end, to);
     return Flushed(to);
 }
@@ -151,7 +169,17 @@ int RunCommand(const CommandEntry& command, int argc, const char* const* argv) {
     std::string fault = ParseArguments(command.options, argc, argv, arguments);
     if (!fault.empty()) return OptionError(command.name, fault);
     if (arguments.Has("--help")) return PrintCommandHelp(command, stdout) ? 0 : 1;
+    // Only the names before NAME given: NAME was left out, not any name after it.
+    const std::string_view defaultName = DefaultDataName();
+    if (command.dataNameAt >= 0 && !defaultName.empty() &&
+        arguments.Names().size() == static_cast<size_t>(command.dataNameAt))
+        arguments.given.push_back({nullptr, defaultName, {}});
     return command.run(command, arguments);
+}
+
+std::string_view DefaultDataName() {
+    const char* value = std::getenv(DefaultFileVariable);
+    return value != nullptr ? value : "";
 }
 
 int RunCommand(std::string_view name, int argc, const char* const* argv) {

@@ -27,7 +27,19 @@ struct CommandEntry {
     const CommandHelp* help;
     // The arguments after the command's name, understood: --help is answered before.
     int (*run)(const CommandEntry& command, const Arguments& arguments);
+    // Where NAME, the data file, stands among the command's names (0 first, -1 for a
+    // command without one): when only the names before it are given, the data file that
+    // LUNAVUE_FILE names takes its place.
+    int dataNameAt;
 };
+
+// The environment variable that names the data file of a command or of the program
+// started without NAME, as a name or a path.
+constexpr const char* DefaultFileVariable = "LUNAVUE_FILE";
+// Its value; empty when it is not set or set to nothing.
+std::string_view DefaultDataName();
+// The usage error of a command whose NAME is missing, and LUNAVUE_FILE too.
+constexpr const char* NameMissing = "the name of a data file is missing: give NAME or set LUNAVUE_FILE";
 
 // The known commands; nullptr for any other name.
 const CommandEntry* FindCommand(std::string_view name);

@@ -326,13 +326,18 @@ void JsonLookBack(JsonWriter& out, const Report& report) {
 }
 }  // namespace
 
-void GatherReport(std::string_view name, Report& report) {
+void GatherEstimates(std::string_view name, Report& report) {
     report.Name = std::string(name);
     GetToday(report.Today.Day, report.Today.Month, report.Today.Year);
     report.HaveTemperatures = Data.HaveTemperatures;
     report.CycleCount = Data.CycleCount;
     report.EnoughData = RunPrediction(report.Results);
-    report.Past = report.EnoughData ? LookBackOverRecords(report.Results) : LookBack();
+    report.Past = LookBack();
+}
+
+void GatherReport(std::string_view name, Report& report) {
+    GatherEstimates(name, report);
+    if (report.EnoughData) report.Past = LookBackOverRecords(report.Results);
 }
 
 std::string ReportText(const Report& report) {
@@ -378,7 +383,7 @@ int RunReportCommand(const CommandEntry& command, const Arguments& arguments) {
     const bool json = arguments.Has("--json");
     const std::vector<std::string_view> names = arguments.Names();
     if (names.size() > 1) return CommandUsageError(command, "one name at most; this is one more: " + std::string(names[1]));
-    if (names.empty()) return CommandUsageError(command, "the name of a data file is missing");
+    if (names.empty()) return CommandUsageError(command, NameMissing);
     const std::string_view name = names[0];
     if (name.empty()) return CommandUsageError(command, "an empty name");
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "core/walks.h"
 #include "records/record_text.h"
 #include "records/sample_records.h"
+#include "tests/support/scoped_variable.h"
 
 namespace {
 TEST(CommandLineParse, EachFormIsTakenAndEveryOtherRefused) {
@@ -52,6 +54,7 @@ TEST(CommandLineParse, EachFormIsTakenAndEveryOtherRefused) {
         {{"-h", "cycles"}, Command::UsageError, "cycles", "one name at most; this is one more:", false},
         {{"--sample", "a", "b"}, Command::UsageError, "b", "one name at most; this is one more:", false},
     };
+    const ScopedVariable noDefault(DefaultFileVariable, nullptr);
     for (const auto& c : cases) {
         std::vector<const char*> argv = {"lunavue"};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
@@ -61,6 +64,35 @@ TEST(CommandLineParse, EachFormIsTakenAndEveryOtherRefused) {
         EXPECT_EQ(std::string(line.name), c.name);
         EXPECT_EQ(line.problem, c.problem);
         EXPECT_EQ(line.optionFault, c.optionFault);
+    }
+}
+
+// LUNAVUE_FILE names the file to load when the program is started without a name, and
+// changes nothing else.
+TEST(CommandLineParse, TheDefaultFileStandsForALeftOutName) {
+    struct Case {
+        const char* variable;  // nullptr: not set
+        std::vector<const char*> arguments;
+        Command command;
+        std::string name;
+    } cases[] = {
+        {"records/cycles", {}, Command::Run, "records/cycles"},
+        {"cycles", {"--"}, Command::Run, "cycles"},
+        {"records/cycles", {"other"}, Command::Run, "other"},
+        {"", {}, Command::Run, ""},
+        {nullptr, {}, Command::Run, ""},
+        {"cycles", {"--help"}, Command::Help, ""},
+        {"cycles", {"--sample", "try"}, Command::Sample, "try"},
+        {"cycles", {"report"}, Command::Subcommand, "report"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments) + " with " + (c.variable ? c.variable : "nothing set"));
+        const ScopedVariable variable(DefaultFileVariable, c.variable);
+        std::vector<const char*> argv = {"lunavue"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.command, c.command);
+        EXPECT_EQ(std::string(line.name), c.name);
     }
 }
 
@@ -103,7 +135,10 @@ TEST(CommandTable, EveryOptionIsInItsHelpAndInTheManual) {
             static_cast<std::vector<Checked>*>(context)->push_back({command.name, help, command.options});
         },
         &all);
-    ASSERT_EQ(all.size(), 6u);
+    ASSERT_EQ(all.size(), 7u);
+    // Options the manual page does not describe yet: it is written apart from the program,
+    // later. Each must still be missing from it, so that its line here goes once it is in.
+    const std::vector<std::string> awaitingTheManual = {"status --within"};
     all.push_back({"lunavue", Printed(PrintUsage), ProgramOptions()});
     for (const Checked& command : all) {
         SCOPED_TRACE(command.name);
@@ -114,7 +149,9 @@ TEST(CommandTable, EveryOptionIsInItsHelpAndInTheManual) {
             const std::string named = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
             EXPECT_NE(std::string_view(option.help).find("  " + named), std::string_view::npos) << option.help;
             EXPECT_NE(command.help.find(option.help), std::string::npos);
-            EXPECT_NE(manual.find(InManual(option.name)), std::string::npos);
+            const bool awaited = std::find(awaitingTheManual.begin(), awaitingTheManual.end(),
+                                           command.name + " " + option.name) != awaitingTheManual.end();
+            EXPECT_EQ(manual.find(InManual(option.name)) != std::string::npos, !awaited);
             if (option.value != nullptr) {
                 EXPECT_NE(option.needs, nullptr) << "a missing value is told in its words";
             }
