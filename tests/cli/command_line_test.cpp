@@ -20,6 +20,7 @@
 #include "records/record_text.h"
 #include "records/sample_records.h"
 #include "tests/support/scoped_variable.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 TEST(CommandLineParse, EachFormIsTakenAndEveryOtherRefused) {
@@ -64,6 +65,82 @@ TEST(CommandLineParse, EachFormIsTakenAndEveryOtherRefused) {
         EXPECT_EQ(std::string(line.name), c.name);
         EXPECT_EQ(line.problem, c.problem);
         EXPECT_EQ(line.optionFault, c.optionFault);
+    }
+}
+
+TEST(CommandLineParse, HelpNamesTheUsageOrACommand) {
+    struct Case {
+        std::vector<const char*> arguments;
+        Command command;
+        std::string name;
+        std::string problem;
+    } cases[] = {
+        {{"help"}, Command::Help, "", ""},
+        {{"help", "status"}, Command::Help, "status", ""},
+        {{"help", "report"}, Command::Help, "report", ""},
+        {{"help", "--help"}, Command::Help, "", ""},
+        {{"help", "help"}, Command::Help, "", ""},
+        {{"help", "bogus"}, Command::UsageError, "bogus", "help: no such command:"},
+        {{"help", "report", "add"}, Command::UsageError, "add", "help takes one command at most; this is one more:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::vector<const char*> argv = {"lunavue"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.command, c.command);
+        EXPECT_EQ(std::string(line.name), c.name);
+        EXPECT_EQ(line.problem, c.problem);
+    }
+}
+
+TEST(CommandLineParse, AnUnknownWordNearACommandIsTakenForASlip) {
+    struct Case {
+        const char* word;
+        const char* nearest;  // "": none near enough
+    } cases[] = {
+        {"reprot", "report"}, {"exprot", "export"}, {"improt", "import"}, {"repotr", "report"},
+        {"rport", "report"},  {"reports", "report"}, {"Report", "report"}, {"statsu", "status"},
+        {"stat", "status"},   {"grpah", "graph"},   {"chrat", "chart"},   {"ad", "add"},
+        {"adds", "add"},      {"hlep", "help"},     {"hepl", "help"},     {"rpeort", "report"},
+        {"cycles", ""},       {"sample", ""},       {"a", ""},            {"stats", "status"},
+        {"", ""},             {"try", ""},          {"xyz", ""},          {"exit", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(NearestCommand(c.word), c.nearest);
+    }
+}
+
+// A slip is told as one unless a file answers to the word: then it is the program's start.
+TEST(CommandLineParse, ASlipIsToldUnlessAFileHasThatName) {
+    ScratchFolder folder("slip");
+    std::ofstream("exprot.DAT") << "";
+    std::ofstream("improt") << "";
+    const ScopedVariable noDefault(DefaultFileVariable, nullptr);
+    struct Case {
+        std::vector<const char*> arguments;
+        Command command;
+        std::string suggestion;
+    } cases[] = {
+        {{"reprot"}, Command::UsageError, "report"},
+        {{"reprot", "cycles"}, Command::UsageError, "report"},
+        {{"exprot"}, Command::Run, ""},
+        {{"improt"}, Command::Run, ""},
+        {{"./reprot"}, Command::Run, ""},
+        {{"reprot.dat"}, Command::Run, ""},
+        {{"--", "reprot"}, Command::Run, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::vector<const char*> argv = {"lunavue"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.command, c.command);
+        EXPECT_EQ(std::string(line.suggestion), c.suggestion);
+        if (c.command == Command::UsageError) {
+            EXPECT_EQ(std::string(line.name), c.arguments[0]);
+        }
     }
 }
 
