@@ -26,8 +26,8 @@ constexpr const char* Usage =
     "not medical advice.\n"
     "\n"
     "  NAME           start as usual, then load the data file NAME (.dat is\n"
-    "                 added to a name without a full stop), as G does;\n"
-    "                 without NAME, the file LUNAVUE_FILE names, if it is set\n";
+    "                 added where the file's own name has no full stop), as\n"
+    "                 G does; without NAME, the file LUNAVUE_FILE names, if set\n";
 
 // After the commands, when there are any.
 constexpr const char* UsageEnd =

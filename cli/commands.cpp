@@ -202,7 +202,7 @@ constexpr std::uint8_t DegreeByte = 0xF8;
 constexpr std::uint8_t PlusMinusByte = 0xF1;
 
 const LocaleCharset& OutputCharset() {
-    static const LocaleCharset& charset = [&]() -> const LocaleCharset& {
+    static const LocaleCharset& charset = []() -> const LocaleCharset& {
         const bool utf8 = Utf8Output();  // sets the character type from the locale first
         return CharsetNamed(nl_langinfo(CODESET), utf8);
     }();

@@ -50,7 +50,13 @@ std::string Fixed(double value, int decimals) {
 std::string Days(long days) { return std::to_string(days) + (days == 1 || days == -1 ? " day" : " days"); }
 
 // " ± " between a figure and its spread, the sign as the locale spells it.
-std::string PlusMinusBetween() { return " " + std::string(PlusMinusSign()) + " "; }
+std::string PlusMinusBetween() {
+    // Built up rather than " " + text: g++ 12 at -O3 warns of a false overlap there.
+    std::string between(1, ' ');
+    between += PlusMinusSign();
+    between += ' ';
+    return between;
+}
 
 // The name as a terminal can show it without taking any of it for a control: every
 // control (C0, DEL, C1) becomes '?'.

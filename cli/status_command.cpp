@@ -46,7 +46,11 @@ std::string Days(long days) { return std::to_string(days) + (days == 1 ? " day" 
 // "Mon 8 Feb", with the year where it is not today's.
 std::string StatusDate(const CalendarDate& date, const CalendarDate& today) {
     std::string text = std::string(WeekdayAbbreviations[WeekdayOfDate(date)]) + " " + ShortDate(date);
-    if (date.Year != today.Year) text += " " + std::to_string(date.Year);
+    // Appended piece by piece: g++ 12 at -O3 warns of a false overlap in " " + text.
+    if (date.Year != today.Year) {
+        text += ' ';
+        text += std::to_string(date.Year);
+    }
     return text;
 }
 
