@@ -1,8 +1,9 @@
 // Prints what the program costs at its terminal: the bytes each screen change sends,
 // beside what the yardstick encoder (only the changed cells, the cheapest moves, a clear
 // in the background colour) and ncurses send for the same change; the wake-ups of a
-// screen that waits; start-up from exec to the first page; the CPU time of a key; peak
-// memory. Figures, not a pass or a fail.
+// screen that waits; start-up from exec to the first page; the time of the status and
+// report commands from exec to their end; the CPU time of a key; peak memory. Figures,
+// not a pass or a fail.
 //
 // The program runs as it is installed: build/test/lunavue in a pseudo-terminal of 80 x 25
 // with TERM=xterm-256color (or the TERM given as the argument) and LC_ALL=C.UTF-8, the
@@ -294,6 +295,9 @@ struct Figures {
     long ncursesIdleBytes = -1;
     double idleWakeUps = -1;
     double startUpMs = 0;
+    double statusMs = 0;
+    std::string statusLine;
+    double reportMs = 0;
     double cpuPerKeyMs = 0;
     long peakKb = 0;
     GraphFigures cells, sixel, kitty;
@@ -424,6 +428,24 @@ void TimeStartUp(Figures& figures, const std::string& folder) {
     figures.startUpMs = Median(times);
 }
 
+// A command with the sample, from the fork until it has ended; the first line it wrote
+// goes to shown. The median of a few runs.
+double TimeCommand(const std::vector<std::string>& arguments, const std::string& folder, std::string& shown) {
+    std::vector<double> times;
+    for (int i = 0; i < StartUps; ++i) {
+        Child child = Spawn(arguments, folder);
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (child.output.Fill(end)) {
+        }
+        int status = 0;
+        waitpid(child.pid, &status, 0);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - child.started).count());
+        close(child.output.fd);
+        shown = child.output.pending.substr(0, child.output.pending.find("\r\n"));
+    }
+    return Median(times);
+}
+
 // Two sessions that differ only in the number of cursor keys on the calendar of E; each
 // key waits for its screen. The least CPU of a few runs of each.
 double SessionCpu(const std::string& folder, int keys) {
@@ -491,6 +513,9 @@ void Print(const Figures& figures, bool lineFeedReturns) {
                 "    answers the graphics questions: their wait is paid once)\n",
                 figures.cells.firstMs, figures.cells.secondMs);
     std::printf("  start-up, exec to the first page (median)  %7.2f ms\n", figures.startUpMs);
+    std::printf("  lunavue status, exec to its end (median)   %7.2f ms (%s)\n", figures.statusMs,
+                figures.statusLine.c_str());
+    std::printf("  lunavue report, exec to its end (median)   %7.2f ms (with its look back)\n", figures.reportMs);
     std::printf("  CPU per cursor key (%d keys less %d)      %7.3f ms\n", LongKeys, ShortKeys, figures.cpuPerKeyMs);
     std::printf("  peak memory (resident)                     %7ld KiB\n", figures.peakKb);
     if (figures.ncurses.empty()) std::printf("\n(ncurses: the replayer was not built; Debian: libncurses-dev)\n");
@@ -704,6 +729,9 @@ int main(int argc, char** argv) {
     figures.sixel = RunGraph(folder.string(), Answering::Sixel);
     figures.kitty = RunGraph(folder.string(), Answering::Kitty);
     TimeStartUp(figures, folder.string());
+    figures.statusMs = TimeCommand({LUNAVUE_BINARY, "status", "try"}, folder.string(), figures.statusLine);
+    std::string reportHeading;
+    figures.reportMs = TimeCommand({LUNAVUE_BINARY, "report", "try"}, folder.string(), reportHeading);
     const double shortCpu = SessionCpu(folder.string(), ShortKeys);
     const double longCpu = SessionCpu(folder.string(), LongKeys);
     figures.cpuPerKeyMs = (longCpu - shortCpu) * 1000.0 / (LongKeys - ShortKeys);

@@ -11,6 +11,7 @@
 #include "analysis/processing.h"
 #include "cli/commands.h"
 #include "cli/next_start_text.h"
+#include "cli/day_argument.h"
 #include "core/dates.h"
 #include "core/day_values.h"
 #include "core/month_window.h"
@@ -97,7 +98,7 @@ bool ReadRequest(const Arguments& arguments, Request& request, std::string& prob
         return false;
     }
     if (names.empty()) {
-        problem = "the name of the data file is missing";
+        problem = NameMissing;
         return false;
     }
     request.name = names[0];
@@ -135,11 +136,11 @@ CalendarDay Today() {
 }
 
 // "36.55 °C": two decimals, as the data file keeps the reading, and its unit as the
-// calendar's status line tells it.
+// calendar's status line tells it, the degree sign as the locale spells it.
 std::string ReadingText(double value) {
     char text[48];
-    std::snprintf(text, sizeof text, "%.2f \u00b0%c", value, value > FahrenheitAbove ? 'F' : 'C');
-    return text;
+    std::snprintf(text, sizeof text, "%.2f ", value);
+    return text + std::string(DegreeSign()) + (value > FahrenheitAbove ? 'F' : 'C');
 }
 
 std::string DayTypeText(Int16 type) {
@@ -163,9 +164,9 @@ bool CheckValue(const Request& request, double& value, std::string& problem) {
             return false;
         }
         if (!AcceptedTemperature(value)) {
-            problem = given +
-                      ": not a body temperature; readings of 34.5 to 40.4 (\u00b0C) or 94.5 to 104.4 (\u00b0F) are "
-                      "taken";
+            const std::string degree(DegreeSign());
+            problem = given + ": not a body temperature; readings of 34.5 to 40.0 (" + degree + "C) or 94.5 to 104.4 (" +
+                      degree + "F) are taken";
             return false;
         }
     }
@@ -185,8 +186,8 @@ bool FindDay(const Request& request, Day& day, std::string& problem) {
     CalendarDay today = Today();
     if (!request.dated) {
         day.date = today;
-    } else if (!ParseIsoDate(request.dateText, day.date)) {
-        problem = "--date " + std::string(request.dateText) + ": no such date; write it YYYY-MM-DD, as 2027-01-14";
+    } else if (!ParseDayArgument(request.dateText, today, day.date)) {
+        problem = DayArgumentProblem("--date", request.dateText, today);
         return false;
     }
     CalendarDay firstKept = DateOfCell(1, 1);

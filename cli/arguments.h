@@ -12,7 +12,7 @@
 struct OptionSpec {
     const char* name;   // "--date"
     const char* value;  // the value it takes, as the help calls it ("YYYY-MM-DD"); nullptr for none
-    const char* needs;  // what is told when the value is missing: "--date needs a date, as 2027-01-14"
+    const char* needs;  // what is told when the value is missing: "--cycle takes a cycle's number, ..."
     const char* help;   // its lines of --help, exactly as printed
 };
 
@@ -37,8 +37,8 @@ struct Arguments {
 inline bool IsOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
 
 // Reads argv against options. Empty when every argument was understood, else the one
-// fault, naming the option: "unknown option --bogus", "--date needs a date, as
-// 2027-01-14", "--help takes no value". An argument that begins with -- is never taken
+// fault, naming the option: "unknown option --bogus", "--svg needs the name of the file
+// to write", "--help takes no value". An argument that begins with -- is never taken
 // as the value that follows an option (--svg --all is a forgotten OUT far more often
 // than a file named "--all"); --opt=--VALUE gives such a value. "-" and "-36.5" are
 // taken.

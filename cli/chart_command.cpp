@@ -23,8 +23,8 @@
 #include "records/record_file.h"
 
 const CommandHelp ChartHelp = {
-    "Usage: lunavue chart NAME [--cycle N]\n"
-    "       lunavue chart NAME --svg OUT [--cycle N | --all]\n",
+    "Usage: lunavue chart [NAME] [--cycle N]\n"
+    "       lunavue chart [NAME] --svg OUT [--cycle N | --all]\n",
     "\n"
     "Loads the data file NAME as G does and shows the temperature chart of one\n"
     "complete cycle, the latest unless --cycle says which, on the graphics\n"
@@ -87,7 +87,7 @@ std::string ReadArguments(const Arguments& given, PictureArguments& a) {
     a.all = given.Has("--all");
     const std::vector<std::string_view> names = given.Names();
     if (names.size() > 1) return "one name at most; this is one more: " + std::string(names[1]);
-    if (names.empty()) return "the name of a data file is missing";
+    if (names.empty()) return NameMissing;
     a.name = names[0];
     if (a.name.empty()) return "an empty name";
     if (a.all && !a.svgGiven) return "--all goes with --svg OUT: the terminal shows one cycle at a time";

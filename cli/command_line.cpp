@@ -1,8 +1,13 @@
 #include "cli/command_line.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "cli/commands.h"
 #include "records/record_file.h"
@@ -12,7 +17,7 @@ namespace {
 constexpr const char* Usage =
     "Usage: lunavue [NAME]\n"
     "       lunavue --sample NAME\n"
-    "       lunavue --help | --version\n"
+    "       lunavue --help | --version | help [COMMAND]\n"
     "\n"
     "Lunavue records menstrual cycles on a calendar in the terminal: the first\n"
     "day of each cycle, the morning's temperature and five day types of your\n"
@@ -21,7 +26,8 @@ constexpr const char* Usage =
     "not medical advice.\n"
     "\n"
     "  NAME           start as usual, then load the data file NAME (.dat is\n"
-    "                 added to a name without a full stop), as G does\n";
+    "                 added where the file's own name has no full stop), as\n"
+    "                 G does; without NAME, the file LUNAVUE_FILE names, if set\n";
 
 // After the commands, when there are any.
 constexpr const char* UsageEnd =
@@ -32,6 +38,9 @@ constexpr const char* UsageEnd =
     "current folder, else from " LUNAVUE_PAGES_FROM_BIN " beside the program.\n"
     "The manual: man lunavue\n";
 
+// The word that asks for the usage or a command's help, as a command would.
+constexpr std::string_view HelpWord = "help";
+
 CommandLine Problem(std::string problem, std::string_view argument = {}) {
     CommandLine line;
     line.command = Command::UsageError;
@@ -39,7 +48,69 @@ CommandLine Problem(std::string problem, std::string_view argument = {}) {
     line.problem = std::move(problem);
     return line;
 }
+
+// Edits from a to b: insertions, deletions, changes, and swaps of neighbouring letters,
+// letters compared regardless of case.
+size_t EditDistance(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const bool same = lower(a[i - 1]) == lower(b[j - 1]);
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The command nearest to a word so far.
+struct Nearest {
+    std::string_view word;
+    std::string_view name;
+    size_t distance = SIZE_MAX;
+};
+
+void Consider(std::string_view name, Nearest& best) {
+    const size_t allowed = name.size() <= 4 ? 1 : 2;
+    const size_t distance = EditDistance(best.word, name);
+    if (distance <= allowed && distance < best.distance) {
+        best.distance = distance;
+        best.name = name;
+    }
+}
+
+// A name that a load or a look at the disk finds: the program starts with it, however
+// much it looks like a command.
+bool NamesAFile(std::string_view name) {
+    struct stat status {};
+    char found[PathCapacity];
+    return stat(std::string(name).c_str(), &status) == 0 || FindDataFile(name, found);
+}
+
+// A word that is no command and no file but a slip for a command; false otherwise.
+bool MistypedCommand(std::string_view word, CommandLine& line) {
+    // A word that long is a name, and one with a folder or an extension certainly is.
+    constexpr size_t LongestSlip = 16;
+    if (word.empty() || word.size() > LongestSlip || word.find_first_of("/.") != std::string_view::npos) return false;
+    std::string_view nearest = NearestCommand(word);
+    if (nearest.empty() || NamesAFile(word)) return false;
+    line = Problem("unknown command", word);
+    line.suggestion = nearest;
+    return true;
+}
 }  // namespace
+
+std::string_view NearestCommand(std::string_view word) {
+    Nearest nearest{word, {}, SIZE_MAX};
+    ForEachCommand([](const CommandEntry& entry, void* context) { Consider(entry.name, *static_cast<Nearest*>(context)); },
+                   &nearest);
+    Consider(HelpWord, nearest);
+    return nearest.name;
+}
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
@@ -51,6 +122,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         line.firstArgument = 2;
         return line;
     }
+    if (argc >= 2 && argv[1] == HelpWord) {
+        line.command = Command::Help;
+        if (argc > 3) return Problem("help takes one command at most; this is one more:", argv[3]);
+        if (argc == 3 && std::string_view(argv[2]) != "--help" && std::string_view(argv[2]) != "-h" &&
+            std::string_view(argv[2]) != HelpWord) {
+            if (FindCommand(argv[2]) == nullptr) return Problem("help: no such command:", argv[2]);
+            line.name = argv[2];
+        }
+        return line;
+    }
+    if (argc >= 2 && !IsOption(argv[1]) && MistypedCommand(argv[1], line)) return line;
     Arguments arguments;
     std::string fault = ParseArguments(ProgramOptions(), argc - 1, argv + 1, arguments);
     if (!fault.empty()) {
@@ -79,15 +161,20 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         }
     }
     if ((line.command == Command::Sample || named) && line.name.empty()) return Problem("an empty name");
+    if (line.command == Command::Run && !named) line.name = DefaultDataName();
     return line;
 }
 
 int TellUsageError(const CommandLine& line) {
     if (line.optionFault) return OptionError("", line.problem);
-    TellError("", line.problem + (line.name.empty() ? "" : " ") + std::string(line.name));
-    std::fputc('\n', stderr);
-    PrintUsage(stderr);
-    return 2;
+    if (!line.suggestion.empty()) {
+        TellError("", line.problem + " '" + std::string(line.name) + "'; did you mean '" + std::string(line.suggestion) +
+                          "'?");
+        std::fputs("try 'lunavue --help'\n", stderr);
+        return 2;
+    }
+    // One line: the usage is a screenful, and the pointer to it is enough.
+    return OptionError("", line.problem + (line.name.empty() ? "" : " ") + std::string(line.name));
 }
 
 bool PrintUsage(std::FILE* to) {
@@ -126,7 +213,11 @@ int RunSampleCommand(std::string_view name) {
 
 bool AnswerWithoutScreen(const CommandLine& line, int argc, const char* const* argv, int& exitCode) {
     switch (line.command) {
-        case Command::Help: exitCode = PrintUsage(stdout) ? 0 : 1; return true;
+        case Command::Help: {
+            const CommandEntry* command = line.name.empty() ? nullptr : FindCommand(line.name);
+            exitCode = (command != nullptr ? PrintCommandHelp(*command, stdout) : PrintUsage(stdout)) ? 0 : 1;
+            return true;
+        }
         case Command::Version: exitCode = PrintVersion(stdout) ? 0 : 1; return true;
         case Command::UsageError: exitCode = TellUsageError(line); return true;
         case Command::Sample: exitCode = RunSampleCommand(line.name); return true;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 // What the command line asks for. Nothing here touches the terminal.
+// Help: the usage, or with name the help of that command (lunavue help COMMAND).
 enum class Command { Run, Help, Version, Sample, UsageError, Subcommand };
 
 struct CommandLine {
@@ -13,7 +14,15 @@ struct CommandLine {
     std::string problem;    // what was wrong, for UsageError
     bool optionFault = false;  // for UsageError: an option not understood, told in one line
     int firstArgument = 0;     // for Subcommand: where the command's own arguments begin
+    // For UsageError: the command a first word that is neither a command nor a file was
+    // probably meant to be (name holds the word).
+    std::string_view suggestion;
 };
+
+// The command word nearest to word, by edit distance (a swap of two neighbouring letters
+// counts as one edit), when it is near enough to be a slip of the keyboard: one edit for
+// the short words, two for the others. Empty when none is.
+std::string_view NearestCommand(std::string_view word);
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 // Tells a UsageError on standard error; returns its exit code.

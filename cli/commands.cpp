@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "cli/export_command.h"
 #include "cli/report_command.h"
 #include "cli/seal_commands.h"
+#include "cli/status_command.h"
+#include "console/locale_charset.h"
 #include "core/text_controls.h"
 #include "records/age_file.h"
 #include "records/outcome_text.h"
@@ -34,11 +38,12 @@ constexpr OptionSpec ReportOptions[] = {
 constexpr OptionSpec ExportOptions[] = {
     {"--ics", nullptr, nullptr,
      "  --ics            an iCalendar file (RFC 5545) of all-day events: the\n"
-     "                   probable start of the next cycle and the days of its +-\n"
-     "                   spread, the probable ovulation and the potentially fertile\n"
-     "                   phase by each method that has an answer; a later export\n"
-     "                   imported again updates the same events; an existing OUT\n"
-     "                   that is no iCalendar file is left alone\n"},
+     "                   probable start of the next cycle and the days of its\n"
+     "                   spread either side, the probable ovulation and the\n"
+     "                   potentially fertile phase by each method that has an\n"
+     "                   answer; a later export imported again updates the same\n"
+     "                   events; an existing OUT that is no iCalendar file is left\n"
+     "                   alone\n"},
     {"--history", nullptr, nullptr, "    --history      the tagged cycle starts of the 24 months as events too\n"},
     {"--remind", "DAYS", "--remind takes a number of days from 0 to 30",
      "    --remind DAYS  a reminder DAYS days (0 to 30) before the next start\n"},
@@ -63,8 +68,9 @@ constexpr OptionSpec ImportOptions[] = {
 constexpr OptionSpec AddOptions[] = {
     {"--temp", "VALUE", "--temp needs a reading, as 36.55",
      "  --temp VALUE   the morning's temperature, as the calendar's entry takes it:\n"
-     "                 digits and at most one point, 34.5 to 40.4 in degrees\n"
-     "                 Celsius or 94.5 to 104.4 in Fahrenheit (above 40 is\n"
+     "                 digits and at most one point, 34.5 to 40.0 in degrees\n"
+     "                 Celsius or 94.5 to 104.4 in Fahrenheit (the entry takes\n"
+     "                 40.1 to 40.4 too, as Fahrenheit: above 40.0 is\n"
      "                 Fahrenheit); not on a start or the two days after it\n"},
     {"--start", nullptr, nullptr,
      "  --start        tag the day as the first day of a cycle; a reading on it,\n"
@@ -74,10 +80,11 @@ constexpr OptionSpec AddOptions[] = {
      "  --type N       give the day the day type N, 1 to 5 (days after the first\n"
      "                 cycle start)\n"},
     {"--no-type", nullptr, nullptr, "  --no-type      take its day type away\n"},
-    {"--date", "YYYY-MM-DD", "--date needs a date, as 2027-01-14",
+    {"--date", "DAY", "--date needs a day: YYYY-MM-DD, today, yesterday or -N",
      "\n"
-     "  --date YYYY-MM-DD  the day (default: today), within the 24 months kept and\n"
-     "                 not after today\n"},
+     "  --date DAY     the day (default: today): YYYY-MM-DD, today, yesterday or\n"
+     "                 -N for N days ago; within the 24 months kept and not after\n"
+     "                 today\n"},
     {"--create", nullptr, nullptr, "  --create       start the data file NAME.DAT when there is none yet\n"},
     {"--help", nullptr, nullptr, "  --help         show this help\n"},
 };
@@ -132,6 +139,13 @@ std::vector<OptionSpec> WithIdentity(std::span<const OptionSpec> options) {
     return all;
 }
 
+constexpr OptionSpec StatusOptions[] = {
+    {"--within", "DAYS", "--within needs a number of days, as 2",
+     "  --within DAYS  exit with 0 only when the next start, or a potentially\n"
+     "                 fertile phase, begins within DAYS days from today\n"},
+    {"--help", nullptr, nullptr, "  --help         show this help\n"},
+};
+
 constexpr OptionSpec TopLevelOptions[] = {
     {"--sample", "NAME", "--sample needs the name of the file to write",
      "  --sample NAME  write NAME.DAT, two years of sample records ending today\n"
@@ -142,18 +156,25 @@ constexpr OptionSpec TopLevelOptions[] = {
 
 // Each command's file adds its line here, in the order the usage lists them.
 const CommandEntry Commands[] = {
-    {"report", "report NAME [--json]", ReportOptions, &ReportHelp, RunReportCommand},
-    {"export", "export NAME --ics|--csv [OUT] [--history] [--remind DAYS]", ExportOptions, &ExportHelp,
-     RunExportCommand},
-    {"import", "import FILE.csv NAME [--type COLUMN[=DESCRIPTION]]... [--force]", ImportOptions, &ImportHelp,
-     RunImportCommand},
-    {"add", "add NAME [--date YYYY-MM-DD] [--create] CHANGE", AddOptions, &AddHelp, RunAddCommand},
-    {"chart", "chart NAME [--svg OUT] [--cycle N | --all]", ChartOptions, &ChartHelp, RunChartCommand},
-    {"graph", "graph NAME --svg OUT", GraphOptions, &GraphHelp, RunGraphCommand},
-    {"encrypt", "encrypt NAME --passphrase | --recipient AGE1... [--recipient ...] | --recipients-file FILE",
-     EncryptOptions, &EncryptHelp, RunEncryptCommand},
-    {"decrypt", "decrypt NAME", DecryptOptions, &DecryptHelp, RunDecryptCommand},
+    {"report", "report [NAME] [--json]", ReportOptions, &ReportHelp, RunReportCommand, 0},
+    {"export", "export [NAME [OUT]] --ics|--csv [--history] [--remind DAYS]", ExportOptions, &ExportHelp,
+     RunExportCommand, 0},
+    {"import", "import FILE.csv [NAME] [--type COLUMN[=DESCRIPTION]]... [--force]", ImportOptions, &ImportHelp,
+     RunImportCommand, 1},
+    {"add", "add [NAME] [--date DAY] [--create] CHANGE", AddOptions, &AddHelp, RunAddCommand, 0},
+    {"chart", "chart [NAME] [--svg OUT] [--cycle N | --all]", ChartOptions, &ChartHelp, RunChartCommand, 0},
+    {"graph", "graph [NAME] --svg OUT", GraphOptions, &GraphHelp, RunGraphCommand, 0},
+    {"status", "status [NAME] [--within DAYS]", StatusOptions, &StatusHelp, RunStatusCommand, 0},
+    {"encrypt", "encrypt [NAME] --passphrase | --recipient AGE1... [--recipient ...] | --recipients-file FILE",
+     EncryptOptions, &EncryptHelp, RunEncryptCommand, 0},
+    {"decrypt", "decrypt [NAME]", DecryptOptions, &DecryptHelp, RunDecryptCommand, 0},
 };
+
+// Follows the options of a command that takes NAME in its help.
+constexpr const char* DefaultFileHelp =
+    "\n"
+    "Without NAME, the data file that the environment variable LUNAVUE_FILE\n"
+    "names (a name or a path) is used.\n";
 }  // namespace
 
 const CommandEntry* FindCommand(std::string_view name) {
@@ -175,6 +196,7 @@ bool PrintCommandHelp(const CommandEntry& command, std::FILE* to) {
         std::fprintf(to, "Usage: lunavue %s\n", command.synopsis);
     std::fputs(command.help->about, to);
     for (const OptionSpec& option : WithIdentity(command.options)) std::fputs(option.help, to);
+    if (command.dataNameAt >= 0) std::fputs(DefaultFileHelp, to);
     std::fputs(command.help->end, to);
     return Flushed(to);
 }
@@ -186,7 +208,17 @@ int RunCommand(const CommandEntry& command, int argc, const char* const* argv) {
     if (!fault.empty()) return OptionError(command.name, fault);
     if (arguments.Has("--help")) return PrintCommandHelp(command, stdout) ? 0 : 1;
     if (const Argument* identity = arguments.Find("--identity")) SetIdentityFile(identity->value);
+    // Only the names before NAME given: NAME was left out, not any name after it.
+    const std::string_view defaultName = DefaultDataName();
+    if (command.dataNameAt >= 0 && !defaultName.empty() &&
+        arguments.Names().size() == static_cast<size_t>(command.dataNameAt))
+        arguments.given.push_back({nullptr, defaultName, {}});
     return command.run(command, arguments);
+}
+
+std::string_view DefaultDataName() {
+    const char* value = std::getenv(DefaultFileVariable);
+    return value != nullptr ? value : "";
 }
 
 int RunCommand(std::string_view name, int argc, const char* const* argv) {
@@ -202,6 +234,31 @@ bool Utf8Output() {
     }();
     return utf8;
 }
+
+namespace {
+// The code page 437 bytes the screens write for the two signs.
+constexpr std::uint8_t DegreeByte = 0xF8;
+constexpr std::uint8_t PlusMinusByte = 0xF1;
+
+const LocaleCharset& OutputCharset() {
+    static const LocaleCharset& charset = []() -> const LocaleCharset& {
+        const bool utf8 = Utf8Output();  // sets the character type from the locale first
+        return CharsetNamed(nl_langinfo(CODESET), utf8);
+    }();
+    return charset;
+}
+}  // namespace
+
+std::string_view DegreeSignIn(const LocaleCharset& charset) { return charset.Glyph(DegreeByte); }
+
+std::string_view PlusMinusSignIn(const LocaleCharset& charset) {
+    std::string_view glyph = charset.Glyph(PlusMinusByte);
+    // A one-column ASCII stand-in ("+") would read as a plus; the table's two are plain.
+    return glyph.size() == 1 && static_cast<unsigned char>(glyph[0]) < 0x80 ? std::string_view("+-") : glyph;
+}
+
+std::string_view DegreeSign() { return DegreeSignIn(OutputCharset()); }
+std::string_view PlusMinusSign() { return PlusMinusSignIn(OutputCharset()); }
 
 std::string Printable(std::string_view text) { return EscapeControls(text, Utf8Output()); }
 

@@ -27,7 +27,19 @@ struct CommandEntry {
     const CommandHelp* help;
     // The arguments after the command's name, understood: --help is answered before.
     int (*run)(const CommandEntry& command, const Arguments& arguments);
+    // Where NAME, the data file, stands among the command's names (0 first, -1 for a
+    // command without one): when only the names before it are given, the data file that
+    // LUNAVUE_FILE names takes its place.
+    int dataNameAt;
 };
+
+// The environment variable that names the data file of a command or of the program
+// started without NAME, as a name or a path.
+constexpr const char* DefaultFileVariable = "LUNAVUE_FILE";
+// Its value; empty when it is not set or set to nothing.
+std::string_view DefaultDataName();
+// The usage error of a command whose NAME is missing, and LUNAVUE_FILE too.
+constexpr const char* NameMissing = "the name of a data file is missing: give NAME or set LUNAVUE_FILE";
 
 // The known commands; nullptr for any other name.
 const CommandEntry* FindCommand(std::string_view name);
@@ -63,6 +75,15 @@ inline bool ParseCount(std::string_view text, int mostDigits, int& value) {
 std::string Printable(std::string_view text);
 // True when the locale's character set, and so the terminal's, is UTF-8.
 bool Utf8Output();
+// The degree sign and the plus-minus sign as a character set spells them for the
+// commands' output: the screens' own glyph of the degree sign ("°", or "o" where the set
+// has none), and "±" where the set has it, else "+-" as the results table writes it.
+class LocaleCharset;
+std::string_view DegreeSignIn(const LocaleCharset& charset);
+std::string_view PlusMinusSignIn(const LocaleCharset& charset);
+// The same in the locale's character set, the one Utf8Output() looks at.
+std::string_view DegreeSign();
+std::string_view PlusMinusSign();
 // "lunavue COMMAND: problem" on standard error, or "lunavue: problem" for an empty
 // command (the program's own options), its control characters escaped: every failure
 // is told through here.

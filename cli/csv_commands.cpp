@@ -213,7 +213,7 @@ int ReadImportArguments(const CommandEntry& command, const Arguments& given, Imp
     }
     into.force = given.Has("--force");
     const std::vector<std::string_view> names = given.Names();
-    if (names.size() < 2) return CommandUsageError(command, "it needs the CSV file and the NAME to write");
+    if (names.size() < 2) return CommandUsageError(command, "it needs the CSV file and the NAME to write (or LUNAVUE_FILE for NAME)");
     if (names.size() > 2) return CommandUsageError(command, "one more argument than it takes: " + std::string(names[2]));
     into.file = names[0];
     into.name = names[1];

@@ -44,7 +44,7 @@ std::string KnownFormats() {
 
 int RunExportCommand(const CommandEntry& command, const Arguments& arguments) {
     const std::vector<std::string_view> names = arguments.Names();
-    if (names.empty()) return CommandUsageError(command, "the name of a data file is missing");
+    if (names.empty()) return CommandUsageError(command, NameMissing);
     if (names[0].empty()) return CommandUsageError(command, "an empty name");
     const ExportFormat* chosen = nullptr;
     for (const ExportFormat& format : Formats) {

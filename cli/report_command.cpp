@@ -55,6 +55,15 @@ std::string Fixed(double value, int decimals) {
 
 std::string Days(long days) { return std::to_string(days) + (days == 1 || days == -1 ? " day" : " days"); }
 
+// " ± " between a figure and its spread, the sign as the locale spells it.
+std::string PlusMinusBetween() {
+    // Built up rather than " " + text: g++ 12 at -O3 warns of a false overlap there.
+    std::string between(1, ' ');
+    between += PlusMinusSign();
+    between += ' ';
+    return between;
+}
+
 // The name as a terminal can show it without taking any of it for a control: every
 // control (C0, DEL, C1) becomes '?'.
 std::string Shown(std::string_view name) { return MaskControls(name, Utf8Output()); }
@@ -110,7 +119,7 @@ void WriteCycles(TextReport& out, const Report& report) {
     out.Answer("Mean length", Fixed(r.MeanCycleLength, 2) + " days");
     out.Answer("Shortest", Days(r.ShortestCycle));
     out.Answer("Longest", Days(r.LongestCycle));
-    out.Answer("Spread of the average", "+- " + Days(static_cast<long>(r.CycleSpread)));
+    out.Answer("Spread of the average", std::string(PlusMinusSign()) + " " + Days(static_cast<long>(r.CycleSpread)));
     for (size_t k : LongCycles(report))
         out.Line("  A cycle of " + Days(report.Lengths[k]) + ", from " + DaySpan(report.Starts[k], report.Starts[k + 1]) +
                  ", is in the average");
@@ -122,7 +131,7 @@ void WriteCalendarMethod(TextReport& out, const Report& report) {
     out.Answer("Average length of menstrual cycle", Fixed(r.MeanCycleLength, 2) + " days");
     out.Span("Probable day of ovulation", r.CalendarOvulationFrom, r.CalendarOvulationTo);
     out.Answer("Probable beginning of next cycle",
-               FullDate(r.NextStart) + " +- " + Days(static_cast<long>(r.CycleSpread)));
+               FullDate(r.NextStart) + PlusMinusBetween() + Days(static_cast<long>(r.CycleSpread)));
     if (report.Range.Known)
         out.Span(RangeLabel, report.Range.From, report.Range.To);
     else
@@ -141,7 +150,7 @@ void WriteTemperatureMethod(TextReport& out, const Report& report) {
     else
         out.Answer("Cycles with a temperature shift", NoTemperatures);
     if (silence == nullptr)
-        out.Answer("Mean luteal length", Fixed(r.LutealMean, 2) + " days +- " + Fixed(r.LutealSpread, 2) + " days");
+        out.Answer("Mean luteal length", Fixed(r.LutealMean, 2) + " days" + PlusMinusBetween() + Fixed(r.LutealSpread, 2) + " days");
     else
         out.Answer("Mean luteal length", "-");
     // As on the screen: the method answers the two questions of the fertile days only.
@@ -386,7 +395,7 @@ void JsonLookBack(JsonWriter& out, const Report& report) {
 }
 }  // namespace
 
-void GatherReport(std::string_view name, Report& report) {
+void GatherEstimates(std::string_view name, Report& report) {
     report = Report();
     report.Name = std::string(name);
     GetToday(report.Today.Day, report.Today.Month, report.Today.Year);
@@ -405,7 +414,12 @@ void GatherReport(std::string_view name, Report& report) {
         // Before the look back, which moves the clock and releases it.
         report.OverdueDays = OverdueToday(report.Results);
     }
-    report.Past = report.EnoughData ? LookBackOverRecords(report.Results) : LookBack();
+    report.Past = LookBack();
+}
+
+void GatherReport(std::string_view name, Report& report) {
+    GatherEstimates(name, report);
+    if (report.EnoughData) report.Past = LookBackOverRecords(report.Results);
 }
 
 std::string ReportText(const Report& report) {
@@ -456,7 +470,7 @@ int RunReportCommand(const CommandEntry& command, const Arguments& arguments) {
     const bool json = arguments.Has("--json");
     const std::vector<std::string_view> names = arguments.Names();
     if (names.size() > 1) return CommandUsageError(command, "one name at most; this is one more: " + std::string(names[1]));
-    if (names.empty()) return CommandUsageError(command, "the name of a data file is missing");
+    if (names.empty()) return CommandUsageError(command, NameMissing);
     const std::string_view name = names[0];
     if (name.empty()) return CommandUsageError(command, "an empty name");
 

@@ -32,6 +32,8 @@ struct Report {
 // Runs both methods and the look back on the records in memory, loaded with their cycle
 // lengths derived. Leaves the records as they were, with the clock released.
 void GatherReport(std::string_view name, Report& report);
+// The same without the look back (Past stays empty): today's estimates alone.
+void GatherEstimates(std::string_view name, Report& report);
 
 std::string ReportText(const Report& report);
 std::string ReportJson(const Report& report);

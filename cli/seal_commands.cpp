@@ -10,9 +10,9 @@
 #include "records/outcome_text.h"
 
 const CommandHelp EncryptHelp = {
-    "Usage: lunavue encrypt NAME --passphrase\n"
-    "       lunavue encrypt NAME --recipient AGE1... [--recipient AGE1...]...\n"
-    "       lunavue encrypt NAME --recipients-file FILE\n",
+    "Usage: lunavue encrypt [NAME] --passphrase\n"
+    "       lunavue encrypt [NAME] --recipient AGE1... [--recipient AGE1...]...\n"
+    "       lunavue encrypt [NAME] --recipients-file FILE\n",
     "\n"
     "Encrypts the data file NAME where it stands, in the age format\n"
     "(age-encryption.org): with a passphrase, asked twice on the terminal, or\n"

@@ -13,7 +13,13 @@
 #include "records/record_file.h"
 
 namespace {
-bool HasFullStop(std::string_view name) { return name.find('.') != std::string_view::npos; }
+// Only the file's own name counts: "../cyc" and "v1.2/cyc" are names without an
+// extension in folders whose names happen to hold a full stop.
+bool HasFullStop(std::string_view name) {
+    size_t slash = name.rfind('/');
+    std::string_view leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    return leaf.find('.') != std::string_view::npos;
+}
 
 // Where upper and lower case differ, the name is looked up in its folder regardless of
 // case, the way it would have been found where they do not.

@@ -11,7 +11,8 @@
 constexpr std::string_view SaveExtension = ".DAT";
 constexpr std::string_view LoadExtension = ".dat";
 
-// The name as typed, with the extension added when it has no full stop anywhere.
+// The name as typed, with the extension added when the file's own name (after the last
+// slash) has no full stop; the folders before it may have any.
 bool MakePath(std::string_view name, std::string_view extension, char (&path)[PathCapacity]);
 
 // Opens a regular file for reading; -1 for anything else (a folder, a device, a pipe

@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include "cli/command_line.h"
+#include "cli/commands.h"
 #include "cli/passphrase_prompt.h"
 #include "console/console.h"
 #include "console/graphics_terminal.h"
@@ -13,6 +16,13 @@ int main(int argc, char** argv) {
     // The options are answered before the terminal is touched.
     CommandLine line = ParseCommandLine(argc, argv);
     if (int exitCode = 0; AnswerWithoutScreen(line, argc, argv, exitCode)) return exitCode;
+    // The screen is drawn on a terminal only: in a file or a pipe its escape sequences
+    // would be all that arrives.
+    if (isatty(STDOUT_FILENO) != 1) {
+        TellError("", "the screen is shown in a terminal, and standard output is none; the commands of lunavue --help "
+                      "need none");
+        return 2;
+    }
     // Static, so that its destructor runs inside std::exit, by which EndProgram and any
     // other way out leave: the signal handlers and the terminal are then put back.
     static TerminalDevice terminal;

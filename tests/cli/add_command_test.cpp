@@ -23,10 +23,12 @@
 #include "core/store_invariants.h"
 #include "records/record_file.h"
 #include "records/record_text.h"
+#include "tests/support/locale_text.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/scoped_variable.h"
 
 namespace {
-const std::string Degree = "\u00b0";
+const std::string Degree(DegreeSign());
 
 struct Ran {
     int code = -1;
@@ -214,6 +216,18 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
         {{"cycles", "--date", "2027-1-14", "--start"}, 1, "--date 2027-1-14: no such date"},
         {{"--date=2027-02-29", "--start", "cycles"}, 1, "--date 2027-02-29: no such date"},
         {{"cycles", "--date=", "--start"}, 1, "--date : no such date"},
+        {{"cycles", "--date", "14.01.2027", "--start"},
+         1,
+         "--date 14.01.2027: no such date; write it YYYY-MM-DD, as 2027-01-14 for today, or today, yesterday or -N for "
+         "N days ago"},
+        {{"cycles", "--date", "-", "--start"}, 1, "--date -: no such date"},
+        {{"cycles", "--date", "+2", "--start"}, 1, "--date +2: no such date"},
+        {{"cycles", "--date", "-2d", "--start"}, 1, "--date -2d: no such date"},
+        {{"cycles", "--date", "Today", "--start"}, 1, "--date Today: no such date"},
+        {{"cycles", "--date", "-800", "--no-type"},
+         1,
+         "Tuesday 5 November 2024 lies before the 24 months the records keep, which begin on Saturday 1 February 2025"},
+        {{"cycles", "--date", "-10000", "--no-type"}, 1, "--date -10000: no such date"},
         {{"cycles", "--date", "2027-01-15", "--temp", "36.5"}, 1, "Friday 15 January 2027 is after today"},
         {{"cycles", "--date", "2030-01-01", "--no-type"}, 1, "Tuesday 1 January 2030 is after today"},
         {{"cycles", "--date", "2025-01-31", "--no-type"},
@@ -272,22 +286,24 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
          "that leaves no cycle start; records without one are not saved"},
         // Usage errors
         {{"cycles"}, 2, "no change is given: --temp, --start, --no-start, --type or --no-type"},
-        {{"--start"}, 2, "the name of the data file is missing"},
-        {{}, 2, "the name of the data file is missing"},
+        {{"--start"}, 2, "the name of a data file is missing: give NAME or set LUNAVUE_FILE"},
+        {{}, 2, "the name of a data file is missing: give NAME or set LUNAVUE_FILE"},
         {{"cycles", "--start", "--bogus"}, 2, "unknown option --bogus; try 'lunavue add --help'"},
         {{"cycles", "--bogus=1", "--start"}, 2, "unknown option --bogus; try 'lunavue add --help'"},
         {{"cycles", "-t", "36.5"}, 2, "unknown option -t; try 'lunavue add --help'"},
         {{"cycles", "--start=yes"}, 2, "--start takes no value; try 'lunavue add --help'"},
         {{"cycles", "other", "--start"}, 2, "one name only; this is one more: other"},
         {{"cycles", "--", "--start"}, 2, "one name only; this is one more: --start"},
-        {{"cycles", "--start", "--date"}, 2, "--date needs a date, as 2027-01-14; try 'lunavue add --help'"},
-        {{"cycles", "--date", "--start"}, 2, "--date needs a date, as 2027-01-14; try 'lunavue add --help'"},
+        {{"cycles", "--start", "--date"}, 2, "--date needs a day: YYYY-MM-DD, today, yesterday or -N; try 'lunavue add --help'"},
+        {{"cycles", "--date", "--start"}, 2, "--date needs a day: YYYY-MM-DD, today, yesterday or -N; try 'lunavue add --help'"},
+        {{"cycles", "--date", "--2", "--start"}, 2, "--date needs a day: YYYY-MM-DD, today, yesterday or -N; try 'lunavue add --help'"},
         {{"cycles", "--temp"}, 2, "--temp needs a reading, as 36.55; try 'lunavue add --help'"},
         {{"cycles", "--type"}, 2, "--type needs a day type, 1 to 5; try 'lunavue add --help'"},
         {{"cycles", "--date", "2027-01-01", "--date", "2027-01-02", "--start"}, 2, "--date is given twice"},
         {{"", "--start"}, 2, "an empty name"},
     };
     const char* const files[] = {"cycles.DAT", "notes.DAT", "future.DAT", "single.DAT"};
+    const ScopedVariable noDefault(DefaultFileVariable, nullptr);
     std::vector<FileState> before;
     for (const char* file : files) before.push_back(StateOf(file));
     for (const Case& c : cases) {
@@ -300,7 +316,7 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
         ASSERT_EQ(lines.size(), synopsis ? 2u : 1u) << ran.err;
         EXPECT_EQ(lines[0].rfind(std::string("lunavue add: ") + c.told, 0), 0u) << lines[0];
         if (synopsis) {
-            EXPECT_EQ(lines[1], "Usage: lunavue add NAME [--date YYYY-MM-DD] [--create] CHANGE");
+            EXPECT_EQ(lines[1], "Usage: lunavue add [NAME] [--date DAY] [--create] CHANGE");
         }
         for (size_t i = 0; i < std::size(files); ++i) EXPECT_TRUE(StateOf(files[i]) == before[i]) << files[i];
     }
@@ -446,7 +462,35 @@ TEST_F(AddCommandTest, EachChangeIsSavedAndToldWithTheNextStart) {
          {2027, 1, 13},
          36.6,
          0,
+         false},        // Days counted back from today.
+        {{"--date", "-2", "--temp", "98.2"},
+         "Tuesday 12 January 2027: temperature 98.20 \u00b0F recorded",
+         true,
+         {2027, 1, 12},
+         98.2,
+         0,
          false},
+        {{"--date=yesterday", "--temp", "36.6"},
+         "Wednesday 13 January 2027: temperature 36.60 \u00b0C is recorded already; nothing changed",
+         false,
+         {2027, 1, 13},
+         36.6,
+         0,
+         false},
+        {{"--temp", "36.55", "--date", "today"},
+         "Thursday 14 January 2027: temperature 36.55 \u00b0C recorded (replaced 36.70 \u00b0C)",
+         true,
+         {2027, 1, 14},
+         36.55,
+         0,
+         false},
+        {{"--date", "-27", "--start"},
+         "Friday 18 December 2026 is a cycle start already; nothing changed",
+         false,
+         {2026, 12, 18},
+         -1,
+         0,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -459,7 +503,7 @@ TEST_F(AddCommandTest, EachChangeIsSavedAndToldWithTheNextStart) {
         EXPECT_EQ(ran.err, "");
         std::vector<std::string> lines = Lines(ran.out);
         ASSERT_GE(lines.size(), 2u) << ran.out;
-        EXPECT_EQ(lines[0], c.told);
+        EXPECT_EQ(lines[0], InTheLocale(c.told));
         EXPECT_EQ(ran.out.substr(lines[0].size() + 1), NextStartOf("cycles") + "\n");
         EXPECT_EQ(StateOf("cycles.DAT") == before, !c.saved);
 
@@ -521,7 +565,7 @@ TEST_F(AddCommandTest, ASecondAddForTheSameDayAndKindReplacesTheFirst) {
         ASSERT_EQ(RunAdd(c.first).code, 0);
         Ran second = RunAdd(c.second);
         ASSERT_EQ(second.code, 0) << second.err;
-        EXPECT_EQ(Lines(second.out).at(0), c.told);
+        EXPECT_EQ(Lines(second.out).at(0), InTheLocale(c.told));
         const std::string text = FileBytes("cycles.DAT");
         size_t at = text.find(" 1 /  5 / 2027");
         ASSERT_NE(at, std::string::npos);
@@ -611,7 +655,7 @@ TEST_F(AddCommandTest, HelpPrintsTheUsageAndTheTableNamesTheCommand) {
     Ran ran = RunAdd({"--help"});
     EXPECT_EQ(ran.code, 0);
     EXPECT_EQ(ran.err, "");
-    EXPECT_EQ(ran.out.rfind("Usage: lunavue add NAME [--date YYYY-MM-DD] [--create] CHANGE\n", 0), 0u);
+    EXPECT_EQ(ran.out.rfind("Usage: lunavue add [NAME] [--date DAY] [--create] CHANGE\n", 0), 0u);
     for (const char* option : {"--temp VALUE", "--start", "--no-start", "--type N", "--no-type", "--create"})
         EXPECT_NE(ran.out.find(option), std::string::npos) << option;
     const FileState before = StateOf("cycles.DAT");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,8 @@
 #include "core/walks.h"
 #include "records/record_text.h"
 #include "records/sample_records.h"
+#include "tests/support/scoped_variable.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 TEST(CommandLineParse, EachFormIsTakenAndEveryOtherRefused) {
@@ -52,6 +55,7 @@ TEST(CommandLineParse, EachFormIsTakenAndEveryOtherRefused) {
         {{"-h", "cycles"}, Command::UsageError, "cycles", "one name at most; this is one more:", false},
         {{"--sample", "a", "b"}, Command::UsageError, "b", "one name at most; this is one more:", false},
     };
+    const ScopedVariable noDefault(DefaultFileVariable, nullptr);
     for (const auto& c : cases) {
         std::vector<const char*> argv = {"lunavue"};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
@@ -61,6 +65,111 @@ TEST(CommandLineParse, EachFormIsTakenAndEveryOtherRefused) {
         EXPECT_EQ(std::string(line.name), c.name);
         EXPECT_EQ(line.problem, c.problem);
         EXPECT_EQ(line.optionFault, c.optionFault);
+    }
+}
+
+TEST(CommandLineParse, HelpNamesTheUsageOrACommand) {
+    struct Case {
+        std::vector<const char*> arguments;
+        Command command;
+        std::string name;
+        std::string problem;
+    } cases[] = {
+        {{"help"}, Command::Help, "", ""},
+        {{"help", "status"}, Command::Help, "status", ""},
+        {{"help", "report"}, Command::Help, "report", ""},
+        {{"help", "--help"}, Command::Help, "", ""},
+        {{"help", "help"}, Command::Help, "", ""},
+        {{"help", "bogus"}, Command::UsageError, "bogus", "help: no such command:"},
+        {{"help", "report", "add"}, Command::UsageError, "add", "help takes one command at most; this is one more:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::vector<const char*> argv = {"lunavue"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.command, c.command);
+        EXPECT_EQ(std::string(line.name), c.name);
+        EXPECT_EQ(line.problem, c.problem);
+    }
+}
+
+TEST(CommandLineParse, AnUnknownWordNearACommandIsTakenForASlip) {
+    struct Case {
+        const char* word;
+        const char* nearest;  // "": none near enough
+    } cases[] = {
+        {"reprot", "report"}, {"exprot", "export"}, {"improt", "import"}, {"repotr", "report"},
+        {"rport", "report"},  {"reports", "report"}, {"Report", "report"}, {"statsu", "status"},
+        {"stat", "status"},   {"grpah", "graph"},   {"chrat", "chart"},   {"ad", "add"},
+        {"adds", "add"},      {"hlep", "help"},     {"hepl", "help"},     {"rpeort", "report"},
+        {"cycles", ""},       {"sample", ""},       {"a", ""},            {"stats", "status"},
+        {"", ""},             {"try", ""},          {"xyz", ""},          {"exit", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(NearestCommand(c.word), c.nearest);
+    }
+}
+
+// A slip is told as one unless a file answers to the word: then it is the program's start.
+TEST(CommandLineParse, ASlipIsToldUnlessAFileHasThatName) {
+    ScratchFolder folder("slip");
+    std::ofstream("exprot.DAT") << "";
+    std::ofstream("improt") << "";
+    const ScopedVariable noDefault(DefaultFileVariable, nullptr);
+    struct Case {
+        std::vector<const char*> arguments;
+        Command command;
+        std::string suggestion;
+    } cases[] = {
+        {{"reprot"}, Command::UsageError, "report"},
+        {{"reprot", "cycles"}, Command::UsageError, "report"},
+        {{"exprot"}, Command::Run, ""},
+        {{"improt"}, Command::Run, ""},
+        {{"./reprot"}, Command::Run, ""},
+        {{"reprot.dat"}, Command::Run, ""},
+        {{"--", "reprot"}, Command::Run, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::vector<const char*> argv = {"lunavue"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.command, c.command);
+        EXPECT_EQ(std::string(line.suggestion), c.suggestion);
+        if (c.command == Command::UsageError) {
+            EXPECT_EQ(std::string(line.name), c.arguments[0]);
+        }
+    }
+}
+
+// LUNAVUE_FILE names the file to load when the program is started without a name, and
+// changes nothing else.
+TEST(CommandLineParse, TheDefaultFileStandsForALeftOutName) {
+    struct Case {
+        const char* variable;  // nullptr: not set
+        std::vector<const char*> arguments;
+        Command command;
+        std::string name;
+    } cases[] = {
+        {"records/cycles", {}, Command::Run, "records/cycles"},
+        {"cycles", {"--"}, Command::Run, "cycles"},
+        {"records/cycles", {"other"}, Command::Run, "other"},
+        {"", {}, Command::Run, ""},
+        {nullptr, {}, Command::Run, ""},
+        {"cycles", {"--help"}, Command::Help, ""},
+        {"cycles", {"--sample", "try"}, Command::Sample, "try"},
+        {"cycles", {"report"}, Command::Subcommand, "report"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments) + " with " + (c.variable ? c.variable : "nothing set"));
+        const ScopedVariable variable(DefaultFileVariable, c.variable);
+        std::vector<const char*> argv = {"lunavue"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.command, c.command);
+        EXPECT_EQ(std::string(line.name), c.name);
     }
 }
 
@@ -74,12 +183,6 @@ std::string InManual(std::string_view option) {
 // The options of the encrypted files, which the manual is yet to describe (it is being
 // rewritten). Each one is held to be absent from it, so that the manual's new text
 // takes it off this list, and from then on it is looked for like every other.
-bool AwaitsTheManual(std::string_view option) {
-    for (std::string_view awaited : {"--passphrase", "--recipient", "--recipients-file"})
-        if (option == awaited) return true;
-    return false;
-}
-
 // What print writes, which it must write whole.
 template <typename Print>
 std::string Printed(Print print) {
@@ -112,7 +215,7 @@ TEST(CommandTable, EveryOptionIsInItsHelpAndInTheManual) {
             static_cast<std::vector<Checked>*>(context)->push_back({command.name, help, command.options});
         },
         &all);
-    ASSERT_EQ(all.size(), 8u);
+    ASSERT_EQ(all.size(), 9u);
     all.push_back({"lunavue", Printed(PrintUsage), ProgramOptions()});
     for (const Checked& command : all) {
         SCOPED_TRACE(command.name);
@@ -123,12 +226,7 @@ TEST(CommandTable, EveryOptionIsInItsHelpAndInTheManual) {
             const std::string named = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
             EXPECT_NE(std::string_view(option.help).find("  " + named), std::string_view::npos) << option.help;
             EXPECT_NE(command.help.find(option.help), std::string::npos);
-            if (AwaitsTheManual(option.name)) {
-                EXPECT_EQ(manual.find(InManual(option.name)), std::string::npos)
-                    << "the manual describes it now: take it off the list of those it awaits";
-            } else {
-                EXPECT_NE(manual.find(InManual(option.name)), std::string::npos);
-            }
+            EXPECT_NE(manual.find(InManual(option.name)), std::string::npos);
             if (option.value != nullptr) {
                 EXPECT_NE(option.needs, nullptr) << "a missing value is told in its words";
             }

@@ -41,11 +41,15 @@ check() {
     fi
 }
 
-check "add|report|export|import|chart|graph|encrypt|decrypt|$dataFiles" lunavue ''
+check "add|report|export|import|chart|graph|status|help|encrypt|decrypt|$dataFiles" lunavue ''
 check 'add' lunavue a
 check 'chart|cycles' lunavue c
 check 'graph' lunavue g
 check 'try' lunavue t
+check 'status' lunavue s
+check 'add|report|export|import|chart|graph|status' lunavue help ''
+check 'report' lunavue help r
+check '' lunavue help report '' 
 check '--help|--version|--sample|--' lunavue -
 check 'records/april' lunavue records/
 check '' lunavue --sample ''
@@ -59,7 +63,8 @@ check '' lunavue add cycles ''
 check '--date|--temp|--start|--no-start|--type|--no-type|--create|--identity|--help' lunavue add cycles -
 check '--no-start|--no-type' lunavue add cycles --no
 check '1|2|3|4|5' lunavue add cycles --type ''
-check "$(date +%Y-%m-%d)" lunavue add cycles --date ''
+check "$(date +%Y-%m-%d)|today|yesterday" lunavue add cycles --date ''
+check 'yesterday' lunavue add cycles --date y
 check '' lunavue add cycles --temp ''
 
 check '--json|--identity|--help' lunavue report -
@@ -89,6 +94,11 @@ check "$dataFiles" lunavue graph ''
 check '--svg|--identity|--help' lunavue graph cycles -
 check 'both.dat|both.DAT|cycles.DAT|data.csv|DATA.CSV|exports|my cycles.DAT|notes.txt|old.dat.bak|records|try.dat|Try.DAT' \
     lunavue graph cycles --svg ''
+check "$dataFiles" lunavue status ''
+check "$dataFiles" lunavue status --within 2 ''
+check '--within|--help' lunavue status cycles -
+check '' lunavue status cycles --within ''
+check '' lunavue status cycles ''
 
 check "$dataFiles" lunavue encrypt ''
 check "$dataFiles" lunavue decrypt ''

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/commands.h"
 #include "core/clock.h"
 #include "core/store.h"
 #include "records/drip_csv.h"
 #include "records/record_file.h"
 #include "records/record_text.h"
 #include "tests/support/command_run.h"
+#include "tests/support/scoped_variable.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -104,8 +106,8 @@ TEST_F(CsvCommandTest, UsageErrorsExitWithTwoAndShowTheSynopsis) {
         std::vector<std::string> arguments;
         std::string told;  // an option not understood: the one line, without the synopsis
     } cases[] = {
-        {{"import"}, "lunavue import: it needs the CSV file and the NAME to write"},
-        {{"import", "a.csv"}, "lunavue import: it needs the CSV file and the NAME to write"},
+        {{"import"}, "lunavue import: it needs the CSV file and the NAME to write (or LUNAVUE_FILE for NAME)\n"},
+        {{"import", "a.csv"}, "lunavue import: it needs the CSV file and the NAME to write (or LUNAVUE_FILE for NAME)\n"},
         {{"import", "a.csv", "b", "c"}, "lunavue import: one more argument than it takes: c"},
         {{"import", "a.csv", "b", "--type"}, "lunavue import: --type needs a COLUMN; try 'lunavue import --help'\n"},
         {{"import", "a.csv", "--type", "--force", "b"},
@@ -122,15 +124,16 @@ TEST_F(CsvCommandTest, UsageErrorsExitWithTwoAndShowTheSynopsis) {
         {{"import", "a.csv", "b", "--replace"}, "lunavue import: unknown option --replace; try 'lunavue import --help'\n"},
         {{"import", "a.csv", "b", "--force=yes"}, "lunavue import: --force takes no value; try 'lunavue import --help'\n"},
         {{"import", "", "b"}, "lunavue import: an empty name"},
-        {{"export"}, "lunavue export: the name of a data file is missing"},
+        {{"export"}, "lunavue export: the name of a data file is missing: give NAME or set LUNAVUE_FILE\n"},
         {{"export", "cycles"}, "lunavue export: a format is needed: --ics, --csv"},
-        {{"export", "--csv"}, "lunavue export: the name of a data file is missing"},
+        {{"export", "--csv"}, "lunavue export: the name of a data file is missing: give NAME or set LUNAVUE_FILE\n"},
         {{"export", "cycles", "--csv", "--ics"}, "lunavue export: --ics and --csv exclude each other"},
         {{"export", "cycles", "--csv", "out.csv", "more"}, "lunavue export: one more argument than --csv takes: more"},
         {{"export", "--csv", "cycles", "out.csv", "--history"}, "lunavue export: --csv takes no option --history"},
         {{"export", "cycles", "--csv", "--bogus"}, "lunavue export: unknown option --bogus; try 'lunavue export --help'\n"},
         {{"export", "cycles", "--xml"}, "lunavue export: unknown option --xml; try 'lunavue export --help'\n"},
     };
+    const ScopedVariable noDefault(DefaultFileVariable, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         Ran ran = Lunavue(c.arguments);
@@ -151,11 +154,11 @@ TEST_F(CsvCommandTest, HelpIsPrintedOnStandardOutput) {
         std::vector<std::string> arguments;
         std::string shown;
     } cases[] = {
-        {{"import", "--help"}, "Usage: lunavue import FILE.csv NAME [--type COLUMN[=DESCRIPTION]]... [--force]\n"},
-        {{"import", "some.csv", "name", "-h"}, "Usage: lunavue import FILE.csv NAME"},
-        {{"export", "--help"}, "Usage: lunavue export NAME --ics|--csv [OUT]"},
-        {{"--help"}, "  lunavue import FILE.csv NAME [--type COLUMN[=DESCRIPTION]]... [--force]\n"},
-        {{"--help"}, "  lunavue export NAME --ics|--csv [OUT]"},
+        {{"import", "--help"}, "Usage: lunavue import FILE.csv [NAME] [--type COLUMN[=DESCRIPTION]]... [--force]\n"},
+        {{"import", "some.csv", "name", "-h"}, "Usage: lunavue import FILE.csv [NAME]"},
+        {{"export", "--help"}, "Usage: lunavue export [NAME [OUT]] --ics|--csv"},
+        {{"--help"}, "  lunavue import FILE.csv [NAME] [--type COLUMN[=DESCRIPTION]]... [--force]\n"},
+        {{"--help"}, "  lunavue export [NAME [OUT]] --ics|--csv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));

@@ -272,6 +272,14 @@ TEST_F(FileSafetyTest, CommandsTellWhyAFileCouldNotBeRead) {
     } cases[] = {
         {{"report", "missing"}, "lunavue report: missing: no such file (looked for missing.dat and missing.DAT, in any case)\n"},
         {{"report", "missing.txt"}, "lunavue report: missing.txt: no such file (looked for missing.txt, in any case)\n"},
+        // A name with a folder gets the extension by its own name alone.
+        {{"report", "./missing"}, "lunavue report: ./missing: no such file (looked for ./missing.dat and ./missing.DAT, in any case)\n"},
+        {{"report", "folder.dat/../missing"},
+         "lunavue report: folder.dat/../missing: no such file (looked for folder.dat/../missing.dat and "
+         "folder.dat/../missing.DAT, in any case)\n"},
+        {{"report", "nowhere/missing"},
+         "lunavue report: nowhere/missing: no such file (looked for nowhere/missing.dat and nowhere/missing.DAT, in any "
+         "case)\n"},
         {{"report", "folder"}, "lunavue report: folder.dat is a folder\n"},
         {{"report", "pipe"}, "lunavue report: pipe.dat is not a regular file\n"},
         {{"report", "locked"}, "lunavue report: locked.dat cannot be read: permission denied\n", false},

@@ -11,6 +11,7 @@
 #include "core/month_window.h"
 #include "core/store.h"
 #include "tests/support/json_reader.h"
+#include "tests/support/locale_text.h"
 
 namespace {
 enum class Readings { None, Flat, RisingAfterDay13 };
@@ -76,6 +77,7 @@ Report ReportTest::report_;
 TEST_F(ReportTest, TheTextOfTheWorkedExample) {
     RecordWorkedExample(Readings::RisingAfterDay13);
     EXPECT_EQ(ReportText(Gather()),
+              InTheLocale(
               "Lunavue report on cycles, Friday 15 March 2024\n"
               "\n"
               "The estimates are arithmetic on your own past cycles. They are not a method\n"
@@ -86,13 +88,13 @@ TEST_F(ReportTest, TheTextOfTheWorkedExample) {
               "  Mean length                         28.60 days\n"
               "  Shortest                            26 days\n"
               "  Longest                             31 days\n"
-              "  Spread of the average               +- 2 days\n"
+              "  Spread of the average               \u00b1 2 days\n"
               "\n"
               "Calendar method\n"
               "  Average length of menstrual cycle   28.60 days\n"
               "  Probable day of ovulation           Monday 25 March 2024\n"
               "                                   to Friday 29 March 2024\n"
-              "  Probable beginning of next cycle    Monday 8 April 2024 +- 2 days\n"
+              "  Probable beginning of next cycle    Monday 8 April 2024 \u00b1 2 days\n"
               "  90 % range                          Wednesday 3 April 2024\n"
               "                                   to Saturday 13 April 2024\n"
               "  Potentially fertile phase           Saturday 16 March 2024\n"
@@ -100,7 +102,7 @@ TEST_F(ReportTest, TheTextOfTheWorkedExample) {
               "\n"
               "Temperature method\n"
               "  Cycles with a temperature shift     5 of 5\n"
-              "  Mean luteal length                  15.60 days +- 1.52 days\n"
+              "  Mean luteal length                  15.60 days \u00b1 1.52 days\n"
               "  Average length of menstrual cycle   -\n"
               "  Probable day of ovulation           Thursday 21 March 2024\n"
               "                                   to Monday 25 March 2024\n"
@@ -122,7 +124,7 @@ TEST_F(ReportTest, TheTextOfTheWorkedExample) {
               "  Friday 9 February 2024      Monday 12 February 2024        +3  outside\n"
               "  Sunday 10 March 2024        Friday 8 March 2024            -2  outside\n"
               "  (Error: foretold minus tagged, in days. Shift: whether the cycle's recognised\n"
-              "  temperature shift fell inside the ovulation window foretold for it.)\n");
+              "  temperature shift fell inside the ovulation window foretold for it.)\n"));
 }
 
 TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
@@ -262,10 +264,10 @@ TEST_F(ReportTest, CyclesLongerThanFortyDaysAreNamed) {
     RecordWorkedExample(Readings::None, {28, 45, 237, 30}, {1, 10, 2024});
     const Report& report = Gather();
     const std::string text = ReportText(report);
-    EXPECT_NE(text.find("  Spread of the average               +- 83 days\n"
-                        "  A cycle of 45 days, from 16 November to 31 December 2023, is in the average\n"
-                        "  A cycle of 237 days, from 31 December 2023 to 24 August 2024, is in the average\n"
-                        "\nCalendar method\n"),
+    EXPECT_NE(text.find(InTheLocale("  Spread of the average               \u00b1 83 days\n"
+                                    "  A cycle of 45 days, from 16 November to 31 December 2023, is in the average\n"
+                                    "  A cycle of 237 days, from 31 December 2023 to 24 August 2024, is in the average\n"
+                                    "\nCalendar method\n")),
               std::string::npos)
         << text;
     JsonValue json = Json(report);
@@ -308,7 +310,7 @@ TEST_F(ReportTest, TheTemperatureMethodWithoutAnEstimate) {
             << text;
         EXPECT_NE(text.find("  Mean luteal length                  -\n"), std::string::npos) << text;
         // The calendar method is unchanged by it.
-        EXPECT_NE(text.find("  Probable beginning of next cycle    Monday 8 April 2024 +- 2 days\n"),
+        EXPECT_NE(text.find(InTheLocale("  Probable beginning of next cycle    Monday 8 April 2024 \u00b1 2 days\n")),
                   std::string::npos);
 
         JsonValue json = Json(report);

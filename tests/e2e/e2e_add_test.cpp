@@ -227,3 +227,37 @@ TEST(AddCommand, RecordsShowOnTheCalendarsAndInTheResultsAsIfTypedOnTheScreens) 
     EXPECT_EQ(fromCommands.WaitForExit(), 0);
 }
 }  // namespace
+
+namespace {
+// Days counted back from the date the program sees, and its error's example that date.
+TEST(AddCommand, DatesCountBackFromTodayAndTheExampleIsToday) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string told;  // the start of standard output for 0, of standard error else
+    } cases[] = {
+        {{"--date", "-2", "--temp", "36.55"}, 0, "Tuesday 22 December 2026: temperature 36.55 \u00b0C recorded\n"},
+        {{"--date=-2", "--temp", "36.55"}, 0, "Tuesday 22 December 2026: temperature 36.55 \u00b0C recorded\n"},
+        {{"--temp", "36.6", "--date", "yesterday"}, 0, "Wednesday 23 December 2026: temperature 36.60 \u00b0C recorded"},
+        {{"--date", "today", "--type", "2"}, 0, "Thursday 24 December 2026: day type 2"},
+        {{"--date", "-0", "--no-type"}, 0, "Thursday 24 December 2026"},
+        {{"--date", "24.12.", "--no-type"},
+         1,
+         "lunavue add: --date 24.12.: no such date; write it YYYY-MM-DD, as 2026-12-24 for today, or today, yesterday "
+         "or -N for N days ago\n"},
+        {{"--date", "-800", "--no-type"}, 1, "lunavue add: Tuesday 15 October 2024 lies before the 24 months"},
+        {{"--date"}, 2, "lunavue add: --date needs a day: YYYY-MM-DD, today, yesterday or -N; try 'lunavue add --help'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        SessionOptions options;
+        options.date = "2026-12-24 09:00:00";
+        options.extraFiles = {{"SAMPLE.DAT", ReadFileBytes(std::filesystem::path(SAMPLES_DIR) / "SAMPLE.DAT")}};
+        std::vector<std::string> arguments = {"add", "SAMPLE"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        CommandRun run = RunCommand(options, arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ((c.exitCode == 0 ? run.out : run.err).rfind(c.told, 0), 0u) << run.out << run.err;
+    }
+}
+}  // namespace

@@ -33,14 +33,14 @@ Ended RunCommand(const std::vector<std::string>& arguments, const char* keep = n
 }
 
 TEST(Chart, AnswersOnTheCommandLine) {
-    const std::string chartUsage = "Usage: lunavue chart NAME [--svg OUT] [--cycle N | --all]";
-    const std::string graphUsage = "Usage: lunavue graph NAME --svg OUT";
+    const std::string chartUsage = "Usage: lunavue chart [NAME] [--svg OUT] [--cycle N | --all]";
+    const std::string graphUsage = "Usage: lunavue graph [NAME] --svg OUT";
     struct Case {
         std::vector<std::string> arguments;
         int exitCode;
         std::vector<std::string> told;  // on standard output for 0, else on standard error
     } cases[] = {
-        {{"--help"}, 0, {"lunavue chart NAME [--svg OUT] [--cycle N | --all]", "lunavue graph NAME --svg OUT"}},
+        {{"--help"}, 0, {"lunavue chart [NAME] [--svg OUT] [--cycle N | --all]", "lunavue graph [NAME] --svg OUT"}},
         {{"chart", "--help"}, 0, {"--cycle N", "--svg OUT", "--all", "Left or PgUp", "180 mm"}},
         {{"graph", "SAMPLE", "-h"}, 0, {graphUsage, "--svg OUT"}},
         {{"chart", "SAMPLE", "--cycle", "24", "--svg", "-"}, 0, {"<?xml", ">Cycle 24 of 25: ", "</svg>\n"}},

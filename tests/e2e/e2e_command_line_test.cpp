@@ -100,4 +100,66 @@ TEST(CommandLine, TheSampleLoadsFromTheCommandLineAndGivesBothMethodsSomethingTo
     session.Send("q");
     EXPECT_EQ(session.WaitForExit(), 0);
 }
+
+// help and its command, slips for a command and a second name: answered on the right
+// stream, the errors in at most three lines, none of them with a byte of the screen.
+TEST(CommandLine, HelpSlipsAndUsageErrorsAreAnsweredInAFewLines) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string out;  // the start of standard output
+        std::string err;  // the whole of standard error
+    } cases[] = {
+        {{"help"}, 0, "Usage: lunavue [NAME]\n", ""},
+        {{"help", "status"}, 0, "Usage: lunavue status [NAME] [--within DAYS]\n", ""},
+        {{"help", "add"}, 0, "Usage: lunavue add [NAME] [--date DAY] [--create] CHANGE\n", ""},
+        {{"help", "bogus"}, 2, "", "lunavue: help: no such command: bogus; try 'lunavue --help'\n"},
+        {{"reprot"}, 2, "", "lunavue: unknown command 'reprot'; did you mean 'report'?\ntry 'lunavue --help'\n"},
+        {{"exprot", "cycles", "--ics"}, 2, "",
+         "lunavue: unknown command 'exprot'; did you mean 'export'?\ntry 'lunavue --help'\n"},
+        {{"one", "two"}, 2, "", "lunavue: one name at most; this is one more: two; try 'lunavue --help'\n"},
+        {{"--help", "--version"}, 2, "", "lunavue: one option at a time: --version; try 'lunavue --help'\n"},
+        // The program itself draws on a terminal only.
+        {{"cycles"}, 2, "",
+         "lunavue: the screen is shown in a terminal, and standard output is none; the commands of lunavue --help need "
+         "none\n"},
+        {{}, 2, "",
+         "lunavue: the screen is shown in a terminal, and standard output is none; the commands of lunavue --help need "
+         "none\n"},
+        // A file that answers to a slip's word is the program's start.
+        {{"improt"}, 2, "",
+         "lunavue: the screen is shown in a terminal, and standard output is none; the commands of lunavue --help need "
+         "none\n"},
+    };
+    SessionOptions options;
+    options.date = Today;
+    options.extraFiles.emplace_back("improt.dat", "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        CommandRun run = RunCommand(options, c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
+        EXPECT_EQ(c.out.empty(), run.out.empty()) << run.out;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+        EXPECT_TRUE(run.settingsKept);
+    }
+}
+
+// LUNAVUE_FILE started alone: the file it names is loaded as lunavue NAME loads it, a
+// path as well as a name.
+TEST(CommandLine, TheDefaultFileIsLoadedAtStartUp) {
+    SessionOptions options;
+    options.date = Today;
+    options.extraFiles.emplace_back("try.DAT", ReadFileBytes(std::filesystem::path(SAMPLES_DIR) / "SAMPLE.DAT"));
+    options.environment = {{"LUNAVUE_FILE", "./try"}};
+    PtySession session(options);
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.PassStartPages()) << session.ScreenText();
+    ASSERT_TRUE(session.WaitForRow(22, "   Filename: ./try")) << session.ScreenText();
+    ASSERT_TRUE(session.WaitForRow(24, "  File has been retrieved successfully.")) << session.ScreenText();
+    ASSERT_TRUE(session.WaitUntil([&] { return session.RowText(24).empty(); }, 8000ms)) << session.ScreenText();
+    session.Send("q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+}
 }  // namespace

@@ -91,6 +91,6 @@ TEST(CsvCommands, ABrokenFileIsRefusedAndNothingIsWritten) {
     Ended usage = RunToEnd({LUNAVUE_BINARY, "import", "--help"}, {});
     EXPECT_EQ(usage.exitCode, 0);
     EXPECT_TRUE(usage.settingsKept);
-    EXPECT_NE(usage.screen.find("Usage: lunavue import FILE.csv NAME"), std::string::npos) << usage.screen;
+    EXPECT_NE(usage.screen.find("Usage: lunavue import FILE.csv [NAME]"), std::string::npos) << usage.screen;
 }
 }  // namespace

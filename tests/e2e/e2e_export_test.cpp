@@ -51,13 +51,13 @@ Ended RunToEnd(const std::vector<std::string>& arguments, const SessionOptions& 
 }
 
 TEST(Export, AnswersOnTheCommandLineWithoutTouchingTheTerminal) {
-    const std::string usage = "Usage: lunavue export NAME --ics|--csv [OUT] [--history] [--remind DAYS]";
+    const std::string usage = "Usage: lunavue export [NAME [OUT]] --ics|--csv [--history] [--remind DAYS]";
     struct Case {
         std::vector<std::string> arguments;
         int exitCode;
         std::vector<std::string> shown;
     } cases[] = {
-        {{"--help"}, 0, {"lunavue export NAME --ics|--csv [OUT] [--history] [--remind DAYS]"}},
+        {{"--help"}, 0, {"lunavue export [NAME [OUT]] --ics|--csv [--history] [--remind DAYS]"}},
         {{"export", "--help"}, 0, {usage, "--remind DAYS", "not medical advice"}},
         {{"export", "cycles", "--ics", "-h"}, 0, {usage}},
         {{"export"}, 2, {"lunavue export: the name of a data file is missing", usage}},

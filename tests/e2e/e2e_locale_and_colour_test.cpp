@@ -187,3 +187,43 @@ TEST(Colours, BrownAndBrightAtEachDepth) {
 }
 
 }  // namespace
+
+// The commands write the degree and the plus-minus sign as the locale's character set
+// has them: its own characters where it has them, else what the screens write in ASCII.
+TEST(Locales, CommandsWriteTheSignsAsTheLocalesSetHasThem) {
+    struct Case {
+        std::vector<const char*> locales;  // the first one installed; none: skipped
+        std::string degree;
+        std::string plusMinus;
+    } cases[] = {
+        {{"C.UTF-8"}, "\u00b0", "\u00b1"},
+        {{"C"}, "o", "+-"},
+        {{"de_DE.ISO-8859-1", "en_US.ISO-8859-1"}, "\xB0", "\xB1"},
+    };
+    const std::string sample = ReadFileBytes(std::filesystem::path(SAMPLES_DIR) / "SAMPLE.DAT");
+    ASSERT_FALSE(sample.empty());
+    for (const Case& c : cases) {
+        const char* locale = nullptr;
+        for (const char* candidate : c.locales)
+            if (locale == nullptr && LocaleInstalled(candidate)) locale = candidate;
+        if (locale == nullptr) continue;
+        SCOPED_TRACE(locale);
+        SessionOptions options;
+        options.date = "2026-12-24 09:00:00";
+        options.environment = {{"LC_ALL", locale}};
+        options.extraFiles.emplace_back("SAMPLE.DAT", sample);
+        CommandRun add = RunCommand(options, {"add", "SAMPLE", "--date", "2026-12-22", "--temp", "36.55"});
+        EXPECT_EQ(add.exitCode, 0) << add.err;
+        EXPECT_NE(add.out.find(": temperature 36.55 " + c.degree + "C recorded"), std::string::npos) << add.out;
+        EXPECT_NE(add.out.find("\nNext start by the calendar method: "), std::string::npos) << add.out;
+        CommandRun refused = RunCommand(options, {"add", "SAMPLE", "--temp", "30"});
+        EXPECT_NE(refused.err.find("34.5 to 40.0 (" + c.degree + "C) or 94.5 to 104.4 (" + c.degree + "F)"),
+                  std::string::npos)
+            << refused.err;
+        CommandRun report = RunCommand(options, {"report", "SAMPLE"});
+        EXPECT_EQ(report.exitCode, 0) << report.err;
+        EXPECT_NE(report.out.find("  Spread of the average               " + c.plusMinus + " "), std::string::npos)
+            << report.out;
+        EXPECT_NE(report.out.find(" days " + c.plusMinus + " "), std::string::npos) << report.out;
+    }
+}

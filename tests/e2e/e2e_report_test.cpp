@@ -169,13 +169,15 @@ Answers AnswersOfText(const std::string& report, std::vector<std::string>& iso) 
     std::vector<std::string> calendar = Section(report, "Calendar method");
     answers.mean = Answer(calendar, "Average length of menstrual cycle").value;
     answers.calendarOvulation = Between(Answer(calendar, "Probable day of ovulation"), iso);
-    // "Friday 15 January 2027 +- 0 days"
+    // "Friday 15 January 2027 ± 0 days" in the sessions' UTF-8 locale; the screen writes
+    // the sign "+-".
+    const std::string sign = " \u00b1 ";
     std::string next = Answer(calendar, "Probable beginning of next cycle").value;
-    size_t plusMinus = next.find(" +- ");
+    size_t plusMinus = next.find(sign);
     EXPECT_NE(plusMinus, std::string::npos) << next;
     Date start = ParseFullDate(next.substr(0, plusMinus));
     iso.push_back(Iso(start));
-    std::string spread = next.substr(plusMinus);
+    std::string spread = plusMinus == std::string::npos ? "" : " +- " + next.substr(plusMinus + sign.size());
     if (spread == " +- 1 day") spread = " +- 1 days";  // the screen has one word for all
     answers.nextStart = MonthDay(start) + spread;
     answers.calendarFertile = Between(Answer(calendar, "Potentially fertile phase"), iso);
@@ -399,9 +401,9 @@ TEST(Report, ExitStatusAndMessages) {
         std::string out;  // the start of standard output
         std::string err;  // a part of standard error; empty for none at all
     } cases[] = {
-        {{"report", "--help"}, 0, "Usage: lunavue report NAME [--json]\n", ""},
-        {{"report", "sample", "--help"}, 0, "Usage: lunavue report NAME [--json]\n", ""},
-        {{"report"}, 2, "", "lunavue report: the name of a data file is missing\nUsage: lunavue report NAME [--json]"},
+        {{"report", "--help"}, 0, "Usage: lunavue report [NAME] [--json]\n", ""},
+        {{"report", "sample", "--help"}, 0, "Usage: lunavue report [NAME] [--json]\n", ""},
+        {{"report"}, 2, "", "lunavue report: the name of a data file is missing: give NAME or set LUNAVUE_FILE\nUsage: lunavue report [NAME] [--json]"},
         {{"report", "sample", "more"}, 2, "", "lunavue report: one name at most; this is one more: more\n"},
         {{"report", "--xml", "sample"}, 2, "", "lunavue report: unknown option --xml; try 'lunavue report --help'\n"},
         {{"report", "--json=yes", "sample"}, 2, "", "lunavue report: --json takes no value; try 'lunavue report --help'\n"},

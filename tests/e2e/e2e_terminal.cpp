@@ -32,11 +32,11 @@ constexpr int PageLineCapacity = 255;
 constexpr char PageEnd = 26;  // Ctrl-Z
 
 // Environment the program must not see: the terminal is the one this harness emulates,
-// and the locale is the one a session sets.
+// the locale is the one a session sets, and a default data file only one it sets.
 constexpr const char* DroppedVariables[] = {
     "ASAN_OPTIONS=", "TERM=",       "COLORTERM=", "COLUMNS=", "LINES=",          "TERM_PROGRAM=",
     "FAKETIME",      "LD_PRELOAD=", "TMUX=",      "STY=",     "KITTY_WINDOW_ID=", "LANG=",
-    "LANGUAGE=",     "LC_"};
+    "LANGUAGE=",     "LC_",         "LUNAVUE_FILE="};
 
 // The ANSI colour order of the terminal palette (black, red, green, yellow, blue,
 // magenta, cyan, white) as PC colours (black, blue, green, cyan, red, magenta, brown).

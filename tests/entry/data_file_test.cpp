@@ -445,8 +445,12 @@ TEST_F(DataFileTest, NamesWithoutAFullStopGetAnExtension) {
     } cases[] = {
         {"CYCLES", "CYCLES.DAT"},
         {"cycles.txt", "cycles.txt"},
-        {"my.dir/CYCLES", "my.dir/CYCLES"},
+        // Only the file's own name counts, not the folders before it.
+        {"my.dir/CYCLES", "my.dir/CYCLES.DAT"},
+        {"my.dir/CYCLES.txt", "my.dir/CYCLES.txt"},
         {"sub/CYCLES", "sub/CYCLES.DAT"},
+        {"./CYCLES", "CYCLES.DAT"},
+        {"sub/../CYCLES", "CYCLES.DAT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -474,8 +478,14 @@ TEST_F(DataFileTest, LoadingFindsTheFileASaveWrote) {
         {"CYCLES.DAT", "cycles", true},
         {"Cycles.Dat", "CYCLES.DAT", true},
         {"sub/CYCLES.DAT", "sub/CYCLES", true},
-        {"my.dir/CYCLES", "my.dir/CYCLES", true},
-        {"my.dir/CYCLES.dat", "my.dir/CYCLES", false},
+        // A folder with a full stop in its name gives the file no extension.
+        {"my.dir/CYCLES.dat", "my.dir/CYCLES", true},
+        {"my.dir/CYCLES.DAT", "my.dir/cycles", true},
+        {"my.dir/CYCLES", "my.dir/CYCLES", false},
+        {"CYCLES.DAT", "./CYCLES", true},
+        {"cycles.dat", "./CYCLES", true},
+        {"CYCLES.DAT", "sub/../cycles", true},
+        {"CYCLES.DAT", "my.dir/../CYCLES", true},
         {"CYCLES.DAT", "OTHER", false},
         {"CYCLES.DAT", "", false},
     };

@@ -14,20 +14,16 @@ struct Ran {
     std::string err;
 };
 
-// The program with these arguments after its name: a command, --help or --sample.
+// The program with these arguments after its name: a command, --help, --sample or a
+// usage error.
 inline Ran RunLunavue(const std::vector<std::string>& arguments) {
     std::vector<const char*> argv = {"lunavue"};
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     Caught out(STDOUT_FILENO), err(STDERR_FILENO);
     Ran ran;
     CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-    if (line.command == Command::Subcommand) {
-        ran.code = RunSubcommand(line, static_cast<int>(argv.size()), argv.data());
-    } else if (line.command == Command::Help) {
-        ran.code = PrintUsage(stdout) ? 0 : 1;
-    } else if (line.command == Command::Sample) {
-        ran.code = RunSampleCommand(line.name);
-    }
+    // As main answers it; the program itself (Command::Run) is left with code -1.
+    AnswerWithoutScreen(line, static_cast<int>(argv.size()), argv.data(), ran.code);
     ran.out = out.Release();
     ran.err = err.Release();
     return ran;

@@ -1,0 +1,151 @@
+#include "cli/status_command.h"
+
+#include <string_view>
+#include <vector>
+
+#include "cli/report_command.h"
+#include "core/dates.h"
+#include "core/month_window.h"
+#include "core/walks.h"
+
+const CommandHelp StatusHelp = {
+    nullptr,
+    "\n"
+    "Loads the data file NAME as G does and prints one line for a shell prompt\n"
+    "or a status bar: the day of the current cycle (its start is day 1), whether\n"
+    "today lies in the potentially fertile phase of either method, and the next\n"
+    "start the calendar method expects, with its date, or how many days it is\n"
+    "overdue when no later start is tagged:\n"
+    "\n"
+    "  day 12, potentially fertile, next start in 16 days (Mon 8 Feb)\n"
+    "  day 31, overdue by 2 days (expected Fri 5 Feb)\n"
+    "\n"
+    "The estimates are not a method of contraception and not medical advice.\n"
+    "\n",
+    "\n"
+    "Exit status: 0 done; 1 the file was not loaded; 2 a usage error. With\n"
+    "--within, 0 only when the next start (also one overdue) or a fertile phase\n"
+    "begins within DAYS days, else 1, also when the records are too few to tell:\n"
+    "\n"
+    "  lunavue status --within 2 && notify-send \"$(lunavue status)\"\n",
+};
+
+namespace {
+constexpr int MostWithinDigits = 3;
+
+const char* const WeekdayAbbreviations[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+long DaysFrom(const CalendarDate& from, const CalendarDate& to) { return DayNumber(to) - DayNumber(from); }
+
+bool Inside(const CalendarDate& day, const CalendarDate& from, const CalendarDate& to) {
+    return DayNumber(day) >= DayNumber(from) && DayNumber(day) <= DayNumber(to);
+}
+
+std::string Days(long days) { return std::to_string(days) + (days == 1 ? " day" : " days"); }
+
+// "Mon 8 Feb", with the year where it is not today's.
+std::string StatusDate(const CalendarDate& date, const CalendarDate& today) {
+    std::string text = std::string(WeekdayAbbreviations[WeekdayOfDate(date)]) + " " + ShortDate(date);
+    // Appended piece by piece: g++ 12 at -O3 warns of a false overlap in " " + text.
+    if (date.Year != today.Year) {
+        text += ' ';
+        text += std::to_string(date.Year);
+    }
+    return text;
+}
+
+// The latest tagged start on or before today; false when there is none.
+bool CycleStartOnOrBefore(const CalendarDate& today, CalendarDate& start) {
+    bool found = false;
+    ForEachTaggedStart([&](Int16 day, Int16 column) {
+        CalendarDate date;
+        date.Day = day;
+        MonthOf(column, date.Month, date.Year);
+        if (DayNumber(date) > DayNumber(today)) return;
+        start = date;
+        found = true;
+    });
+    return found;
+}
+
+StatusInput InputOf(const Report& report) {
+    StatusInput input;
+    input.today = report.Today;
+    input.started = CycleStartOnOrBefore(report.Today, input.cycleStart);
+    input.estimated = report.EnoughData;
+    const PredictionResults& r = report.Results;
+    input.nextStart = r.NextStart;
+    input.calendarFertileFrom = r.CalendarFertileFrom;
+    input.calendarFertileTo = r.CalendarFertileTo;
+    input.temperatureEstimated = report.EnoughData && r.ShiftCount > 0;
+    input.temperatureFertileFrom = r.TemperatureFertileFrom;
+    input.temperatureFertileTo = r.TemperatureFertileTo;
+    return input;
+}
+}  // namespace
+
+StatusFacts WorkOutStatus(const StatusInput& input) {
+    StatusFacts facts;
+    facts.started = input.started;
+    if (input.started) facts.cycleDay = DaysFrom(input.cycleStart, input.today) + 1;
+    facts.estimated = input.estimated;
+    if (!input.estimated) return facts;
+    facts.nextStart = input.nextStart;
+    facts.daysToNextStart = DaysFrom(input.today, input.nextStart);
+    struct Phase {
+        bool known;
+        CalendarDate from, to;
+    } phases[] = {
+        {true, input.calendarFertileFrom, input.calendarFertileTo},
+        {input.temperatureEstimated, input.temperatureFertileFrom, input.temperatureFertileTo},
+    };
+    for (const Phase& phase : phases) {
+        if (!phase.known) continue;
+        if (Inside(input.today, phase.from, phase.to)) facts.fertile = true;
+        long ahead = DaysFrom(input.today, phase.from);
+        if (ahead >= 0 && (facts.daysToFertile < 0 || ahead < facts.daysToFertile)) facts.daysToFertile = ahead;
+    }
+    return facts;
+}
+
+std::string StatusLine(const StatusFacts& facts, const CalendarDate& today) {
+    std::string line = facts.started ? "day " + std::to_string(facts.cycleDay) : "no cycle start recorded";
+    if (!facts.estimated) return line + "; too few records for an estimate (two starts needed)";
+    if (facts.fertile) line += ", potentially fertile";
+    const std::string date = StatusDate(facts.nextStart, today);
+    if (facts.daysToNextStart > 0)
+        line += ", next start in " + Days(facts.daysToNextStart) + " (" + date + ")";
+    else if (facts.daysToNextStart == 0)
+        line += ", next start expected today (" + date + ")";
+    else
+        line += ", overdue by " + Days(-facts.daysToNextStart) + " (expected " + date + ")";
+    return line;
+}
+
+bool BeginsWithin(const StatusFacts& facts, long days) {
+    if (!facts.estimated) return false;
+    // An overdue start has not begun yet: it is due any day.
+    if (facts.daysToNextStart <= days) return true;
+    return facts.daysToFertile >= 0 && facts.daysToFertile <= days;
+}
+
+int RunStatusCommand(const CommandEntry& command, const Arguments& arguments) {
+    const std::vector<std::string_view> names = arguments.Names();
+    if (names.size() > 1) return CommandUsageError(command, "one name at most; this is one more: " + std::string(names[1]));
+    if (names.empty()) return CommandUsageError(command, NameMissing);
+    const std::string_view name = names[0];
+    if (name.empty()) return CommandUsageError(command, "an empty name");
+    if (arguments.Count("--within") > 1) return CommandUsageError(command, "--within is given once at most");
+    int within = -1;
+    if (const Argument* given = arguments.Find("--within");
+        given != nullptr && !ParseCount(given->value, MostWithinDigits, within))
+        return CommandUsageError(command, "--within takes a number of days, as 2, not " + std::string(given->value));
+
+    if (!LoadForCommand(command.name, name)) return 1;
+    Report report;
+    GatherEstimates(name, report);
+    const StatusFacts facts = WorkOutStatus(InputOf(report));
+    if (!WriteToStandardOutput(StatusLine(facts, report.Today) + "\n")) return 1;
+    if (within < 0) return 0;
+    return BeginsWithin(facts, within) ? 0 : 1;
+}

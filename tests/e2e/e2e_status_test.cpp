@@ -1,0 +1,89 @@
+// lunavue status: the line for a prompt and its exit status, from the fixed sample under
+// the dates of its last cycle and the next.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_terminal.h"
+
+namespace {
+// The sample's latest start is Friday 18 December 2026; the calendar method expects the
+// next on Friday 15 January 2027, its fertile phase from 24 December to 7 January.
+const std::string Sample = ReadFileBytes(std::filesystem::path(SAMPLES_DIR) / "SAMPLE.DAT");
+
+// One start and no complete cycle.
+constexpr const char* OneStart =
+    "Cycle beginning dates. Num of cycles followed by list.\r\n0\r\n12 / 18 / 2026\r\n"
+    "Temperatures for days between cycles.\r\n0\r\nThe five different day types.\r\n\r\n\r\n\r\n\r\n\r\n"
+    "The days that have been categorized\r\n0\r\n";
+
+TEST(Status, OneLineForAPromptAndAnExitStatusForAScript) {
+    struct Case {
+        const char* date;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string out;
+    } cases[] = {
+        {"2026-12-24", {"status", "SAMPLE"}, 0, "day 7, potentially fertile, next start in 22 days (Fri 15 Jan 2027)\n"},
+        // The phase begins today.
+        {"2026-12-24", {"status", "SAMPLE", "--within", "0"}, 0, "day 7, potentially fertile, next start in 22 days (Fri 15 Jan 2027)\n"},
+        {"2026-12-21", {"status", "SAMPLE", "--within", "2"}, 1, "day 4, next start in 25 days (Fri 15 Jan 2027)\n"},
+        {"2026-12-21", {"status", "--within=3", "SAMPLE"}, 0, "day 4, next start in 25 days (Fri 15 Jan 2027)\n"},
+        // Begun already: only what is still to begin counts.
+        {"2026-12-30", {"status", "SAMPLE", "--within", "2"}, 1, "day 13, potentially fertile, next start in 16 days (Fri 15 Jan 2027)\n"},
+        {"2027-01-13", {"status", "SAMPLE", "--within", "1"}, 1, "day 27, next start in 2 days (Fri 15 Jan)\n"},
+        {"2027-01-13", {"status", "SAMPLE", "--within", "2"}, 0, "day 27, next start in 2 days (Fri 15 Jan)\n"},
+        {"2027-01-15", {"status", "SAMPLE", "--within", "0"}, 0, "day 29, next start expected today (Fri 15 Jan)\n"},
+        {"2027-01-20", {"status", "SAMPLE"}, 0, "day 34, overdue by 5 days (expected Fri 15 Jan)\n"},
+        {"2027-01-20", {"status", "SAMPLE", "--within", "0"}, 0, "day 34, overdue by 5 days (expected Fri 15 Jan)\n"},
+        {"2026-12-24", {"status", "ONE"}, 0, "day 7; too few records for an estimate (two starts needed)\n"},
+        {"2026-12-24", {"status", "ONE", "--within", "30"}, 1, "day 7; too few records for an estimate (two starts needed)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.date) + " " + ::testing::PrintToString(c.arguments));
+        SessionOptions options;
+        options.date = std::string(c.date) + " 09:00:00";
+        options.extraFiles = {{"SAMPLE.DAT", Sample}, {"ONE.DAT", OneStart}};
+        CommandRun run = RunCommand(options, c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+        EXPECT_LE(run.out.size(), 80u + 1);
+        EXPECT_TRUE(run.settingsKept);
+    }
+}
+
+TEST(Status, FailuresAreToldOnStandardError) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {{"status", "nothing"}, 1,
+         "lunavue status: nothing: no such file (looked for nothing.dat and nothing.DAT, in any case)\n"},
+        {{"status", "nothing", "--within", "2"}, 1,
+         "lunavue status: nothing: no such file (looked for nothing.dat and nothing.DAT, in any case)\n"},
+        {{"status", "SAMPLE", "--within"}, 2,
+         "lunavue status: --within needs a number of days, as 2; try 'lunavue status --help'\n"},
+        {{"status", "SAMPLE", "--within", "-1"}, 2,
+         "lunavue status: --within takes a number of days, as 2, not -1\nUsage: lunavue status [NAME] [--within DAYS]\n"},
+        {{"status", "SAMPLE", "other"}, 2,
+         "lunavue status: one name at most; this is one more: other\nUsage: lunavue status [NAME] [--within DAYS]\n"},
+        {{"status"}, 2,
+         "lunavue status: the name of a data file is missing: give NAME or set LUNAVUE_FILE\nUsage: lunavue status "
+         "[NAME] [--within DAYS]\n"},
+        {{"status", "SAMPLE", "--json"}, 2, "lunavue status: unknown option --json; try 'lunavue status --help'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        SessionOptions options;
+        options.date = "2026-12-24 09:00:00";
+        options.extraFiles = {{"SAMPLE.DAT", Sample}};
+        CommandRun run = RunCommand(options, c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+}  // namespace
