@@ -80,6 +80,7 @@ StatusInput InputOf(const Report& report) {
     input.temperatureEstimated = report.EnoughData && r.ShiftCount > 0;
     input.temperatureFertileFrom = r.TemperatureFertileFrom;
     input.temperatureFertileTo = r.TemperatureFertileTo;
+    if (report.Range.Known) input.rangeHalfWidth = report.Range.HalfWidth;
     return input;
 }
 }  // namespace
@@ -92,6 +93,7 @@ StatusFacts WorkOutStatus(const StatusInput& input) {
     if (!input.estimated) return facts;
     facts.nextStart = input.nextStart;
     facts.daysToNextStart = DaysFrom(input.today, input.nextStart);
+    facts.rangeHalfWidth = input.rangeHalfWidth;
     struct Phase {
         bool known;
         CalendarDate from, to;
@@ -113,13 +115,15 @@ std::string StatusLine(const StatusFacts& facts, const CalendarDate& today) {
     if (!facts.estimated) return line + "; too few records for an estimate (two starts needed)";
     if (facts.fertile) line += ", potentially fertile";
     const std::string date = StatusDate(facts.nextStart, today);
-    if (facts.daysToNextStart > 0)
-        line += ", next start in " + Days(facts.daysToNextStart) + " (" + date + ")";
-    else if (facts.daysToNextStart == 0)
-        line += ", next start expected today (" + date + ")";
-    else
-        line += ", overdue by " + Days(-facts.daysToNextStart) + " (expected " + date + ")";
-    return line;
+    if (facts.daysToNextStart < 0)
+        return line + ", overdue by " + Days(-facts.daysToNextStart) + " (expected " + date + ")";
+    const std::string when = facts.daysToNextStart > 0 ? ", next start in " + Days(facts.daysToNextStart)
+                                                       : std::string(", next start expected today");
+    if (facts.rangeHalfWidth >= 0) {
+        std::string ranged = line + when + " (" + date + ", 90 % +-" + std::to_string(facts.rangeHalfWidth) + ")";
+        if (ranged.size() <= LongestStatusLine) return ranged;
+    }
+    return line + when + " (" + date + ")";
 }
 
 bool BeginsWithin(const StatusFacts& facts, long days) {
@@ -131,7 +135,8 @@ bool BeginsWithin(const StatusFacts& facts, long days) {
 
 int RunStatusCommand(const CommandEntry& command, const Arguments& arguments) {
     const std::vector<std::string_view> names = arguments.Names();
-    if (names.size() > 1) return CommandUsageError(command, "one name at most; this is one more: " + std::string(names[1]));
+    if (names.size() > 1)
+        return CommandUsageError(command, "one name at most; this is one more: " + std::string(names[1]));
     if (names.empty()) return CommandUsageError(command, NameMissing);
     const std::string_view name = names[0];
     if (name.empty()) return CommandUsageError(command, "an empty name");

@@ -15,13 +15,14 @@ constexpr size_t LongestStatusLine = 80;
 // What the line is made of, as the report's estimates give it.
 struct StatusInput {
     CalendarDate today;
-    bool started = false;        // a cycle start is tagged on or before today
-    CalendarDate cycleStart;     // the latest of those
-    bool estimated = false;      // a complete cycle, so the calendar method has its answers
-    CalendarDate nextStart;      // the calendar method's probable next start
+    bool started = false;     // a cycle start is tagged on or before today
+    CalendarDate cycleStart;  // the latest of those
+    bool estimated = false;   // a complete cycle, so the calendar method has its answers
+    CalendarDate nextStart;   // the calendar method's probable next start
     CalendarDate calendarFertileFrom, calendarFertileTo;
     bool temperatureEstimated = false;  // the temperature method found a shift
     CalendarDate temperatureFertileFrom, temperatureFertileTo;
+    long rangeHalfWidth = -1;  // of the next start's 90 % range; -1 with fewer than two cycles
 };
 
 // What the line tells, in days counted from today.
@@ -33,11 +34,13 @@ struct StatusFacts {
     CalendarDate nextStart;
     bool fertile = false;     // today lies in either method's potentially fertile phase
     long daysToFertile = -1;  // to the nearer beginning of a phase, today or ahead; -1: none
+    long rangeHalfWidth = -1;
 };
 
 StatusFacts WorkOutStatus(const StatusInput& input);
-// "day 12, potentially fertile, next start in 16 days (Mon 8 Feb)"; the year is written
-// only when it is not today's.
+// "day 12, potentially fertile, next start in 16 days (Mon 8 Feb, 90 % +-3)"; the year
+// is written only when it is not today's, the 90 % range only for a start still to come
+// and only where the line has room for it.
 std::string StatusLine(const StatusFacts& facts, const CalendarDate& today);
 // A next start, overdue or due within days, or a fertile phase that begins within days.
 bool BeginsWithin(const StatusFacts& facts, long days);

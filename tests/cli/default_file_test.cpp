@@ -50,28 +50,51 @@ TEST_F(DefaultFileTest, StandsForNameInEveryCommandThatLeavesItOut) {
         std::string err;
     } cases[] = {
         {"records/cycles", {"report"}, 0, "Lunavue report on records/cycles, Thursday 24 December 2026\n", ""},
-        {"records/cycles", {"report", "--json"}, 0, "{\n  \"format_version\": 1,\n  \"file\": \"records/cycles\",\n", ""},
-        {"records/cycles", {"status"}, 0, "day 7, potentially fertile, next start in 22 days (Fri 15 Jan 2027)\n", ""},
+        {"records/cycles",
+         {"report", "--json"},
+         0,
+         "{\n  \"format_version\": 1,\n  \"file\": \"records/cycles\",\n",
+         ""},
+        {"records/cycles",
+         {"status"},
+         0,
+         "day 7, potentially fertile, next start in 22 days (Fri 15 Jan 2027, 90 % +-3)\n",
+         ""},
         {"records/cycles", {"status", "--within", "30"}, 0, "day 7,", ""},
         {"records/cycles", {"export", "--csv"}, 0, "date,", ""},
         {"records/cycles", {"export", "--ics"}, 0, "BEGIN:VCALENDAR\r\n", ""},
         {"records/cycles", {"graph", "--svg", "-"}, 0, "<?xml", ""},
         {"records/cycles", {"chart", "--svg", "-"}, 0, "<?xml", ""},
-        {"records/cycles", {"add", "--date", "-2", "--temp", "36.55"}, 0,
-         "Tuesday 22 December 2026: temperature 36.55 ", ""},
+        {"records/cycles",
+         {"add", "--date", "-2", "--temp", "36.55"},
+         0,
+         "Tuesday 22 December 2026: temperature 36.55 ",
+         ""},
         // A name given wins; for import, the second name is NAME.
-        {"records/cycles", {"report", "other"}, 1, "",
+        {"records/cycles",
+         {"report", "other"},
+         1,
+         "",
          "lunavue report: other: no such file (looked for other.dat and other.DAT, in any case)\n"},
         {"records/cycles", {"export", "other", "--csv"}, 1, "", "lunavue export: other: no such file"},
-        {"records/cycles", {"import", "drip.csv"}, 1, "",
+        {"records/cycles",
+         {"import", "drip.csv"},
+         1,
+         "",
          "lunavue import: records/cycles.DAT could not be written: File exists (it is replaced only with --force)\n"},
         {"records/cycles", {"import", "drip.csv", "new"}, 0, "Read drip.csv: 2 rows.\n", ""},
         // Unset or empty, NAME is missing as before.
-        {nullptr, {"report"}, 2, "",
+        {nullptr,
+         {"report"},
+         2,
+         "",
          "lunavue report: the name of a data file is missing: give NAME or set LUNAVUE_FILE\nUsage: lunavue report "},
         {"", {"status"}, 2, "", "lunavue status: the name of a data file is missing: give NAME or set LUNAVUE_FILE\n"},
         {nullptr, {"import", "drip.csv"}, 2, "", "lunavue import: it needs the CSV file and the NAME to write"},
-        {"nowhere/cycles", {"status"}, 1, "",
+        {"nowhere/cycles",
+         {"status"},
+         1,
+         "",
          "lunavue status: nowhere/cycles: no such file (looked for nowhere/cycles.dat and nowhere/cycles.DAT, in any "
          "case)\n"},
     };
@@ -98,11 +121,9 @@ TEST_F(DefaultFileTest, IsNamedInTheHelpOfEachCommandThatTakesName) {
     struct Visited {
         std::vector<std::string> names;
     } visited;
-    ForEachCommand(
-        [](const CommandEntry& command, void* context) {
-            static_cast<Visited*>(context)->names.push_back(command.name);
-        },
-        &visited);
+    ForEachCommand([](const CommandEntry& command,
+                      void* context) { static_cast<Visited*>(context)->names.push_back(command.name); },
+                   &visited);
     for (const std::string& name : visited.names) {
         SCOPED_TRACE(name);
         Ran help = RunLunavue({name, "--help"});

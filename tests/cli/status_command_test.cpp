@@ -20,6 +20,7 @@ struct Given {
     const char* nextStart;  // nullptr: too few records for an estimate
     const char* calendarFertile[2];
     const char* temperatureFertile[2];  // nullptr: no shift found
+    long rangeHalfWidth = -1;           // of the 90 % range; -1: fewer than two cycles
 };
 
 StatusInput InputOf(const Given& given) {
@@ -30,6 +31,7 @@ StatusInput InputOf(const Given& given) {
     input.estimated = given.nextStart != nullptr;
     if (!input.estimated) return input;
     input.nextStart = Day(given.nextStart);
+    input.rangeHalfWidth = given.rangeHalfWidth;
     input.calendarFertileFrom = Day(given.calendarFertile[0]);
     input.calendarFertileTo = Day(given.calendarFertile[1]);
     input.temperatureEstimated = given.temperatureFertile[0] != nullptr;
@@ -112,6 +114,22 @@ TEST(StatusLine, TellsTheCycleDayTheFertilePhaseAndTheNextStart) {
          {"2027-01-20", nullptr, "2027-02-08", {"2027-01-14", "2027-01-28"}, {nullptr, nullptr}},
          "no cycle start recorded, potentially fertile, next start in 19 days (Mon 8 Feb)",
          19},
+        {"with its 90 % range",
+         {"2027-01-20", "2027-01-09", "2027-02-08", {"2027-01-14", "2027-01-28"}, {nullptr, nullptr}, 5},
+         "day 12, potentially fertile, next start in 19 days (Mon 8 Feb, 90 % +-5)",
+         19},
+        {"the range of a start expected today",
+         {"2027-01-20", "2027-01-09", "2027-01-20", {"2027-01-01", "2027-01-12"}, {nullptr, nullptr}, 0},
+         "day 12, next start expected today (Wed 20 Jan, 90 % +-0)",
+         0},
+        {"an overdue start has no range",
+         {"2027-01-20", "2027-01-09", "2027-01-17", {"2027-01-01", "2027-01-12"}, {nullptr, nullptr}, 4},
+         "day 12, overdue by 3 days (expected Sun 17 Jan)",
+         0},
+        {"a range the line has no room for",
+         {"2027-01-20", "2026-09-01", "2028-01-12", {"2027-01-14", "2027-01-28"}, {nullptr, nullptr}, 123},
+         "day 142, potentially fertile, next start in 357 days (Wed 12 Jan 2028)",
+         357},
         {"the longest figures the records allow",
          {"2027-01-20", "2025-02-01", "2025-03-01", {"2025-02-07", "2025-02-20"}, {"2025-02-01", "2027-12-31"}},
          "day 719, potentially fertile, overdue by 690 days (expected Sat 1 Mar 2025)",
