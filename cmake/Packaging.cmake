@@ -76,5 +76,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)
 
-# The bash completion, where bash-completion looks for it by the command's name.
+# The completions where each shell looks for a packaged command's: bash-completion by the
+# command's name, zsh and fish in the folders they keep for the distribution's packages.
 install(FILES ${CMAKE_SOURCE_DIR}/completion/lunavue DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${CMAKE_SOURCE_DIR}/completion/_lunavue DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${CMAKE_SOURCE_DIR}/completion/lunavue.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)

@@ -11,6 +11,8 @@ packages=(
   libvterm-dev faketime locales tmux
   # The fuzzers link against clang's runtime libraries.
   libclang-rt-14-dev
+  # The shells whose completions are tried.
+  zsh fish
   # The manual page, checked and looked up as man would.
   mandoc man-db
   # The readers the exported files are held against, and the comparison benchmark.
