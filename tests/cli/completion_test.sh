@@ -41,10 +41,12 @@ check() {
     fi
 }
 
-check "add|report|export|import|chart|graph|$dataFiles" lunavue ''
+check "add|report|export|import|chart|graph|status|help|$dataFiles" lunavue ''
 check 'add' lunavue a
 check 'chart|cycles' lunavue c
 check 'graph' lunavue g
+check 'status' lunavue s
+check 'help' lunavue h
 check 'try' lunavue t
 check '--help|--version|--sample|--' lunavue -
 check 'records/april' lunavue records/
@@ -89,6 +91,15 @@ check "$dataFiles" lunavue graph ''
 check '--svg|--help' lunavue graph cycles -
 check 'both.dat|both.DAT|cycles.DAT|data.csv|DATA.CSV|exports|my cycles.DAT|notes.txt|old.dat.bak|records|try.dat|Try.DAT' \
     lunavue graph cycles --svg ''
+
+check "$dataFiles" lunavue status ''
+check '--within|--date|--help' lunavue status cycles -
+check '' lunavue status cycles --within ''
+check "$dataFiles" lunavue status --within 3 ''
+check "$(date +%Y-%m-%d)" lunavue status --date ''
+check 'add|report|export|import|chart|graph|status' lunavue help ''
+check 'report' lunavue help re
+check '' lunavue help report ''
 
 if [[ $(complete -p lunavue) != 'complete -F _lunavue lunavue' ]]; then
     echo "FAIL: the function is not registered for lunavue: $(complete -p lunavue 2>&1)"
