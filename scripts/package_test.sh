@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package both ways, with CPack (the quick way) and with
 # dpkg-buildpackage from debian/, holds both against lintian and against each other, and
-# runs what each installs once in an 80 x 25 pseudo-terminal from an empty folder. Each
-# package is unpacked into a scratch folder and run from there (a moved tree must still
-# find its pages), so the machine's own packages are never touched: a lunavue installed on
-# it stays as it is. Prints a line for each failed check with what it saw, and ends with
+# runs what each installs once in an 80 x 25 pseudo-terminal from an empty folder, its
+# manual page through man and its completions through their shells. Each package is
+# unpacked into a scratch folder and run from there (a moved tree must still find its
+# pages), so the machine's own packages are never touched: a lunavue installed on it stays
+# as it is. Prints a line for each failed check with what it saw, and ends with
 # "package: N passed, M failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -139,6 +140,15 @@ try_manual() {
   ! MANWIDTH=80 man -l "$page" 2>&1 >/dev/null | grep .
 }
 
+# The completions where the package puts them, each asked by its shell, against the
+# packaged program's commands.
+try_completions() {
+  local share=$1/usr/share
+  bash tests/cli/completion_test.sh "$share/bash-completion/completions/lunavue" "$1/usr/bin/lunavue" &&
+    bash tests/cli/shell_completion_test.sh "$share/zsh/vendor-completions/_lunavue" \
+      "$share/fish/vendor_completions.d/lunavue.fish" "$1/usr/bin/lunavue"
+}
+
 check "the CPack package builds (log: $logs/cpack.log)" build_cpack
 cpack_deb=$(ls "$out"/cpack/lunavue_*.deb 2>/dev/null)
 check "dpkg-buildpackage -us -uc -b builds the package (log: $logs/debian.log)" build_debian
@@ -156,6 +166,7 @@ for deb in $cpack_deb $debian_deb; do
   check "$deb: start text, page, menu and Q from an empty folder" try_screens "$root/usr/bin/lunavue"
   check "$deb: --version and --help" try_options "$root/usr/bin/lunavue" "$version"
   check "$deb: the manual page" try_manual "$root"
+  check "$deb: the bash, zsh and fish completions" try_completions "$root"
 done
 if [ -n "$cpack_deb" ] && [ -n "$debian_deb" ]; then
   check "the CPack package and that of dpkg-buildpackage are the same" same_packages "$cpack_deb" "$debian_deb"
