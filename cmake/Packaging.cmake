@@ -15,29 +15,47 @@ file(RELATIVE_PATH LUNAVUE_PAGES_FROM_BIN
 target_compile_definitions(lunavue_lib PUBLIC
   LUNAVUE_PAGES_FROM_BIN="${LUNAVUE_PAGES_FROM_BIN}" LUNAVUE_VERSION="${PROJECT_VERSION}")
 
-set(LUNAVUE_PACKAGE_MAINTAINER "Lunavue developers <lunavue@example.org>"
-  CACHE STRING "Maintainer named in the Debian package and its changelog")
+# debian/ holds what the package says of itself, for dpkg-buildpackage and for CPack alike:
+# the maintainer and the description in control, the version's entries in changelog, the
+# licence in copyright (machine-readable), and lintian's overrides.
+set(DEBIAN_DIR ${CMAKE_SOURCE_DIR}/debian)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DEBIAN_DIR}/control ${DEBIAN_DIR}/changelog)
+file(STRINGS ${DEBIAN_DIR}/control LUNAVUE_CONTROL_LINES)
+set(LUNAVUE_PACKAGE_DESCRIPTION "")
+set(in_description FALSE)
+foreach(line IN LISTS LUNAVUE_CONTROL_LINES)
+  if(line MATCHES "^Maintainer: (.+)$")
+    set(LUNAVUE_PACKAGE_MAINTAINER "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^Section: (.+)$")
+    set(LUNAVUE_PACKAGE_SECTION "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^Description: (.+)$")
+    set(LUNAVUE_PACKAGE_SUMMARY "${CMAKE_MATCH_1}")
+    set(in_description TRUE)
+  elseif(in_description AND line MATCHES "^ (.*)$")
+    # " ." is an empty line of the extended description.
+    set(text "${CMAKE_MATCH_1}")
+    if(text STREQUAL ".")
+      set(text "")
+    endif()
+    string(APPEND LUNAVUE_PACKAGE_DESCRIPTION "${text}\n")
+  else()
+    set(in_description FALSE)
+  endif()
+endforeach()
+string(STRIP "${LUNAVUE_PACKAGE_DESCRIPTION}" LUNAVUE_PACKAGE_DESCRIPTION)
+file(STRINGS ${DEBIAN_DIR}/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^lunavue \\(${PROJECT_VERSION}\\) ")
+  message(WARNING "debian/changelog begins \"${changelog_head}\", not with version ${PROJECT_VERSION}: "
+    "add the new version's entry (dch -v ${PROJECT_VERSION})")
+endif()
 
-# Debian wants manual pages and changelogs compressed, without a time stamp inside, and a
-# copyright file beside the documents.
+# Debian wants manual pages and changelogs compressed, without a time stamp inside.
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
-string(TIMESTAMP LUNAVUE_PACKAGE_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
-file(CONFIGURE OUTPUT ${PACKAGING_DIR}/changelog @ONLY CONTENT
-"lunavue (@PROJECT_VERSION@) unstable; urgency=medium
-
-  * Release @PROJECT_VERSION@.
-
- -- @LUNAVUE_PACKAGE_MAINTAINER@  @LUNAVUE_PACKAGE_DATE@
-")
-file(CONFIGURE OUTPUT ${PACKAGING_DIR}/copyright @ONLY CONTENT
-"Lunavue
-Copyright (C) 2026 the Lunavue developers.
-No licence has been granted yet: all rights are reserved by the authors.
-")
-foreach(doc_source ${CMAKE_SOURCE_DIR}/man/lunavue.1 ${PACKAGING_DIR}/changelog)
+foreach(doc_source ${CMAKE_SOURCE_DIR}/man/lunavue.1 ${DEBIAN_DIR}/changelog)
   get_filename_component(doc_name ${doc_source} NAME)
   add_custom_command(OUTPUT ${PACKAGING_DIR}/gz/${doc_name}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PACKAGING_DIR}/gz
     COMMAND ${CMAKE_COMMAND} -E copy ${doc_source} ${PACKAGING_DIR}/gz/${doc_name}
     COMMAND ${GZIP_PROGRAM} -9nf ${PACKAGING_DIR}/gz/${doc_name}
     DEPENDS ${doc_source})
@@ -46,35 +64,40 @@ endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${COMPRESSED_DOCS})
 
 install(TARGETS lunavue RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (cpack, cmake --install --strip) also drops what strip keeps by
+# default and a package does not want: the compilers' .comment and the .note section, as
+# dh_strip does for dpkg-buildpackage.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/lunavue\" COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 file(GLOB PACKAGED_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/pages/*.txt)
 install(FILES ${PACKAGED_PAGES} DESTINATION ${CMAKE_INSTALL_DATADIR}/lunavue)
 install(FILES ${PACKAGING_DIR}/gz/lunavue.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/samples/SAMPLE.DAT ${CMAKE_SOURCE_DIR}/README.md
-  ${PACKAGING_DIR}/copyright ${PACKAGING_DIR}/gz/changelog.gz
+  ${DEBIAN_DIR}/copyright ${PACKAGING_DIR}/gz/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What lintian is told to pass over, each with its reason.
+install(FILES ${DEBIAN_DIR}/lunavue.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+  RENAME lunavue)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lunavue)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"Lunavue is a keyboard-driven diary for the terminal. On a calendar of the last
-24 months you mark the first day of each menstrual cycle and may add each
-morning's basal body temperature and five day types that you name yourself.
-From these records it estimates, by the calendar method and by the temperature
-method, the average cycle length, the probable day of ovulation, the probable
-start of the next cycle and the potentially fertile phase.
-
-The estimates are arithmetic on your own past cycles. They are not a method of
-contraception and not medical advice.")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${LUNAVUE_PACKAGE_SUMMARY}")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${LUNAVUE_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LUNAVUE_PACKAGE_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SECTION "${LUNAVUE_PACKAGE_SECTION}")
 # The architecture is left to CPack, which asks dpkg --print-architecture.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)
 
-# The bash completion, where bash-completion looks for it by the command's name.
+# The completions where each shell looks for a packaged command's: bash-completion by the
+# command's name, zsh and fish in the folders they keep for the distribution's packages.
 install(FILES ${CMAKE_SOURCE_DIR}/completion/lunavue DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${CMAKE_SOURCE_DIR}/completion/_lunavue DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${CMAKE_SOURCE_DIR}/completion/lunavue.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)

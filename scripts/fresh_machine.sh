@@ -2,7 +2,7 @@
 # Proves README's two commands on a machine that has nothing on it: makes a minimal
 # Debian 12 root (debootstrap --variant=minbase) in a temporary folder, clones this
 # repository into it at HEAD or at COMMIT, runs `bash scripts/test.sh` there, then
-# `bash scripts/run.sh` twice in a pseudo-terminal (start text, Enter, Enter, the menu,
+# `bash scripts/run.sh` three times in a pseudo-terminal (start text, Enter, Enter, the menu,
 # Q). Prints one line per step with its outcome and time; the root is unmounted and
 # removed however the run ends, and the logs are kept. Run by hand, as root, on a Debian
 # machine; it takes many minutes, so CI does not run it.
@@ -185,6 +185,10 @@ drive_run() {
   keys=$(mktemp -u "$work/keys.XXXXXX")
   mkfifo "$keys"
   rm -f "$exit_file"
+  # The sample must be written by this run, not left from the one before.
+  local started=$work/$name.started
+  touch "$started"
+  sleep 1
   # script's own exit status is that of the command it ran.
   (
     in_root TERM=xterm-256color script -qfec \
@@ -217,6 +221,9 @@ drive_run() {
     elif [ ! -f "$root/root/lunavue/build/sample/TRY.DAT" ]; then
       echo "No build/sample/TRY.DAT after the run."
       status=1
+    elif [ ! "$root/root/lunavue/build/sample/TRY.DAT" -nt "$started" ]; then
+      echo "build/sample/TRY.DAT was not written afresh by this run."
+      status=1
     else
       echo "Q ended it with exit code 0."
       note="start text (after $start_wait s), page, menu, sample loaded; Q: exit 0"
@@ -240,7 +247,9 @@ step "debootstrap --variant=minbase bookworm" debootstrap make_root || exit 1
 step "mount /proc /sys /dev/pts /dev/shm" mounts mount_filesystems || exit 1
 step "git clone, checkout ${commit:0:12}" clone "clone_project" || exit 1
 step "bash scripts/test.sh" test run_tests || true
-# The first run builds; the second finds the build and the sample of the first.
+# The first run builds; the second and the third find the build and the sample of the run
+# before, and write the sample afresh.
 step "bash scripts/run.sh, first run" run-1 drive_run run-1 1800 || true
 step "bash scripts/run.sh, second run" run-2 drive_run run-2 600 || true
+step "bash scripts/run.sh, third run" run-3 drive_run run-3 600 || true
 [ "$failures" -eq 0 ]

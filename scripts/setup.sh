@@ -11,13 +11,16 @@ packages=(
   libvterm-dev faketime locales tmux
   # The fuzzers link against clang's runtime libraries.
   libclang-rt-14-dev
+  # The shells whose completions are tried.
+  zsh fish
   # The manual page, checked and looked up as man would.
   mandoc man-db
   # The readers the exported files are held against, and the comparison benchmark.
   libical-dev calcurse librsvg2-bin libxml2-utils zlib1g-dev libncurses-dev
   # The Debian package: CPack asks file which of the installed files are programs, and
-  # dpkg-shlibdeps what they depend on.
-  dpkg-dev file
+  # dpkg-shlibdeps what they depend on; dpkg-buildpackage builds it from debian/ with
+  # debhelper (and build-essential, which it asks for); lintian judges both.
+  dpkg-dev file debhelper build-essential lintian
   libsodium-dev age pkg-config  # records encrypted at rest (age on libsodium); age for the tests
 )
 missing=()
@@ -27,8 +30,16 @@ done
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  # dpkg tells of every file it unpacks: its words are shown only when something failed.
+  log=$(mktemp)
+  if ! { $sudo apt-get update -qq && $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"; } \
+    >"$log" 2>&1; then
+    cat "$log"
+    rm -f "$log"
+    echo "Installing the packages failed." >&2
+    exit 1
+  fi
+  rm -f "$log"
 fi
 # The end-to-end tests run the program in a Latin-1 locale too.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.iso88591'; then

@@ -45,6 +45,8 @@ check "add|report|export|import|chart|graph|status|help|encrypt|decrypt|$dataFil
 check 'add' lunavue a
 check 'chart|cycles' lunavue c
 check 'graph' lunavue g
+check 'status' lunavue s
+check 'help' lunavue h
 check 'try' lunavue t
 check 'status' lunavue s
 check 'add|report|export|import|chart|graph|status' lunavue help ''
@@ -107,6 +109,15 @@ check '' lunavue encrypt cycles --recipient ''
 check 'data.csv' lunavue encrypt cycles --recipients-file d
 check 'data.csv' lunavue report cycles --identity d
 check "$dataFiles" lunavue report --identity key.txt ''
+
+check "$dataFiles" lunavue status ''
+check '--within|--date|--help' lunavue status cycles -
+check '' lunavue status cycles --within ''
+check "$dataFiles" lunavue status --within 3 ''
+check "$(date +%Y-%m-%d)" lunavue status --date ''
+check 'add|report|export|import|chart|graph|status' lunavue help ''
+check 'report' lunavue help re
+check '' lunavue help report ''
 
 if [[ $(complete -p lunavue) != 'complete -F _lunavue lunavue' ]]; then
     echo "FAIL: the function is not registered for lunavue: $(complete -p lunavue 2>&1)"

@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# The zsh and fish completions, loaded as each shell loads them and asked as each shell
+# asks: zsh finds _lunavue on its fpath through compinit and completes a line typed into
+# an interactive zsh on a pseudo-terminal (zpty), whose compadd is wrapped to write down
+# what is added; fish answers `complete -C LINE`. With the program given, its own table
+# of commands and each command's --help are held against what is offered.
+# Usage: shell_completion_test.sh ZSH_COMPLETION FISH_COMPLETION [LUNAVUE_PROGRAM]
+set -u
+zshCompletion=$(realpath "$1") || exit 1
+fishCompletion=$(realpath "$2") || exit 1
+program=${3:+$(realpath "$3")}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# zsh takes a completion function from a file of its name on fpath.
+mkdir "$scratch/fpath" "$scratch/work"
+cp "$zshCompletion" "$scratch/fpath/_lunavue"
+cd "$scratch/work" || exit 1
+touch cycles.DAT try.dat Try.DAT both.dat both.DAT 'my cycles.DAT' notes.txt old.dat.bak data.csv DATA.CSV
+mkdir records exports
+touch records/april.DAT records/may.txt
+failures=0
+today=$(date +%Y-%m-%d)
+dataFiles='both|cycles|my cycles|try|Try'
+commands='add|chart|export|graph|help|import|report|status'
+
+# Each line of the answer is a line that was completed, a tab and what was offered for
+# it, joined by "|".
+askZsh() {
+    timeout 60 zsh -f -c '
+        zmodload zsh/zpty || exit 1
+        folder=$1 capture=$2
+        shift 2
+        zpty z zsh -f -i
+        # A line is typed only once the shell waits at its prompt: what is typed earlier
+        # may be dropped as the line editor sets the terminal up.
+        ready() { zpty -r -m z out "*$1*READY> " || { print -u2 "zsh did not answer: $1"; exit 1; } }
+        zpty -w z "PS1=\"READY> \"; unsetopt autolist; setopt nobeep; LISTMAX=100000; print __S\"\"TART__"
+        ready __START__
+        zpty -w z "fpath=(${(q)folder} \$fpath); autoload -Uz compinit; compinit -u -D; print __L\"\"OADED__"
+        ready __LOADED__
+        # What compadd is given to add, as completion would match it; the calls that
+        # only ask (-O, -A, -D) are passed on untouched.
+        zpty -w z "compadd() { local -a m; if (( \${@[(I)-[OAD]*]} )); then builtin compadd \"\$@\"; return; fi; builtin compadd -O m \"\$@\"; (( \$#m )) && print -rl -- \$m >> ${(q)capture}; builtin compadd \"\$@\"; }; print __H\"\"OOKED__"
+        ready __HOOKED__
+        for line in "$@"; do
+            : > $capture
+            zpty -w -n z "$line"$'\''\t\C-u'\''
+            zpty -w z "print -r -- __E\"\"ND__"
+            ready __END__
+            print -r -- "$line"$'\''\t'\''"${(j:|:)${(f)"$(<$capture)"}}"
+        done
+        zpty -d z
+    ' zsh "$scratch/fpath" "$scratch/capture" "$@"
+}
+
+askFish() {
+    timeout 60 fish --no-config -c '
+        source $argv[1]; or exit 1
+        for line in $argv[2..-1]
+            printf "%s\t%s\n" $line (complete -C $line | string replace -r "\t.*" "" | string join "|")
+        end
+    ' "$fishCompletion" "$@"
+}
+
+# The cases: a line as typed, what both shells offer, and what fish offers where it
+# differs (fish keeps a folder's slash; zsh shows it but adds it after the name).
+cases=(
+    "lunavue rep"                                   "report"
+    "lunavue export x --"                           "--csv|--help|--history|--ics|--remind"
+    "lunavue "                                      "$commands|$dataFiles"
+    "lunavue -"                                     "--help|--version|--sample|--"
+    "lunavue a"                                     "add"
+    "lunavue c"                                     "chart|cycles"
+    "lunavue records/"                              "records/april"
+    "lunavue --sample "                             ""
+    "lunavue cycles "                               ""
+    "lunavue -- "                                   "$dataFiles"
+    "lunavue add "                                  "$dataFiles"
+    "lunavue add --date 2027-01-14 "                "$dataFiles"
+    "lunavue add --create --start "                 "$dataFiles"
+    "lunavue add cycles "                           ""
+    "lunavue add cycles -"                          "--date|--temp|--start|--no-start|--type|--no-type|--create|--help"
+    "lunavue add cycles --no"                       "--no-start|--no-type"
+    "lunavue add cycles --type "                    "1|2|3|4|5"
+    "lunavue add cycles --date "                    "$today"
+    "lunavue add cycles --temp "                    ""
+    "lunavue add -- --odd "                         ""
+    "lunavue report -"                              "--json|--help"
+    "lunavue report "                               "$dataFiles"
+    "lunavue export --remind 3 "                    "$dataFiles"
+    "lunavue export cycles --remind "               ""
+    "lunavue import data.csv "                      "$dataFiles"
+    "lunavue import --type 3 data.csv "             "$dataFiles"
+    "lunavue import data.csv cycles -"              "--type|--force|--help"
+    "lunavue chart cycles -"                        "--cycle|--svg|--all|--help"
+    "lunavue chart cycles --cycle "                 ""
+    "lunavue chart cycles --svg d"                  "data.csv"
+    "lunavue chart --svg out.svg "                  "$dataFiles"
+    "lunavue graph cycles -"                        "--svg|--help"
+    "lunavue graph "                                "$dataFiles"
+    "lunavue status "                               "$dataFiles"
+    "lunavue status cycles -"                       "--within|--date|--help"
+    "lunavue status cycles --within "               ""
+    "lunavue status --within 3 "                    "$dataFiles"
+    "lunavue status --date "                        "$today"
+    "lunavue help "                                 "add|chart|export|graph|import|report|status"
+    "lunavue help re"                               "report"
+    "lunavue help report "                          ""
+)
+declare -A fishOnly=(
+    ["lunavue import "]="data.csv|DATA.CSV|exports/|records/"
+    ["lunavue add cycles --type="]="--type=1|--type=2|--type=3|--type=4|--type=5"
+    ["lunavue status --date="]="--date=$today"
+)
+declare -A zshOnly=(
+    ["lunavue import "]="data.csv|DATA.CSV|exports|records"
+    ["lunavue add cycles --type="]="1|2|3|4|5"
+    ["lunavue status --date="]="$today"
+)
+
+sorted() { tr '|' '\n' <<<"$1" | grep -v '^$' | LC_ALL=C sort | paste -sd '|'; }
+
+# Checks each answer of the shell in $1 against its expected line in the array named $2.
+checkAnswers() {
+    local shell=$1 line got
+    local -n expected=$2
+    local -A seen=()
+    while IFS=$'\t' read -r line got; do
+        seen[$line]=1
+        if [[ $(sorted "$got") != "$(sorted "${expected[$line]}")" ]]; then
+            printf 'FAIL (%s): %s\n  offered:  [%s]\n  expected: [%s]\n' "$shell" "$line" "$(sorted "$got")" \
+                "$(sorted "${expected[$line]}")"
+            failures=$((failures + 1))
+        fi
+    done
+    for line in "${!expected[@]}"; do
+        if [[ -z ${seen[$line]:-} ]]; then
+            echo "FAIL ($shell): no answer for \"$line\""
+            failures=$((failures + 1))
+        fi
+    done
+}
+
+declare -A zshExpected=() fishExpected=()
+for ((i = 0; i < ${#cases[@]}; i += 2)); do
+    zshExpected[${cases[i]}]=${cases[i + 1]}
+    fishExpected[${cases[i]}]=${cases[i + 1]}
+done
+for line in "${!zshOnly[@]}"; do zshExpected[$line]=${zshOnly[$line]}; done
+for line in "${!fishOnly[@]}"; do fishExpected[$line]=${fishOnly[$line]}; done
+
+checkAnswers zsh zshExpected < <(askZsh "${!zshExpected[@]}")
+checkAnswers fish fishExpected < <(askFish "${!fishExpected[@]}")
+
+# Every command of the program's table is offered by both shells, and every option they
+# offer for one is an option its --help names.
+if [[ -n $program ]]; then
+    listed=$("$program" --help | sed -n 's/^  lunavue \([a-z][a-z-]*\).*/\1/p')
+    [[ -n $listed ]] || { echo "FAIL: $program --help lists no command"; failures=$((failures + 1)); }
+    lines=("lunavue ")
+    for command in $listed; do lines+=("lunavue $command cycles -"); done
+    for shell in zsh fish; do
+        declare -A offered=()
+        if [[ $shell == zsh ]]; then answers=$(askZsh "${lines[@]}"); else answers=$(askFish "${lines[@]}"); fi
+        while IFS=$'\t' read -r line got; do offered[$line]=$got; done <<<"$answers"
+        for command in $listed; do
+            if [[ "|${offered[lunavue ]:-}|" != *"|$command|"* ]]; then
+                echo "FAIL ($shell): the command $command is not offered"
+                failures=$((failures + 1))
+                continue
+            fi
+            named="|$("$program" "$command" --help | grep -o -- '--[a-z][a-z-]*' | sort -u | paste -sd '|')|"
+            IFS='|' read -r -a options <<<"${offered[lunavue $command cycles -]:-}"
+            for option in "${options[@]}"; do
+                if [[ $named != *"|$option|"* ]]; then
+                    echo "FAIL ($shell): $option is offered for $command, but its --help does not name it"
+                    failures=$((failures + 1))
+                fi
+            done
+        done
+        unset offered
+    done
+fi
+
+if ((failures > 0)); then
+    echo "$failures completion checks failed"
+    exit 1
+fi
+echo "Every zsh and fish completion check passed."
