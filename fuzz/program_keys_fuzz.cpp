@@ -22,9 +22,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "console/console.h"
@@ -150,10 +152,21 @@ private:
             if (model.At(static_cast<int>(i) + 1, row).ch != static_cast<std::uint8_t>(text[i])) return false;
         return true;
     }
+    // The verdict depends on the store alone (the clock is fixed), so a store with the
+    // very bytes of the last one found sound is sound: most visits to the menu change
+    // nothing, and the walk over every cell costs more than the comparison.
     static void CheckStore() {
+        static_assert(std::is_trivially_copyable_v<Store>);
+        static Store lastSound;
+        static bool anySound = false;
+        if (anySound && std::memcmp(&lastSound, &Data, sizeof(Store)) == 0) return;
         const char* broken = StoreInvariantViolation();
         if (broken == nullptr) broken = CycleListViolation();
-        if (broken == nullptr) return;
+        if (broken == nullptr) {
+            std::memcpy(&lastSound, &Data, sizeof(Store));
+            anySound = true;
+            return;
+        }
         std::fprintf(stderr, "store broken at the menu: %s\n", broken);
         std::fprintf(stderr, "%s", Screen().Dump().c_str());
         std::abort();
