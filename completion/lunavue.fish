@@ -25,11 +25,12 @@ end
 # The value the option $argv[2] of the command $argv[1] takes, for the word $argv[3].
 function __lunavue_value
     switch $argv[1]:$argv[2]
-        case add:--date status:--date
+        case add:--date
             date +%Y-%m-%d
+            printf '%s\n' today yesterday
         case add:--type
             printf '%s\n' 1 2 3 4 5
-        case chart:--svg graph:--svg
+        case chart:--svg graph:--svg '*:--identity' encrypt:--recipients-file
             __fish_complete_path $argv[3]
     end
 end
@@ -37,12 +38,13 @@ end
 function __lunavue_complete
     set -l words (commandline -opc)
     set -l word (commandline -ct)
-    set -l commands add report export import chart graph status help
+    # The program's commands; "help" names any of them.
+    set -l commands add report export import chart graph status encrypt decrypt
     if test (count $words) -eq 1
         if string match -q -- '-*' $word
             printf '%s\n' --help --version --sample --
         else
-            printf '%s\n' $commands
+            printf '%s\n' $commands help
             __lunavue_data_files $word
         end
         return
@@ -53,27 +55,34 @@ function __lunavue_complete
     set -l valued
     switch $command
         case add
-            set options --date --temp --start --no-start --type --no-type --create --help
-            set valued --date --temp --type
+            set options --date --temp --start --no-start --type --no-type --create --identity --help
+            set valued --date --temp --type --identity
         case report
-            set options --json --help
+            set options --json --identity --help
+            set valued --identity
         case export
-            set options --ics --csv --history --remind --help
-            set valued --remind
+            set options --ics --csv --history --remind --identity --help
+            set valued --remind --identity
         case import
-            set options --type --force --help
-            set valued --type
+            set options --type --force --identity --help
+            set valued --type --identity
         case chart
-            set options --cycle --svg --all --help
-            set valued --cycle --svg
+            set options --cycle --svg --all --identity --help
+            set valued --cycle --svg --identity
         case graph
-            set options --svg --help
-            set valued --svg
+            set options --svg --identity --help
+            set valued --svg --identity
         case status
-            set options --within --date --help
-            set valued --within --date
+            set options --within --identity --help
+            set valued --within --identity
+        case encrypt
+            set options --passphrase --recipient --recipients-file --identity --help
+            set valued --recipient --recipients-file --identity
+        case decrypt
+            set options --identity --help
+            set valued --identity
         case help
-            test (count $words) -eq 2; and printf '%s\n' $commands[1..-2]
+            test (count $words) -eq 2; and printf '%s\n' $commands
             return
         case --
             test (count $words) -eq 2; and __lunavue_data_files $word
@@ -119,7 +128,7 @@ function __lunavue_complete
         end
     end
     switch $command:$names
-        case add:0 report:0 export:0 chart:0 graph:0 status:0 import:1
+        case add:0 report:0 export:0 chart:0 graph:0 status:0 encrypt:0 decrypt:0 import:1
             __lunavue_data_files $word
         case import:0
             __lunavue_csv_files $word

@@ -48,9 +48,12 @@ check 'graph' lunavue g
 check 'status' lunavue s
 check 'help' lunavue h
 check 'try' lunavue t
-check 'status' lunavue s
-check 'add|report|export|import|chart|graph|status' lunavue help ''
+check 'encrypt|export' lunavue e
+check 'decrypt' lunavue d
+check 'add|report|export|import|chart|graph|status|encrypt|decrypt' lunavue help ''
 check 'report' lunavue help r
+check 'encrypt|export' lunavue help e
+check 'decrypt' lunavue help d
 check '' lunavue help report '' 
 check '--help|--version|--sample|--' lunavue -
 check 'records/april' lunavue records/
@@ -98,7 +101,7 @@ check 'both.dat|both.DAT|cycles.DAT|data.csv|DATA.CSV|exports|my cycles.DAT|note
     lunavue graph cycles --svg ''
 check "$dataFiles" lunavue status ''
 check "$dataFiles" lunavue status --within 2 ''
-check '--within|--help' lunavue status cycles -
+check '--within|--identity|--help' lunavue status cycles -
 check '' lunavue status cycles --within ''
 check '' lunavue status cycles ''
 
@@ -109,46 +112,36 @@ check '' lunavue encrypt cycles --recipient ''
 check 'data.csv' lunavue encrypt cycles --recipients-file d
 check 'data.csv' lunavue report cycles --identity d
 check "$dataFiles" lunavue report --identity key.txt ''
-
-check "$dataFiles" lunavue status ''
-check '--within|--date|--help' lunavue status cycles -
-check '' lunavue status cycles --within ''
-check "$dataFiles" lunavue status --within 3 ''
-check "$(date +%Y-%m-%d)" lunavue status --date ''
-check 'add|report|export|import|chart|graph|status' lunavue help ''
-check 'report' lunavue help re
-check '' lunavue help report ''
+check '--identity|--help' lunavue decrypt cycles -
+check '' lunavue decrypt cycles ''
+check "$dataFiles" lunavue encrypt --recipient age1xyz ''
+check "$dataFiles" lunavue encrypt --recipients-file keys.txt ''
+check "$dataFiles" lunavue decrypt --identity key.txt ''
+check 'data.csv' lunavue status cycles --identity d
+check 'records/april.DAT|records/may.txt' lunavue add cycles --identity records/
+# status takes no --date: the word after it is no date but the data file.
+check "$dataFiles" lunavue status --date ''
 
 if [[ $(complete -p lunavue) != 'complete -F _lunavue lunavue' ]]; then
     echo "FAIL: the function is not registered for lunavue: $(complete -p lunavue 2>&1)"
     failures=$((failures + 1))
 fi
 
-# Every command of the program's table is offered, and every option offered for one is
-# an option its --help names; for add, which is here already, the other way round too.
+# Every command of the program's table is offered, at the top and after help, and each
+# one's options are exactly those its --help lists, each at the start of a line (export's
+# own under --ics indented further); the top level's too,
+# with "--".
 if [[ -n $program ]]; then
+    listedOptions() { "$program" "$@" --help | sed -n 's/^ *\(--[a-z][a-z-]*\).*/\1/p' | LC_ALL=C sort -u | paste -sd '|'; }
     commands=$("$program" --help | sed -n 's/^  lunavue \([a-z][a-z-]*\).*/\1/p')
     [[ -n $commands ]] || { echo "FAIL: $program --help lists no command"; failures=$((failures + 1)); }
-    topLevel="|$(offered lunavue '')|"
+    check "$(paste -sd '|' <<<"$commands")|help|$dataFiles" lunavue ''
+    check "$(paste -sd '|' <<<"$commands")" lunavue help ''
+    check "$(listedOptions)|--" lunavue -
     for command in $commands; do
-        if [[ $topLevel != *"|$command|"* ]]; then
-            echo "FAIL: the command $command is not offered"
-            failures=$((failures + 1))
-            continue
-        fi
-        help=$("$program" "$command" --help)
-        named=$(grep -o -- '--[a-z][a-z-]*' <<<"$help" | LC_ALL=C sort -u | paste -sd '|')
-        IFS='|' read -r -a options <<<"$(offered lunavue "$command" -)"
-        for option in "${options[@]}"; do
-            if [[ "|$named|" != *"|$option|"* ]]; then
-                echo "FAIL: $option is offered for $command, but its --help does not name it"
-                failures=$((failures + 1))
-            fi
-        done
-        if [[ $command == add && "$(offered lunavue add cycles -)" != "$named" ]]; then
-            echo "FAIL: lunavue add --help names [$named], the completion offers [$(offered lunavue add cycles -)]"
-            failures=$((failures + 1))
-        fi
+        named=$(listedOptions "$command")
+        [[ -n $named ]] || { echo "FAIL: lunavue $command --help lists no option"; failures=$((failures + 1)); }
+        check "$named" lunavue "$command" cycles -
     done
 fi
 

@@ -21,7 +21,7 @@ touch records/april.DAT records/may.txt
 failures=0
 today=$(date +%Y-%m-%d)
 dataFiles='both|cycles|my cycles|try|Try'
-commands='add|chart|export|graph|help|import|report|status'
+commands='add|chart|decrypt|encrypt|export|graph|import|report|status'
 
 # Each line of the answer is a line that was completed, a tab and what was offered for
 # it, joined by "|".
@@ -66,11 +66,13 @@ askFish() {
 # differs (fish keeps a folder's slash; zsh shows it but adds it after the name).
 cases=(
     "lunavue rep"                                   "report"
-    "lunavue export x --"                           "--csv|--help|--history|--ics|--remind"
-    "lunavue "                                      "$commands|$dataFiles"
+    "lunavue export x --"                           "--csv|--help|--history|--ics|--remind|--identity"
+    "lunavue "                                      "$commands|help|$dataFiles"
     "lunavue -"                                     "--help|--version|--sample|--"
     "lunavue a"                                     "add"
     "lunavue c"                                     "chart|cycles"
+    "lunavue e"                                     "encrypt|export"
+    "lunavue d"                                     "decrypt"
     "lunavue records/"                              "records/april"
     "lunavue --sample "                             ""
     "lunavue cycles "                               ""
@@ -79,43 +81,63 @@ cases=(
     "lunavue add --date 2027-01-14 "                "$dataFiles"
     "lunavue add --create --start "                 "$dataFiles"
     "lunavue add cycles "                           ""
-    "lunavue add cycles -"                          "--date|--temp|--start|--no-start|--type|--no-type|--create|--help"
+    "lunavue add cycles -"                          "--date|--temp|--start|--no-start|--type|--no-type|--create|--identity|--help"
     "lunavue add cycles --no"                       "--no-start|--no-type"
     "lunavue add cycles --type "                    "1|2|3|4|5"
-    "lunavue add cycles --date "                    "$today"
+    "lunavue add cycles --date "                    "$today|today|yesterday"
+    "lunavue add cycles --date y"                   "yesterday"
+    "lunavue add --identity key.txt "               "$dataFiles"
+    "lunavue add cycles --identity d"               "data.csv"
     "lunavue add cycles --temp "                    ""
     "lunavue add -- --odd "                         ""
-    "lunavue report -"                              "--json|--help"
+    "lunavue report -"                              "--json|--identity|--help"
     "lunavue report "                               "$dataFiles"
     "lunavue export --remind 3 "                    "$dataFiles"
     "lunavue export cycles --remind "               ""
     "lunavue import data.csv "                      "$dataFiles"
     "lunavue import --type 3 data.csv "             "$dataFiles"
-    "lunavue import data.csv cycles -"              "--type|--force|--help"
-    "lunavue chart cycles -"                        "--cycle|--svg|--all|--help"
+    "lunavue import data.csv cycles -"              "--type|--force|--identity|--help"
+    "lunavue import --identity key.txt data.csv "   "$dataFiles"
+    "lunavue chart cycles -"                        "--cycle|--svg|--all|--identity|--help"
     "lunavue chart cycles --cycle "                 ""
     "lunavue chart cycles --svg d"                  "data.csv"
     "lunavue chart --svg out.svg "                  "$dataFiles"
-    "lunavue graph cycles -"                        "--svg|--help"
+    "lunavue graph cycles -"                        "--svg|--identity|--help"
     "lunavue graph "                                "$dataFiles"
     "lunavue status "                               "$dataFiles"
-    "lunavue status cycles -"                       "--within|--date|--help"
+    "lunavue status cycles -"                       "--within|--identity|--help"
     "lunavue status cycles --within "               ""
     "lunavue status --within 3 "                    "$dataFiles"
-    "lunavue status --date "                        "$today"
-    "lunavue help "                                 "add|chart|export|graph|import|report|status"
+    "lunavue status cycles --identity d"            "data.csv"
+    # status takes no --date: the word after it is no date but the data file.
+    "lunavue status --date "                        "$dataFiles"
+    "lunavue encrypt "                              "$dataFiles"
+    "lunavue encrypt cycles -"                      "--passphrase|--recipient|--recipients-file|--identity|--help"
+    "lunavue encrypt cycles --recipient "           ""
+    "lunavue encrypt --recipient age1xyz "          "$dataFiles"
+    "lunavue encrypt cycles --recipients-file d"    "data.csv"
+    "lunavue encrypt --recipients-file keys.txt "   "$dataFiles"
+    "lunavue encrypt cycles "                       ""
+    "lunavue decrypt "                              "$dataFiles"
+    "lunavue decrypt cycles -"                      "--identity|--help"
+    "lunavue decrypt --identity key.txt "           "$dataFiles"
+    "lunavue decrypt cycles "                       ""
+    "lunavue help "                                 "$commands"
     "lunavue help re"                               "report"
+    "lunavue help e"                                "encrypt|export"
     "lunavue help report "                          ""
 )
 declare -A fishOnly=(
     ["lunavue import "]="data.csv|DATA.CSV|exports/|records/"
     ["lunavue add cycles --type="]="--type=1|--type=2|--type=3|--type=4|--type=5"
-    ["lunavue status --date="]="--date=$today"
+    ["lunavue add cycles --date="]="--date=$today|--date=today|--date=yesterday"
+    ["lunavue decrypt cycles --identity=d"]="--identity=data.csv"
 )
 declare -A zshOnly=(
     ["lunavue import "]="data.csv|DATA.CSV|exports|records"
     ["lunavue add cycles --type="]="1|2|3|4|5"
-    ["lunavue status --date="]="$today"
+    ["lunavue add cycles --date="]="$today|today|yesterday"
+    ["lunavue decrypt cycles --identity=d"]="data.csv"
 )
 
 sorted() { tr '|' '\n' <<<"$1" | grep -v '^$' | LC_ALL=C sort | paste -sd '|'; }
@@ -152,34 +174,24 @@ for line in "${!fishOnly[@]}"; do fishExpected[$line]=${fishOnly[$line]}; done
 checkAnswers zsh zshExpected < <(askZsh "${!zshExpected[@]}")
 checkAnswers fish fishExpected < <(askFish "${!fishExpected[@]}")
 
-# Every command of the program's table is offered by both shells, and every option they
-# offer for one is an option its --help names.
+# Every command of the program's table is offered by both shells, at the top and after
+# help, and the options they offer for each are exactly those its --help lists, each at
+# the start of a line (export's own under --ics indented further).
 if [[ -n $program ]]; then
+    listedOptions() { "$program" "$@" --help | sed -n 's/^ *\(--[a-z][a-z-]*\).*/\1/p' | LC_ALL=C sort -u | paste -sd '|'; }
     listed=$("$program" --help | sed -n 's/^  lunavue \([a-z][a-z-]*\).*/\1/p')
     [[ -n $listed ]] || { echo "FAIL: $program --help lists no command"; failures=$((failures + 1)); }
-    lines=("lunavue ")
-    for command in $listed; do lines+=("lunavue $command cycles -"); done
-    for shell in zsh fish; do
-        declare -A offered=()
-        if [[ $shell == zsh ]]; then answers=$(askZsh "${lines[@]}"); else answers=$(askFish "${lines[@]}"); fi
-        while IFS=$'\t' read -r line got; do offered[$line]=$got; done <<<"$answers"
-        for command in $listed; do
-            if [[ "|${offered[lunavue ]:-}|" != *"|$command|"* ]]; then
-                echo "FAIL ($shell): the command $command is not offered"
-                failures=$((failures + 1))
-                continue
-            fi
-            named="|$("$program" "$command" --help | grep -o -- '--[a-z][a-z-]*' | sort -u | paste -sd '|')|"
-            IFS='|' read -r -a options <<<"${offered[lunavue $command cycles -]:-}"
-            for option in "${options[@]}"; do
-                if [[ $named != *"|$option|"* ]]; then
-                    echo "FAIL ($shell): $option is offered for $command, but its --help does not name it"
-                    failures=$((failures + 1))
-                fi
-            done
-        done
-        unset offered
+    declare -A fromProgram=(
+        ["lunavue "]="$(paste -sd '|' <<<"$listed")|help|$dataFiles"
+        ["lunavue help "]="$(paste -sd '|' <<<"$listed")"
+    )
+    for command in $listed; do
+        fromProgram["lunavue $command cycles -"]=$(listedOptions "$command")
+        [[ -n ${fromProgram["lunavue $command cycles -"]} ]] ||
+            { echo "FAIL: lunavue $command --help lists no option"; failures=$((failures + 1)); }
     done
+    checkAnswers zsh fromProgram < <(askZsh "${!fromProgram[@]}")
+    checkAnswers fish fromProgram < <(askFish "${!fromProgram[@]}")
 fi
 
 if ((failures > 0)); then
