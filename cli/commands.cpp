@@ -39,11 +39,12 @@ constexpr OptionSpec ExportOptions[] = {
     {"--ics", nullptr, nullptr,
      "  --ics            an iCalendar file (RFC 5545) of all-day events: the\n"
      "                   probable start of the next cycle and the days of its\n"
-     "                   spread either side, the probable ovulation and the\n"
-     "                   potentially fertile phase by each method that has an\n"
-     "                   answer; a later export imported again updates the same\n"
-     "                   events; an existing OUT that is no iCalendar file is left\n"
-     "                   alone\n"},
+     "                   90 % range, the probable ovulation and the potentially\n"
+     "                   fertile phase by each method that has an answer; the\n"
+     "                   events keep their UIDs from one export to the next, so a\n"
+     "                   calendar that matches UIDs updates them (calcurse adds\n"
+     "                   them again: man lunavue); an existing OUT that is no\n"
+     "                   iCalendar file is left alone\n"},
     {"--history", nullptr, nullptr, "    --history      the tagged cycle starts of the 24 months as events too\n"},
     {"--remind", "DAYS", "--remind takes a number of days from 0 to 30",
      "    --remind DAYS  a reminder DAYS days (0 to 30) before the next start\n"},

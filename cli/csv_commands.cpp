@@ -135,10 +135,12 @@ void PrintReport(const CsvImport& result, const char* file, const char* written)
         std::printf("  %d %-15s %5d %s\n", i, description.c_str(), result.daysOfType[i - 1],
                     Plural(result.daysOfType[i - 1], "day", "days"));
     }
+    // The degree sign as the locale's character set has it, as report and add write it.
+    const std::string celsius = std::string(DegreeSign()) + "C";
     struct Left {
         long count;
-        const char* one;
-        const char* many;
+        std::string one;
+        std::string many;
     } left[] = {
         {result.outsideWindow, "row outside the 24-month window", "rows outside the 24-month window"},
         {result.excludedReadings, "excluded reading", "excluded readings"},
@@ -146,10 +148,10 @@ void PrintReport(const CsvImport& result, const char* file, const char* written)
          "readings on cycle starts (a start day takes none)"},
         {result.readingsOnDaysWithout, "reading on the two days after a cycle start (the calendar asks none there)",
          "readings on the two days after cycle starts (the calendar asks none there)"},
-        {result.feverReadings, "reading above 40.0 \u00b0C (a data file would read it as Fahrenheit)",
-         "readings above 40.0 \u00b0C (a data file would read them as Fahrenheit)"},
-        {result.refusedReadings, "reading below 34.5 \u00b0C (no body temperature the entry takes)",
-         "readings below 34.5 \u00b0C (no body temperature the entry takes)"},
+        {result.feverReadings, "reading above 40.0 " + celsius + " (a data file would read it as Fahrenheit)",
+         "readings above 40.0 " + celsius + " (a data file would read them as Fahrenheit)"},
+        {result.refusedReadings, "reading below 34.5 " + celsius + " (no body temperature the entry takes)",
+         "readings below 34.5 " + celsius + " (no body temperature the entry takes)"},
         {result.secondTypes, "second day type of a day (the first was kept)",
          "second day types of days (the first was kept)"},
     };
@@ -157,7 +159,7 @@ void PrintReport(const CsvImport& result, const char* file, const char* written)
     for (size_t i = 0; i < sizeof left / sizeof left[0]; ++i) {
         const Left& item = left[i];
         if (item.count == 0) continue;
-        std::printf("%s %ld %s", any ? "    " : "Left", item.count, Plural(item.count, item.one, item.many));
+        std::printf("%s %ld %s", any ? "    " : "Left", item.count, Plural(item.count, item.one.c_str(), item.many.c_str()));
         if (i == 0) std::printf(" (%s)", WindowText().c_str());
         std::printf("\n");
         any = true;

@@ -225,5 +225,10 @@ TEST(Locales, CommandsWriteTheSignsAsTheLocalesSetHasThem) {
         EXPECT_NE(report.out.find("  Spread of the average               " + c.plusMinus + " "), std::string::npos)
             << report.out;
         EXPECT_NE(report.out.find(" days " + c.plusMinus + " "), std::string::npos) << report.out;
+        options.extraFiles.emplace_back(
+            "drip.csv", ReadFileBytes(std::filesystem::path(FIXTURES_DIR) / "drip_fever.csv"));
+        CommandRun import = RunCommand(options, {"import", "drip.csv", "FROMDRIP"});
+        EXPECT_EQ(import.exitCode, 0) << import.err;
+        EXPECT_NE(import.out.find(" above 40.0 " + c.degree + "C "), std::string::npos) << import.out;
     }
 }
