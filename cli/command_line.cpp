@@ -53,18 +53,21 @@ CommandLine Problem(std::string problem, std::string_view argument = {}) {
 // letters compared regardless of case.
 size_t EditDistance(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    // One block for the whole table, row after row.
+    const size_t width = b.size() + 1;
+    std::vector<size_t> table((a.size() + 1) * width);
+    auto d = [&](size_t i, size_t j) -> size_t& { return table[i * width + j]; };
+    for (size_t i = 0; i <= a.size(); ++i) d(i, 0) = i;
+    for (size_t j = 0; j <= b.size(); ++j) d(0, j) = j;
     for (size_t i = 1; i <= a.size(); ++i) {
         for (size_t j = 1; j <= b.size(); ++j) {
             const bool same = lower(a[i - 1]) == lower(b[j - 1]);
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same ? 0 : 1)});
+            d(i, j) = std::min({d(i - 1, j) + 1, d(i, j - 1) + 1, d(i - 1, j - 1) + (same ? 0 : 1)});
             if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+                d(i, j) = std::min(d(i, j), d(i - 2, j - 2) + 1);
         }
     }
-    return d[a.size()][b.size()];
+    return d(a.size(), b.size());
 }
 
 // The command nearest to a word so far.
@@ -76,6 +79,10 @@ struct Nearest {
 
 void Consider(std::string_view name, Nearest& best) {
     const size_t allowed = name.size() <= 4 ? 1 : 2;
+    // Every edit changes the length by one at most: words that differ more in length
+    // are no slip for this name.
+    const size_t apart = best.word.size() > name.size() ? best.word.size() - name.size() : name.size() - best.word.size();
+    if (apart > allowed) return;
     const size_t distance = EditDistance(best.word, name);
     if (distance <= allowed && distance < best.distance) {
         best.distance = distance;
