@@ -10,10 +10,12 @@
 #   FUZZ_SECONDS=0 bash scripts/fuzz_corpus.sh   # only the merge of what was grown
 #
 # The worker count (the first argument, else FUZZ_WORKERS, else 1) is the number of
-# fuzzing processes per fuzzer, run one fuzzer after the other: libFuzzer's -fork=N,
-# whose children share the grown folder and are started again after a crash or a
-# leak, so the run goes on to its end; crashes are kept as build/fuzz/crash-*. Keep it
-# at or below the cores free for it.
+# fuzzing processes per fuzzer, run one fuzzer after the other: independent processes
+# that share the grown folder (-reload), each with its log in build/fuzz/logs/. They are
+# not libFuzzer's -fork=N, whose short jobs each run their share of the corpus again
+# before they fuzz: for the key fuzzer that took most of the time. A worker stops at its
+# first crash, kept as build/fuzz/crash-*; the others go on. Keep the count at or below
+# the cores free for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/fuzz_limits.sh
@@ -37,11 +39,18 @@ for source in fuzz/*.cpp; do
   mkdir -p "$corpus" "$grown"
   read -r -a limits <<<"$(fuzz_limits "$name")"
   if [ "$seconds" -gt 0 ]; then
-    parallel=()
-    [ "$workers" -gt 1 ] && parallel=(-fork="$workers" -ignore_crashes=1 -artifact_prefix="$PWD/build/fuzz/")
+    logs=$PWD/build/fuzz/logs/$target
+    rm -rf "$logs"
+    mkdir -p "$logs"
     echo "Fuzzing $name for $seconds seconds with $workers worker(s) into $grown"
-    "$PWD"/build/fuzz/"$name" -max_total_time="$seconds" "${limits[@]}" "${parallel[@]}" -print_final_stats=1 \
-      "$grown" "$corpus" 2>&1 | tail -n 12
+    for worker in $(seq 1 "$workers"); do
+      "$PWD"/build/fuzz/"$name" -max_total_time="$seconds" "${limits[@]}" -reload=60 \
+        -artifact_prefix="$PWD/build/fuzz/" -print_final_stats=1 "$grown" "$corpus" >"$logs/worker-$worker.log" 2>&1 &
+    done
+    wait || true
+    grep -h "stat::number_of_executed_units" "$logs"/worker-*.log |
+      awk -v name="$name" '{ runs += $2 } END { print name ": " runs + 0 " executions in all" }' || true
+    grep -L "stat::number_of_executed_units" "$logs"/worker-*.log | sed 's/^/stopped early (a crash?): /' || true
   fi
   before=$(find "$corpus" -type f | wc -l)
   "$PWD"/build/fuzz/"$name" -merge=1 "${limits[@]}" "$corpus" "$grown" 2>&1 | grep -E "MERGE-OUTER: [0-9]+ new files" || true

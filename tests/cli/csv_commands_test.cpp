@@ -22,6 +22,7 @@
 #include "records/record_file.h"
 #include "records/record_text.h"
 #include "tests/support/command_run.h"
+#include "tests/support/locale_text.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/scratch_folder.h"
 
@@ -39,9 +40,7 @@ protected:
         FixClock(24, 12, 2026);
         Data = Store();
     }
-    void TearDown() override {
-        ReleaseClock();
-    }
+    void TearDown() override { ReleaseClock(); }
 
     static Ran Lunavue(const std::vector<std::string>& arguments) { return RunLunavue(arguments); }
 
@@ -73,7 +72,8 @@ TEST_F(CsvCommandTest, ABadFileIsToldByLineAndReasonAndNothingIsWritten) {
         std::string bytes;
         std::string told;
     } cases[] = {
-        {"missing date column", "when,bleeding.value\n2026-03-01,2\n", "bad.csv line 1: the header has no \"date\" column"},
+        {"missing date column", "when,bleeding.value\n2026-03-01,2\n",
+         "bad.csv line 1: the header has no \"date\" column"},
         {"date that does not exist", "date,bleeding.value\n2026-03-01,2\n2026-02-29,1\n",
          "bad.csv line 3: \"2026-02-29\" is not a date (YYYY-MM-DD)"},
         {"reading not a number", "date,temperature.value\n2026-03-01,36.5\n2026-03-02,36.5.1\n",
@@ -107,7 +107,8 @@ TEST_F(CsvCommandTest, UsageErrorsExitWithTwoAndShowTheSynopsis) {
         std::string told;  // an option not understood: the one line, without the synopsis
     } cases[] = {
         {{"import"}, "lunavue import: it needs the CSV file and the NAME to write (or LUNAVUE_FILE for NAME)\n"},
-        {{"import", "a.csv"}, "lunavue import: it needs the CSV file and the NAME to write (or LUNAVUE_FILE for NAME)\n"},
+        {{"import", "a.csv"},
+         "lunavue import: it needs the CSV file and the NAME to write (or LUNAVUE_FILE for NAME)\n"},
         {{"import", "a.csv", "b", "c"}, "lunavue import: one more argument than it takes: c"},
         {{"import", "a.csv", "b", "--type"}, "lunavue import: --type needs a COLUMN; try 'lunavue import --help'\n"},
         {{"import", "a.csv", "--type", "--force", "b"},
@@ -121,8 +122,10 @@ TEST_F(CsvCommandTest, UsageErrorsExitWithTwoAndShowTheSynopsis) {
         {{"import", "a.csv", "b", "--type", "a", "--type", "b", "--type", "c", "--type", "d", "--type", "e", "--type",
           "f"},
          "at most five --type options"},
-        {{"import", "a.csv", "b", "--replace"}, "lunavue import: unknown option --replace; try 'lunavue import --help'\n"},
-        {{"import", "a.csv", "b", "--force=yes"}, "lunavue import: --force takes no value; try 'lunavue import --help'\n"},
+        {{"import", "a.csv", "b", "--replace"},
+         "lunavue import: unknown option --replace; try 'lunavue import --help'\n"},
+        {{"import", "a.csv", "b", "--force=yes"},
+         "lunavue import: --force takes no value; try 'lunavue import --help'\n"},
         {{"import", "", "b"}, "lunavue import: an empty name"},
         {{"export"}, "lunavue export: the name of a data file is missing: give NAME or set LUNAVUE_FILE\n"},
         {{"export", "cycles"}, "lunavue export: a format is needed: --ics, --csv"},
@@ -130,7 +133,8 @@ TEST_F(CsvCommandTest, UsageErrorsExitWithTwoAndShowTheSynopsis) {
         {{"export", "cycles", "--csv", "--ics"}, "lunavue export: --ics and --csv exclude each other"},
         {{"export", "cycles", "--csv", "out.csv", "more"}, "lunavue export: one more argument than --csv takes: more"},
         {{"export", "--csv", "cycles", "out.csv", "--history"}, "lunavue export: --csv takes no option --history"},
-        {{"export", "cycles", "--csv", "--bogus"}, "lunavue export: unknown option --bogus; try 'lunavue export --help'\n"},
+        {{"export", "cycles", "--csv", "--bogus"},
+         "lunavue export: unknown option --bogus; try 'lunavue export --help'\n"},
         {{"export", "cycles", "--xml"}, "lunavue export: unknown option --xml; try 'lunavue export --help'\n"},
     };
     const ScopedVariable noDefault(DefaultFileVariable, nullptr);
@@ -203,7 +207,8 @@ TEST_F(CsvCommandTest, ExportGoesToStandardOutputOrToANewFileOnly) {
 
     Ran missing = Lunavue({"export", "nothing", "--csv", "none.csv"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.err, "lunavue export: nothing: no such file (looked for nothing.dat and nothing.DAT, in any case)\n");
+    EXPECT_EQ(missing.err,
+              "lunavue export: nothing: no such file (looked for nothing.dat and nothing.DAT, in any case)\n");
     EXPECT_EQ(Files(), (std::set<std::string>{"SAMPLE.DAT", "out.csv"}));
 }
 
@@ -270,14 +275,13 @@ TEST_F(CsvCommandTest, ImportTellsEachReadingLeftOutWithItsReason) {
     Write("drip.csv", FileBytes(FIXTURES_DIR "/drip_fever.csv"));
     Ran ran = Lunavue({"import", "drip.csv", "fever"});
     EXPECT_EQ(ran.code, 0) << ran.err;
-    EXPECT_EQ(ran.out,
-              "Read drip.csv: 12 rows.\n"
-              "Took 2 cycle starts, 4 readings and 0 days with a day type:\n"
-              "Left 1 reading on a cycle start (a start day takes none)\n"
-              "     3 readings on the two days after cycle starts (the calendar asks none there)\n"
-              "     1 reading above 40.0 \u00b0C (a data file would read it as Fahrenheit)\n"
-              "     1 reading below 34.5 \u00b0C (no body temperature the entry takes)\n"
-              "Wrote fever.DAT.\n");
+    EXPECT_EQ(ran.out, InTheLocale("Read drip.csv: 12 rows.\n"
+                                   "Took 2 cycle starts, 4 readings and 0 days with a day type:\n"
+                                   "Left 1 reading on a cycle start (a start day takes none)\n"
+                                   "     3 readings on the two days after cycle starts (the calendar asks none there)\n"
+                                   "     1 reading above 40.0 \u00b0C (a data file would read it as Fahrenheit)\n"
+                                   "     1 reading below 34.5 \u00b0C (no body temperature the entry takes)\n"
+                                   "Wrote fever.DAT.\n"));
     ASSERT_EQ(LoadRecordsFile("fever").outcome, LoadStatus::Loaded);
     EXPECT_EQ(Data.HaveTemperatures, true);
 }
