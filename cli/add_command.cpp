@@ -420,9 +420,19 @@ std::string NextStartText() {
     if (!RunPrediction(results))
         return "Next start by the calendar method: more cycles are needed (two starts at least)";
     const NextStartRange range = CalendarNextStartRange(results);
-    std::string text = "Next start by the calendar method: " + FullDate(results.NextStart) +
-                       (range.Known ? ", 90 % range " + RangeText(range) : " (a range needs two complete cycles)");
-    if (long overdue = OverdueToday(results); overdue > 0) text += "\n" + OverdueText(overdue, results.NextStart);
+    // Piece by piece: g++ 12 at -O3 takes a joined temporary here for an overlap.
+    std::string text = "Next start by the calendar method: ";
+    text += FullDate(results.NextStart);
+    if (range.Known) {
+        text += ", 90 % range ";
+        text += RangeText(range);
+    } else {
+        text += " (a range needs two complete cycles)";
+    }
+    if (long overdue = OverdueToday(results); overdue > 0) {
+        text += '\n';
+        text += OverdueText(overdue, results.NextStart);
+    }
     return text;
 }
 }  // namespace
