@@ -93,7 +93,7 @@ bool AgeSealToPassphrase(std::string_view passphrase, int workFactor, AgeSeal& s
 // The seal's header and plain encrypted under it with a fresh random nonce.
 std::string AgeEncrypt(std::string_view plain, const AgeSeal& seal);
 
-// The parts of the format that the tests hold against the specification's examples.
+// The pieces of the format that the tests hold against the published test vectors (RFC 5869, BIP 173).
 // HKDF-SHA-256 (RFC 5869) of at most 32 bytes, from HMAC-SHA-256.
 void HkdfSha256(std::string_view ikm, std::string_view salt, std::string_view info, unsigned char* out, size_t length);
 // Bech32 (BIP 173) of 8-bit data under hrp; Decode takes either case, never both.
