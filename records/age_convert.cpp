@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "records/age_file.h"
+#include "records/age_secret.h"
 #include "records/data_file_name.h"
 #include "records/folder_lock.h"
 #include "records/known_files.h"
@@ -95,13 +96,10 @@ ConvertResult EncryptToRecipients(std::string_view name, const std::vector<X2551
     FolderLock lock;
     char target[PathCapacity];
     std::string bytes;
-    if (!ReadPlain(name, lock, result, target, bytes)) {
-        WipeString(bytes);
-        return result;
-    }
+    const WipedAtEnd wiped(bytes);
+    if (!ReadPlain(name, lock, result, target, bytes)) return result;
     AgeSeal seal;
     if (!AgeSealToRecipients(recipients, seal)) {
-        WipeString(bytes);
         result.problem = ConvertProblem::Recipients;
         result.detail = "a key cannot be encrypted to";
         return result;
@@ -112,13 +110,11 @@ ConvertResult EncryptToRecipients(std::string_view name, const std::vector<X2551
     result.recipientsPath = std::string(target) + std::string(RecipientsSuffix);
     SaveResult listSave = SaveTextFile(result.recipientsPath, list);
     if (!listSave.saved) {
-        WipeString(bytes);
         result.problem = ConvertProblem::Recipients;
         result.detail = result.recipientsPath + " could not be written: " + SaveProblemText(listSave);
         return result;
     }
     SaveConverted(target, AgeEncrypt(bytes, seal), result);
-    WipeString(bytes);
     return result;
 }
 
@@ -127,10 +123,8 @@ ConvertResult EncryptWithPassphrase(std::string_view name, std::string_view pass
     FolderLock lock;
     char target[PathCapacity];
     std::string bytes;
-    if (!ReadPlain(name, lock, result, target, bytes)) {
-        WipeString(bytes);
-        return result;
-    }
+    const WipedAtEnd wiped(bytes);
+    if (!ReadPlain(name, lock, result, target, bytes)) return result;
     AgeSeal seal;
     if (AgeSealToPassphrase(passphrase, AgeWriteWorkFactor, seal)) {
         SaveConverted(target, AgeEncrypt(bytes, seal), result);
@@ -138,7 +132,6 @@ ConvertResult EncryptWithPassphrase(std::string_view name, std::string_view pass
         result.problem = ConvertProblem::Save;
         result.save.error = ENOMEM;  // scrypt's memory could not be had
     }
-    WipeString(bytes);
     return result;
 }
 
@@ -153,6 +146,7 @@ ConvertResult DecryptDataFile(std::string_view name) {
         return result;
     }
     std::string text;
+    const WipedAtEnd wiped(text);
     OpenResult opened = OpenRecordBytes(target, bytes, text);
     ForgetRecordsSeal();
     if (opened.status != OpenStatus::Decrypted) {
@@ -163,11 +157,9 @@ ConvertResult DecryptDataFile(std::string_view name) {
         return result;
     }
     if (!IsDataFileText(text)) {
-        WipeString(text);
         result.problem = ConvertProblem::NotDataFile;
         return result;
     }
     SaveConverted(target, text, result);
-    WipeString(text);
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 // Bytes that must never reach the disk or a core file: kept in memory locked against
@@ -38,3 +39,15 @@ constexpr size_t X25519KeySize = 32;
 
 // Wipes a string that held plain records or key text, before it is freed.
 void WipeString(std::string& text);
+
+// Wipes the string it watches when the scope ends, on every way out of it.
+class WipedAtEnd {
+public:
+    explicit WipedAtEnd(std::string& text) : text_(text) {}
+    ~WipedAtEnd() { WipeString(text_); }
+    WipedAtEnd(const WipedAtEnd&) = delete;
+    WipedAtEnd& operator=(const WipedAtEnd&) = delete;
+
+private:
+    std::string& text_;
+};

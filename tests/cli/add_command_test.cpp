@@ -23,6 +23,7 @@
 #include "core/store_invariants.h"
 #include "records/record_file.h"
 #include "records/record_text.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/locale_text.h"
 #include "tests/support/program_harness.h"
 #include "tests/support/scoped_variable.h"
@@ -78,13 +79,6 @@ std::vector<std::string> Lines(const std::string& text) {
     std::istringstream split(text);
     for (std::string line; std::getline(split, line);) lines.push_back(line);
     return lines;
-}
-
-std::string FileBytes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 // What must not change when a command refuses: the bytes, the time of the last change
@@ -168,9 +162,9 @@ protected:
         if (!RunPrediction(results))
             return "Next start by the calendar method: more cycles are needed (two starts at least)";
         NextStartRange range = CalendarNextStartRange(results);
-        std::string text = "Next start by the calendar method: " + FullDate(results.NextStart) +
-                           (range.Known ? ", 90 % range " + DaySpan(range.From, range.To)
-                                        : " (a range needs two complete cycles)");
+        std::string text =
+            "Next start by the calendar method: " + FullDate(results.NextStart) +
+            (range.Known ? ", 90 % range " + DaySpan(range.From, range.To) : " (a range needs two complete cycles)");
         // A next start before today, with no start tagged since, is overdue.
         CalendarDay today;
         GetToday(today.Day, today.Month, today.Year);
@@ -202,7 +196,9 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
         const char* told;
     } cases[] = {
         // Names
-        {{"nosuch", "--start"}, 1, "nosuch: no such file (looked for nosuch.dat and nosuch.DAT, in any case; --create starts a new data file)"},
+        {{"nosuch", "--start"},
+         1,
+         "nosuch: no such file (looked for nosuch.dat and nosuch.DAT, in any case; --create starts a new data file)"},
         {{"notes", "--start"}, 1, "notes: This is not a Lunavue data file; nothing has been loaded."},
         {{"notes", "--create", "--start"}, 1, "notes: This is not a Lunavue data file"},
         {{"future", "--date", "2026-12-20", "--no-type"},
@@ -294,9 +290,15 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
         {{"cycles", "--start=yes"}, 2, "--start takes no value; try 'lunavue add --help'"},
         {{"cycles", "other", "--start"}, 2, "one name only; this is one more: other"},
         {{"cycles", "--", "--start"}, 2, "one name only; this is one more: --start"},
-        {{"cycles", "--start", "--date"}, 2, "--date needs a day: YYYY-MM-DD, today, yesterday or -N; try 'lunavue add --help'"},
-        {{"cycles", "--date", "--start"}, 2, "--date needs a day: YYYY-MM-DD, today, yesterday or -N; try 'lunavue add --help'"},
-        {{"cycles", "--date", "--2", "--start"}, 2, "--date needs a day: YYYY-MM-DD, today, yesterday or -N; try 'lunavue add --help'"},
+        {{"cycles", "--start", "--date"},
+         2,
+         "--date needs a day: YYYY-MM-DD, today, yesterday or -N; try 'lunavue add --help'"},
+        {{"cycles", "--date", "--start"},
+         2,
+         "--date needs a day: YYYY-MM-DD, today, yesterday or -N; try 'lunavue add --help'"},
+        {{"cycles", "--date", "--2", "--start"},
+         2,
+         "--date needs a day: YYYY-MM-DD, today, yesterday or -N; try 'lunavue add --help'"},
         {{"cycles", "--temp"}, 2, "--temp needs a reading, as 36.55; try 'lunavue add --help'"},
         {{"cycles", "--type"}, 2, "--type needs a day type, 1 to 5; try 'lunavue add --help'"},
         {{"cycles", "--date", "2027-01-01", "--date", "2027-01-02", "--start"}, 2, "--date is given twice"},
@@ -462,7 +464,7 @@ TEST_F(AddCommandTest, EachChangeIsSavedAndToldWithTheNextStart) {
          {2027, 1, 13},
          36.6,
          0,
-         false},        // Days counted back from today.
+         false},  // Days counted back from today.
         {{"--date", "-2", "--temp", "98.2"},
          "Tuesday 12 January 2027: temperature 98.20 \u00b0F recorded",
          true,

@@ -22,18 +22,12 @@
 #include "records/record_file.h"
 #include "records/record_text.h"
 #include "tests/support/command_run.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/locale_text.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
-std::string FileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 class CsvCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {

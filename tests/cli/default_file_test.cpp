@@ -12,18 +12,12 @@
 #include "core/clock.h"
 #include "core/store.h"
 #include "tests/support/command_run.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string Bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 class DefaultFileTest : public ::testing::Test {
 protected:
@@ -35,7 +29,7 @@ protected:
     }
     void TearDown() override { ReleaseClock(); }
 
-    static std::string Sample() { return Bytes(SAMPLES_DIR "/SAMPLE.DAT"); }
+    static std::string Sample() { return FileBytes(SAMPLES_DIR "/SAMPLE.DAT"); }
 
     ScratchFolder folder_{"default"};
 };
@@ -112,7 +106,7 @@ TEST_F(DefaultFileTest, StandsForNameInEveryCommandThatLeavesItOut) {
         }
     }
     // The add went to the file the variable names, and the import to the one named.
-    EXPECT_NE(Bytes("records/cycles.DAT"), Sample());
+    EXPECT_NE(FileBytes("records/cycles.DAT"), Sample());
     EXPECT_TRUE(fs::exists("new.DAT"));
     EXPECT_FALSE(fs::exists("cycles.DAT"));
 }

@@ -10,8 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,19 +24,11 @@
 #include "records/record_file.h"
 #include "records/record_text.h"
 #include "tests/support/command_run.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string Bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Lines every data file holds in plain text: the first heading, and a start of the sample.
 const std::vector<std::string> PlainLines = {"Cycle beginning dates. Num of cycles followed by list.",
@@ -48,7 +40,7 @@ std::vector<std::string> FilesWithPlainRecords(const fs::path& folder = fs::curr
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (!entry.is_regular_file()) continue;
-        const std::string bytes = Bytes(entry.path());
+        const std::string bytes = FileBytes(entry.path());
         for (const std::string& line : PlainLines)
             if (bytes.find(line) != std::string::npos) {
                 found.push_back(entry.path().filename().string());
@@ -87,15 +79,15 @@ protected:
         Data = Store();
         unsetenv("LUNAVUE_IDENTITY");
         SetIdentityFile("");
-        plain_ = Bytes(SAMPLES_DIR "/SAMPLE.DAT");
-        Write("cycles.DAT", plain_);
+        plain_ = FileBytes(SAMPLES_DIR "/SAMPLE.DAT");
+        WriteFileBytes("cycles.DAT", plain_);
         NewIdentity(key_);
-        Write("key.txt", "# public key: " + RecipientText(key_.recipient) + "\n" + IdentityText(key_) + "\n");
+        WriteFileBytes("key.txt", "# public key: " + RecipientText(key_.recipient) + "\n" + IdentityText(key_) + "\n");
         NewIdentity(stranger_);
-        Write("stranger.txt", IdentityText(stranger_) + "\n");
+        WriteFileBytes("stranger.txt", IdentityText(stranger_) + "\n");
         Ran ran = RunLunavue({"encrypt", "cycles", "--recipient", RecipientText(key_.recipient)});
         ASSERT_EQ(ran.code, 0) << ran.err;
-        ASSERT_TRUE(IsAgeFile(Bytes("cycles.DAT")));
+        ASSERT_TRUE(IsAgeFile(FileBytes("cycles.DAT")));
     }
     void TearDown() override {
         SetIdentityFile("");
@@ -111,7 +103,7 @@ protected:
 };
 
 TEST_F(EncryptedFilesTest, EncryptKeepsTheBytesAndTheReadersAndDecryptGivesThemBackExactly) {
-    EXPECT_EQ(Decrypted(Bytes("cycles.DAT"), key_), plain_);
+    EXPECT_EQ(Decrypted(FileBytes("cycles.DAT"), key_), plain_);
     std::vector<X25519Public> listed;
     std::string problem;
     ASSERT_TRUE(ReadRecipientsFile("cycles.DAT.recipients", listed, problem)) << problem;
@@ -126,7 +118,7 @@ TEST_F(EncryptedFilesTest, EncryptKeepsTheBytesAndTheReadersAndDecryptGivesThemB
     Ran decrypted = RunLunavue({"decrypt", "cycles", "--identity", "key.txt"});
     ASSERT_EQ(decrypted.code, 0) << decrypted.err;
     EXPECT_EQ(decrypted.out, "cycles.DAT is decrypted: it holds plain text now.\n");
-    EXPECT_EQ(Bytes("cycles.DAT"), plain_);
+    EXPECT_EQ(FileBytes("cycles.DAT"), plain_);
     Ran plainAgain = RunLunavue({"decrypt", "cycles", "--identity", "key.txt"});
     EXPECT_EQ(plainAgain.code, 1);
     EXPECT_EQ(plainAgain.err, "lunavue decrypt: cycles.DAT is not encrypted; nothing was changed\n");
@@ -134,7 +126,7 @@ TEST_F(EncryptedFilesTest, EncryptKeepsTheBytesAndTheReadersAndDecryptGivesThemB
 
 TEST_F(EncryptedFilesTest, EveryCommandReadsItWithTheKeyFileGivenEitherWay) {
     const Ran plainReport = [&] {
-        Write("plain.DAT", plain_);
+        WriteFileBytes("plain.DAT", plain_);
         return RunLunavue({"report", "plain"});
     }();
     ASSERT_EQ(plainReport.code, 0);
@@ -158,10 +150,10 @@ TEST_F(EncryptedFilesTest, EveryCommandReadsItWithTheKeyFileGivenEitherWay) {
         // The report of the same records, but for its heading's name.
         EXPECT_EQ(ran.out.substr(ran.out.find('\n')), plainReport.out.substr(plainReport.out.find('\n')));
     }
-    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-             {"export", "cycles", "--ics", "cal.ics", "--identity", "key.txt"},
-             {"graph", "cycles", "--svg", "g.svg", "--identity", "key.txt"},
-             {"chart", "cycles", "--svg", "c.svg", "--identity", "key.txt"}}) {
+    for (const std::vector<std::string>& command :
+         std::vector<std::vector<std::string>>{{"export", "cycles", "--ics", "cal.ics", "--identity", "key.txt"},
+                                               {"graph", "cycles", "--svg", "g.svg", "--identity", "key.txt"},
+                                               {"chart", "cycles", "--svg", "c.svg", "--identity", "key.txt"}}) {
         SCOPED_TRACE(command[0]);
         Ran ran = RunLunavue(command);
         EXPECT_EQ(ran.code, 0) << ran.err;
@@ -169,12 +161,12 @@ TEST_F(EncryptedFilesTest, EveryCommandReadsItWithTheKeyFileGivenEitherWay) {
 }
 
 TEST_F(EncryptedFilesTest, AWrongOrMissingKeyAndADamagedFileAreToldAndChangeNothing) {
-    const std::string sealed = Bytes("cycles.DAT");
-    Write("cut.DAT", sealed.substr(0, sealed.size() - 20));
+    const std::string sealed = FileBytes("cycles.DAT");
+    WriteFileBytes("cut.DAT", sealed.substr(0, sealed.size() - 20));
     std::string flipped = sealed;
     flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x20);
-    Write("flipped.DAT", flipped);
-    Write("bad-key.txt", "AGE-SECRET-KEY-1NOTAKEY\n");
+    WriteFileBytes("flipped.DAT", flipped);
+    WriteFileBytes("bad-key.txt", "AGE-SECRET-KEY-1NOTAKEY\n");
     struct Case {
         std::vector<std::string> arguments;
         const char* file;
@@ -185,7 +177,8 @@ TEST_F(EncryptedFilesTest, AWrongOrMissingKeyAndADamagedFileAreToldAndChangeNoth
         {{"report", "cycles", "--identity", "stranger.txt"}, "cycles.DAT", "lunavue report: " + wrong},
         {{"add", "cycles", "--temp", "36.5", "--identity", "stranger.txt"}, "cycles.DAT", "lunavue add: " + wrong},
         {{"decrypt", "cycles", "--identity", "stranger.txt"}, "cycles.DAT", "lunavue decrypt: " + wrong},
-        {{"export", "cycles", "--csv", "out.csv", "--identity", "stranger.txt"}, "cycles.DAT",
+        {{"export", "cycles", "--csv", "out.csv", "--identity", "stranger.txt"},
+         "cycles.DAT",
          "lunavue export: " + wrong},
         {{"add", "cycles", "--start"},
          "cycles.DAT",
@@ -198,18 +191,19 @@ TEST_F(EncryptedFilesTest, AWrongOrMissingKeyAndADamagedFileAreToldAndChangeNoth
          "lunavue report: cannot decrypt cycles.DAT: line 1 of the key file bad-key.txt is not an age secret key "
          "(AGE-SECRET-KEY-1...)\n"},
         {{"report", "cut", "--identity", "key.txt"}, "cut.DAT", "lunavue report: cut.DAT is damaged\n"},
-        {{"add", "flipped", "--temp", "36.5", "--identity", "key.txt"}, "flipped.DAT",
+        {{"add", "flipped", "--temp", "36.5", "--identity", "key.txt"},
+         "flipped.DAT",
          "lunavue add: flipped.DAT is damaged\n"},
         {{"decrypt", "cut", "--identity", "key.txt"}, "cut.DAT", "lunavue decrypt: cut.DAT is damaged\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         SetIdentityFile("");
-        const std::string before = Bytes(c.file);
+        const std::string before = FileBytes(c.file);
         Ran ran = RunLunavue(c.arguments);
         EXPECT_EQ(ran.code, 1);
         EXPECT_EQ(ran.err, c.err);
-        EXPECT_EQ(Bytes(c.file), before) << "the file changed";
+        EXPECT_EQ(FileBytes(c.file), before) << "the file changed";
     }
     EXPECT_FALSE(fs::exists("out.csv"));
 }
@@ -233,7 +227,7 @@ TEST_F(EncryptedFilesTest, EveryKindOfSaveLeavesItEncryptedAndNoPlainRecordInThe
              fs::create_hard_link("cycles.DAT", "linked.DAT");
              Ran ran = RunLunavue({"add", "cycles", "--temp", "36.62", "--identity", "key.txt"});
              EXPECT_EQ(ran.code, 0) << ran.err;
-             EXPECT_EQ(Bytes("linked.DAT"), Bytes("cycles.DAT"));
+             EXPECT_EQ(FileBytes("linked.DAT"), FileBytes("cycles.DAT"));
          },
          "cycles.DAT"},
         {"the program's save of the loaded records",
@@ -263,7 +257,7 @@ TEST_F(EncryptedFilesTest, EveryKindOfSaveLeavesItEncryptedAndNoPlainRecordInThe
     for (const Save& save : saves) {
         SCOPED_TRACE(save.what);
         save.run();
-        const std::string file = Bytes(save.file);
+        const std::string file = FileBytes(save.file);
         ASSERT_TRUE(IsAgeFile(file));
         EXPECT_NE(Decrypted(file, key_).find(PlainLines[0]), std::string::npos);
         EXPECT_EQ(FilesWithPlainRecords(), std::vector<std::string>{});
@@ -274,33 +268,32 @@ TEST_F(EncryptedFilesTest, EveryKindOfSaveLeavesItEncryptedAndNoPlainRecordInThe
 TEST_F(EncryptedFilesTest, TheRecipientsFileDecidesWhoReadsItAfterTheNextSave) {
     X25519Identity recovery;
     NewIdentity(recovery);
-    Write("cycles.DAT.recipients", "# mine\n" + RecipientText(key_.recipient) + "\n# recovery\n" +
-                                       RecipientText(recovery.recipient) + "\n");
+    WriteFileBytes("cycles.DAT.recipients", "# mine\n" + RecipientText(key_.recipient) + "\n# recovery\n" +
+                                                RecipientText(recovery.recipient) + "\n");
     Ran added = RunLunavue({"add", "cycles", "--temp", "36.6", "--identity", "key.txt"});
     ASSERT_EQ(added.code, 0) << added.err;
-    const std::string both = Bytes("cycles.DAT");
+    const std::string both = FileBytes("cycles.DAT");
     EXPECT_EQ(Decrypted(both, key_), Decrypted(both, recovery));
 
     // A list that names no key is told, and the file stays as it was.
-    Write("cycles.DAT.recipients", "age1notakey\n");
+    WriteFileBytes("cycles.DAT.recipients", "age1notakey\n");
     Ran refused = RunLunavue({"add", "cycles", "--temp", "36.7", "--identity", "key.txt"});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_NE(refused.err.find("line 1 of cycles.DAT.recipients is not an age public key (age1...)"),
-              std::string::npos)
+    EXPECT_NE(refused.err.find("line 1 of cycles.DAT.recipients is not an age public key (age1...)"), std::string::npos)
         << refused.err;
-    EXPECT_EQ(Bytes("cycles.DAT"), both);
+    EXPECT_EQ(FileBytes("cycles.DAT"), both);
 
     // Without the list, the readers of the header as read: the recovery key still opens it.
     fs::remove("cycles.DAT.recipients");
     ASSERT_EQ(RunLunavue({"add", "cycles", "--temp", "36.8", "--identity", "key.txt"}).code, 0);
-    EXPECT_NE(Bytes("cycles.DAT"), both);
-    EXPECT_EQ(Decrypted(Bytes("cycles.DAT"), key_), Decrypted(Bytes("cycles.DAT"), recovery));
+    EXPECT_NE(FileBytes("cycles.DAT"), both);
+    EXPECT_EQ(Decrypted(FileBytes("cycles.DAT"), key_), Decrypted(FileBytes("cycles.DAT"), recovery));
 }
 
 TEST_F(EncryptedFilesTest, EncryptTakesKeysFromARecipientsFileAndRefusesWhatIsNoKey) {
-    Write("plain.DAT", plain_);
-    Write("keys.txt", "# two readers\n" + RecipientText(key_.recipient) + "\n" + RecipientText(stranger_.recipient) +
-                          "\n");
+    WriteFileBytes("plain.DAT", plain_);
+    WriteFileBytes("keys.txt", "# two readers\n" + RecipientText(key_.recipient) + "\n" +
+                                   RecipientText(stranger_.recipient) + "\n");
     struct Case {
         std::vector<std::string> arguments;
         int code;
@@ -326,7 +319,7 @@ TEST_F(EncryptedFilesTest, EncryptTakesKeysFromARecipientsFileAndRefusesWhatIsNo
         if (!c.err.empty()) {
             EXPECT_EQ(ran.err, c.err);
         }
-        EXPECT_EQ(Bytes("plain.DAT"), plain_);
+        EXPECT_EQ(FileBytes("plain.DAT"), plain_);
         EXPECT_FALSE(fs::exists("plain.DAT.recipients"));
     }
     Ran ran = RunLunavue({"encrypt", "plain", "--recipients-file", "keys.txt"});
@@ -334,7 +327,7 @@ TEST_F(EncryptedFilesTest, EncryptTakesKeysFromARecipientsFileAndRefusesWhatIsNo
     EXPECT_EQ(ran.out,
               "plain.DAT is encrypted to 2 keys, kept in plain.DAT.recipients; without one of their key files the "
               "records cannot be read.\n");
-    EXPECT_EQ(Decrypted(Bytes("plain.DAT"), stranger_), plain_);
+    EXPECT_EQ(Decrypted(FileBytes("plain.DAT"), stranger_), plain_);
 }
 
 #if defined(AGE_PROGRAM)
@@ -343,16 +336,16 @@ TEST_F(EncryptedFilesTest, EncryptTakesKeysFromARecipientsFileAndRefusesWhatIsNo
 TEST_F(EncryptedFilesTest, AgeReadsTheDataFileAndWritesOneForTheSameRecipients) {
     const std::string age = AGE_PROGRAM;
     ASSERT_EQ(std::system((age + " -d -i key.txt -o by-age.txt cycles.DAT").c_str()), 0);
-    EXPECT_EQ(Bytes("by-age.txt"), plain_);
+    EXPECT_EQ(FileBytes("by-age.txt"), plain_);
     fs::remove("by-age.txt");
 
-    Write("plain.txt", plain_);
+    WriteFileBytes("plain.txt", plain_);
     ASSERT_EQ(std::system((age + " -R cycles.DAT.recipients -o cycles.DAT plain.txt").c_str()), 0);
     fs::remove("plain.txt");
     Ran added = RunLunavue({"add", "cycles", "--temp", "36.44", "--identity", "key.txt"});
     ASSERT_EQ(added.code, 0) << added.err;
     ASSERT_EQ(std::system((age + " -d -i key.txt -o after.txt cycles.DAT").c_str()), 0);
-    EXPECT_NE(Bytes("after.txt").find("=  36.44"), std::string::npos);
+    EXPECT_NE(FileBytes("after.txt").find("=  36.44"), std::string::npos);
     fs::remove("after.txt");
     EXPECT_EQ(FilesWithPlainRecords(), std::vector<std::string>{});
 }
@@ -371,16 +364,16 @@ TEST_F(EncryptedFilesTest, LoadingAnEncryptedFileMakesTheProcessUndumpable) {
 // A passphrase file at the work factor age writes: asked once, stretched once, saved
 // again with the same passphrase.
 TEST_F(EncryptedFilesTest, APassphraseFileIsAskedOnceAndSavedForTheSamePassphrase) {
-    Write("diary.DAT", plain_);
+    WriteFileBytes("diary.DAT", plain_);
     ConvertResult made = EncryptWithPassphrase("diary", "our secret");
     ASSERT_EQ(made.problem, ConvertProblem::None);
     SetPassphrasePrompt(TestPrompt);
     passphraseAsked = 0;
 
     typedPassphrase = "not it";
-    const std::string before = Bytes("diary.DAT");
+    const std::string before = FileBytes("diary.DAT");
     EXPECT_EQ(LoadRecordsFile("diary").outcome, LoadStatus::WrongKey);
-    EXPECT_EQ(Bytes("diary.DAT"), before);
+    EXPECT_EQ(FileBytes("diary.DAT"), before);
     typedPassphrase = "";
     EXPECT_EQ(LoadRecordsFile("diary").outcome, LoadStatus::NoPassphrase);
 
@@ -401,17 +394,17 @@ TEST_F(EncryptedFilesTest, APassphraseFileIsAskedOnceAndSavedForTheSamePassphras
     keys.askPassphrase = [](SecretBytes& into) { return into.Assign("our secret"); };
     std::string back;
     AgeSeal seal;
-    ASSERT_EQ(AgeDecrypt(Bytes("diary.DAT"), keys, back, seal), AgeStatus::Decrypted);
+    ASSERT_EQ(AgeDecrypt(FileBytes("diary.DAT"), keys, back, seal), AgeStatus::Decrypted);
     EXPECT_EQ(seal.workFactor, AgeWriteWorkFactor);
     EXPECT_NE(back.find(PlainLines[0]), std::string::npos);
 
     // Plain records are never saved over it: there is no passphrase to give them.
     ReadRecordsText(plain_);
     ForgetRecordsSeal();
-    const std::string sealed = Bytes("diary.DAT");
+    const std::string sealed = FileBytes("diary.DAT");
     SaveResult over = SaveRecordsFile("diary", SaveMode::Replace);
     EXPECT_FALSE(over.saved);
     EXPECT_EQ(over.problem, SaveProblem::Unsealable);
-    EXPECT_EQ(Bytes("diary.DAT"), sealed);
+    EXPECT_EQ(FileBytes("diary.DAT"), sealed);
 }
 }  // namespace

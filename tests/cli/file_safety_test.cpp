@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -24,19 +24,11 @@
 #include "core/text_controls.h"
 #include "records/record_file.h"
 #include "tests/support/command_run.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string Bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // The shipped sample as the data file cycles.DAT, on a day its records reach.
 class FileSafetyTest : public ::testing::Test {
@@ -44,7 +36,7 @@ protected:
     void SetUp() override {
         FixClock(24, 12, 2026);
         Data = Store();
-        Write("cycles.DAT", Bytes(SAMPLES_DIR "/SAMPLE.DAT"));
+        WriteFileBytes("cycles.DAT", FileBytes(SAMPLES_DIR "/SAMPLE.DAT"));
     }
     void TearDown() override { ReleaseClock(); }
 
@@ -52,13 +44,12 @@ protected:
 };
 
 TEST_F(FileSafetyTest, TheUsersOwnFilesOutliveEverySaveAndExport) {
-    const std::vector<std::string> own = {"cycles.DAT.backup", "cycles.DAT.201226", "cycles.DAT.oldone",
-                                          "cycles.bak",        "cycles.DAT~",       "cal.ics.backup",
-                                          "cal.ics.201226",    "g.svg.print1",      "c.svg.backup",
-                                          "try.DAT.backup",    "out.csv.backup"};
+    const std::vector<std::string> own = {"cycles.DAT.backup", "cycles.DAT.201226", "cycles.DAT.oldone", "cycles.bak",
+                                          "cycles.DAT~",       "cal.ics.backup",    "cal.ics.201226",    "g.svg.print1",
+                                          "c.svg.backup",      "try.DAT.backup",    "out.csv.backup"};
     const timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
     for (const std::string& name : own) {
-        Write(name, "the user's own " + name + "\n");
+        WriteFileBytes(name, "the user's own " + name + "\n");
         ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), old, 0), 0);
     }
     fs::create_hard_link("cycles.DAT", "linked.DAT");  // the save in place as well
@@ -81,7 +72,7 @@ TEST_F(FileSafetyTest, TheUsersOwnFilesOutliveEverySaveAndExport) {
     ASSERT_EQ(LoadRecordsFile("cycles").outcome, LoadStatus::Loaded);
     EXPECT_TRUE(SaveRecordsFile("cycles").saved);
 
-    for (const std::string& name : own) EXPECT_EQ(Bytes(name), "the user's own " + name + "\n") << name;
+    for (const std::string& name : own) EXPECT_EQ(FileBytes(name), "the user's own " + name + "\n") << name;
     for (const auto& entry : fs::directory_iterator("."))
         EXPECT_EQ(entry.path().filename().string().find(".lunavue-"), std::string::npos) << entry.path();
 }
@@ -92,7 +83,8 @@ std::string ReadPipeWhile(const char* fifo, const std::function<void()>& write) 
     std::thread reader([&] {
         int fd = open(fifo, O_RDONLY);
         char buffer[4096];
-        for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+        for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+            got.append(buffer, static_cast<size_t>(n));
         if (fd >= 0) close(fd);
     });
     write();
@@ -145,8 +137,10 @@ TEST_F(FileSafetyTest, AFolderOrASocketGivenAsOutIsRefusedByName) {
         std::vector<std::string> command;
         std::string told;
     } cases[] = {
-        {{"export", "cycles", "--ics", "folder.ics"}, "lunavue export: folder.ics could not be written: it is a folder\n"},
-        {{"graph", "cycles", "--svg", "socket.svg"}, "lunavue graph: socket.svg could not be written: it is a socket\n"},
+        {{"export", "cycles", "--ics", "folder.ics"},
+         "lunavue export: folder.ics could not be written: it is a folder\n"},
+        {{"graph", "cycles", "--svg", "socket.svg"},
+         "lunavue graph: socket.svg could not be written: it is a socket\n"},
         {{"import", "nowhere.csv", "folder.ics"}, "lunavue import: nowhere.csv: no such file\n"},
     };
     for (const Case& c : cases) {
@@ -161,7 +155,7 @@ TEST_F(FileSafetyTest, AFolderOrASocketGivenAsOutIsRefusedByName) {
 }
 
 TEST_F(FileSafetyTest, ADataFileItsOwnerMayNotWriteIsLeftAloneAlsoByRoot) {
-    const std::string before = Bytes("cycles.DAT");
+    const std::string before = FileBytes("cycles.DAT");
     struct Case {
         const char* name;
         bool hardLinked;
@@ -172,8 +166,9 @@ TEST_F(FileSafetyTest, ADataFileItsOwnerMayNotWriteIsLeftAloneAlsoByRoot) {
         fs::permissions("cycles.DAT", fs::perms(0444));
         Ran add = RunLunavue({"add", "cycles", "--date", "2026-12-22", "--temp", "36.99"});
         EXPECT_EQ(add.code, 1);
-        EXPECT_EQ(add.err, "lunavue add: the records could not be saved in cycles.DAT: it is read-only (its owner may "
-                           "not write it); the file is as it was\n");
+        EXPECT_EQ(add.err,
+                  "lunavue add: the records could not be saved in cycles.DAT: it is read-only (its owner may "
+                  "not write it); the file is as it was\n");
         Ran import = RunLunavue({"import", FIXTURES_DIR "/drip_export.csv", "cycles", "--force"});
         EXPECT_EQ(import.code, 1);
         EXPECT_NE(import.err.find("it is read-only"), std::string::npos) << import.err;
@@ -181,7 +176,7 @@ TEST_F(FileSafetyTest, ADataFileItsOwnerMayNotWriteIsLeftAloneAlsoByRoot) {
         SaveResult saved = SaveRecordsFile("cycles");
         EXPECT_FALSE(saved.saved);
         EXPECT_EQ(saved.problem, SaveProblem::ReadOnly);
-        EXPECT_EQ(Bytes("cycles.DAT"), before);
+        EXPECT_EQ(FileBytes("cycles.DAT"), before);
         EXPECT_EQ(fs::status("cycles.DAT").permissions(), fs::perms(0444));
         EXPECT_EQ(fs::hard_link_count("cycles.DAT"), c.hardLinked ? 2u : 1u);
         fs::permissions("cycles.DAT", fs::perms(0600));
@@ -196,7 +191,7 @@ TEST_F(FileSafetyTest, ASaveByRootKeepsTheFilesOwnerAndGroup) {
     ASSERT_EQ(stat("cycles.DAT", &status), 0);
     EXPECT_EQ(status.st_uid, 65534u);
     EXPECT_EQ(status.st_gid, 65534u);
-    EXPECT_NE(Bytes("cycles.DAT"), Bytes(SAMPLES_DIR "/SAMPLE.DAT"));
+    EXPECT_NE(FileBytes("cycles.DAT"), FileBytes(SAMPLES_DIR "/SAMPLE.DAT"));
 }
 
 TEST_F(FileSafetyTest, AChangeIsNotSavedOverWhatAnotherProgramWroteSinceTheLoad) {
@@ -204,38 +199,38 @@ TEST_F(FileSafetyTest, AChangeIsNotSavedOverWhatAnotherProgramWroteSinceTheLoad)
         const char* name;
         std::function<void()> meanwhile;
     } cases[] = {
-        {"other bytes", [] { Write("cycles.DAT", Bytes("cycles.DAT") + "\r\n"); }},
+        {"other bytes", [] { WriteFileBytes("cycles.DAT", FileBytes("cycles.DAT") + "\r\n"); }},
         {"another file renamed over it",
          [] {
-             Write("new.DAT", Bytes("cycles.DAT"));
+             WriteFileBytes("new.DAT", FileBytes("cycles.DAT"));
              fs::rename("new.DAT", "cycles.DAT");
          }},
         {"removed", [] { fs::remove("cycles.DAT"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Write("cycles.DAT", Bytes(SAMPLES_DIR "/SAMPLE.DAT"));
+        WriteFileBytes("cycles.DAT", FileBytes(SAMPLES_DIR "/SAMPLE.DAT"));
         ASSERT_EQ(LoadRecordsFile("cycles").outcome, LoadStatus::Loaded);
         c.meanwhile();
         const bool there = fs::exists("cycles.DAT");
-        const std::string written = there ? Bytes("cycles.DAT") : "";
+        const std::string written = there ? FileBytes("cycles.DAT") : "";
         SaveResult saved = SaveRecordsFile("cycles.DAT", SaveMode::ReplaceAsLoaded);
         EXPECT_FALSE(saved.saved);
         EXPECT_EQ(saved.problem, SaveProblem::ChangedMeanwhile);
         EXPECT_EQ(fs::exists("cycles.DAT"), there);
         if (there) {
-            EXPECT_EQ(Bytes("cycles.DAT"), written);
+            EXPECT_EQ(FileBytes("cycles.DAT"), written);
         }
     }
     // Unchanged, it is replaced.
     ASSERT_EQ(LoadRecordsFile("cycles").outcome, LoadStatus::NotFound);
-    Write("cycles.DAT", Bytes(SAMPLES_DIR "/SAMPLE.DAT"));
+    WriteFileBytes("cycles.DAT", FileBytes(SAMPLES_DIR "/SAMPLE.DAT"));
     ASSERT_EQ(LoadRecordsFile("cycles").outcome, LoadStatus::Loaded);
     EXPECT_TRUE(SaveRecordsFile("cycles.DAT", SaveMode::ReplaceAsLoaded).saved);
 }
 
 TEST_F(FileSafetyTest, AnImportWithoutRecordsNeverReplacesAFile) {
-    const std::string before = Bytes("cycles.DAT");
+    const std::string before = FileBytes("cycles.DAT");
     struct Case {
         const char* name;
         std::string csv;
@@ -249,11 +244,11 @@ TEST_F(FileSafetyTest, AnImportWithoutRecordsNeverReplacesAFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Write("in.csv", c.csv);
+        WriteFileBytes("in.csv", c.csv);
         Ran ran = RunLunavue({"import", "in.csv", "cycles", "--force"});
         EXPECT_EQ(ran.code, 1);
         EXPECT_EQ(ran.err, c.told);
-        EXPECT_EQ(Bytes("cycles.DAT"), before);
+        EXPECT_EQ(FileBytes("cycles.DAT"), before);
         EXPECT_FALSE(fs::exists("new.DAT"));
         EXPECT_EQ(RunLunavue({"import", "in.csv", "new"}).code, 1);
         EXPECT_FALSE(fs::exists("new.DAT"));
@@ -263,22 +258,26 @@ TEST_F(FileSafetyTest, AnImportWithoutRecordsNeverReplacesAFile) {
 TEST_F(FileSafetyTest, CommandsTellWhyAFileCouldNotBeRead) {
     fs::create_directory("folder.dat");
     ASSERT_EQ(mkfifo("pipe.dat", 0600), 0);
-    Write("locked.dat", "x");
+    WriteFileBytes("locked.dat", "x");
     fs::permissions("locked.dat", fs::perms::none);
     struct Case {
         std::vector<std::string> command;
         std::string told;
         bool asRoot = true;  // root reads a file without permissions
     } cases[] = {
-        {{"report", "missing"}, "lunavue report: missing: no such file (looked for missing.dat and missing.DAT, in any case)\n"},
-        {{"report", "missing.txt"}, "lunavue report: missing.txt: no such file (looked for missing.txt, in any case)\n"},
+        {{"report", "missing"},
+         "lunavue report: missing: no such file (looked for missing.dat and missing.DAT, in any case)\n"},
+        {{"report", "missing.txt"},
+         "lunavue report: missing.txt: no such file (looked for missing.txt, in any case)\n"},
         // A name with a folder gets the extension by its own name alone.
-        {{"report", "./missing"}, "lunavue report: ./missing: no such file (looked for ./missing.dat and ./missing.DAT, in any case)\n"},
+        {{"report", "./missing"},
+         "lunavue report: ./missing: no such file (looked for ./missing.dat and ./missing.DAT, in any case)\n"},
         {{"report", "folder.dat/../missing"},
          "lunavue report: folder.dat/../missing: no such file (looked for folder.dat/../missing.dat and "
          "folder.dat/../missing.DAT, in any case)\n"},
         {{"report", "nowhere/missing"},
-         "lunavue report: nowhere/missing: no such file (looked for nowhere/missing.dat and nowhere/missing.DAT, in any "
+         "lunavue report: nowhere/missing: no such file (looked for nowhere/missing.dat and nowhere/missing.DAT, in "
+         "any "
          "case)\n"},
         {{"report", "folder"}, "lunavue report: folder.dat is a folder\n"},
         {{"report", "pipe"}, "lunavue report: pipe.dat is not a regular file\n"},
@@ -298,9 +297,13 @@ TEST_F(FileSafetyTest, CommandsTellWhyAFileCouldNotBeRead) {
 TEST_F(FileSafetyTest, ControlCharactersFromOutsideNeverReachTheTerminalRaw) {
     // Names on the command line, echoed in messages.
     Ran report = RunLunavue({"report", "x\x1b]2;PWNED\a"});
-    EXPECT_EQ(report.err, "lunavue report: x\\x1b]2;PWNED\\x07: no such file (looked for x\\x1b]2;PWNED\\x07.dat and "
-                          "x\\x1b]2;PWNED\\x07.DAT, in any case)\n");
-    Ran add = RunLunavue({"add", "c\x9b" "31m", "--start"});
+    EXPECT_EQ(report.err,
+              "lunavue report: x\\x1b]2;PWNED\\x07: no such file (looked for x\\x1b]2;PWNED\\x07.dat and "
+              "x\\x1b]2;PWNED\\x07.DAT, in any case)\n");
+    Ran add = RunLunavue({"add",
+                          "c\x9b"
+                          "31m",
+                          "--start"});
     EXPECT_EQ(add.err.find('\x9b'), std::string::npos) << add.err;
     EXPECT_NE(add.err.find("c\\x9b31m"), std::string::npos) << add.err;
     // C1 controls in a CSV refuse it as C0 ones do, as bytes and as characters.
@@ -309,13 +312,22 @@ TEST_F(FileSafetyTest, ControlCharactersFromOutsideNeverReachTheTerminalRaw) {
         std::string note;
         const char* byte;
     } cases[] = {
-        {"CSI as a byte", "Lunavue day type 1: A\x9b" "2J", "0x9B"},
-        {"CSI as a character", "Lunavue day type 1: A\xc2\x9b" "2J", "0x9B"},
-        {"OSC as a character", "Lunavue name of day type 2: \xc2\x9d" "0;x\x07", "0x9D"},
+        {"CSI as a byte",
+         "Lunavue day type 1: A\x9b"
+         "2J",
+         "0x9B"},
+        {"CSI as a character",
+         "Lunavue day type 1: A\xc2\x9b"
+         "2J",
+         "0x9B"},
+        {"OSC as a character",
+         "Lunavue name of day type 2: \xc2\x9d"
+         "0;x\x07",
+         "0x9D"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Write("c1.csv", "date,note.value\r\n2026-12-01,\"" + c.note + "\"\r\n");
+        WriteFileBytes("c1.csv", "date,note.value\r\n2026-12-01,\"" + c.note + "\"\r\n");
         Ran ran = RunLunavue({"import", "c1.csv", "c1"});
         EXPECT_EQ(ran.code, 1);
         EXPECT_EQ(ran.err, std::string("lunavue import: c1.csv line 2: a control character (") + c.byte +
@@ -331,10 +343,21 @@ TEST(TextControls, AreShownEscapedAndTheRestAsItIs) {
         bool utf8;
         std::string shown;
     } cases[] = {
-        {"plain", "cycles 36.5 \xc2\xb0" "C", true, "cycles 36.5 \xc2\xb0" "C"},
+        {"plain",
+         "cycles 36.5 \xc2\xb0"
+         "C",
+         true,
+         "cycles 36.5 \xc2\xb0"
+         "C"},
         {"C0 and DEL", "a\x1b[2Jb\x7f\n", true, "a\\x1b[2Jb\\x7f\\x0a"},
-        {"C1 as a byte", "a\x9b" "2J", true, "a\\x9b2J"},
-        {"C1 as a character", "a\xc2\x9b" "2J\xc2\x85", true, "a\\u009b2J\\u0085"},
+        {"C1 as a byte",
+         "a\x9b"
+         "2J",
+         true, "a\\x9b2J"},
+        {"C1 as a character",
+         "a\xc2\x9b"
+         "2J\xc2\x85",
+         true, "a\\u009b2J\\u0085"},
         {"a letter whose UTF-8 holds 0x9B, in UTF-8", "\xc5\x9b", true, "\xc5\x9b"},
         {"the same letter where 0x9B is CSI", "\xc5\x9b", false, "\xc5\\x9b"},
         {"Latin-1 letters", "caf\xe9", false, "caf\xe9"},
@@ -346,7 +369,10 @@ TEST(TextControls, AreShownEscapedAndTheRestAsItIs) {
     }
     EXPECT_EQ(EscapeControls("two\nlines\r\n", true, true), "two\nlines\\x0d\n");
     // In a text laid out in columns each control is one '?', a raw C1 byte included.
-    EXPECT_EQ(MaskControls("a\x9b" "2J\xc2\x85\x1b]\xc3\xa9", true), "a?2J??]\xc3\xa9");
+    EXPECT_EQ(MaskControls("a\x9b"
+                           "2J\xc2\x85\x1b]\xc3\xa9",
+                           true),
+              "a?2J??]\xc3\xa9");
     EXPECT_EQ(MaskControls("\xc5\x9b", false), "\xc5?");
     EXPECT_EQ(FirstC1Control("ok \xc5\x9b then \xc2\x90"), 11u);
     EXPECT_EQ(FirstC1Control("ok \xc5\x9b"), std::string_view::npos);

@@ -82,42 +82,46 @@ TEST(EncryptedOnTheTerminal, TheCommandsAskWithoutEchoAndFailWithoutATerminal) {
     EXPECT_TRUE(session.TerminalSettings().c_lflag & ECHO) << "the terminal was left without echo";
 }
 
-TEST(EncryptedOnTheTerminal, TheProgramAsksOnItsMessageRowsAndShowsNothingTyped) {
+// The sample encrypted with passphrase by the command, then the program started on it.
+SessionOptions ProgramOnEncryptedSample() {
     const std::string script =
         "\"$0\" encrypt SAMPLE --passphrase >/dev/null 2>&1 || exit 9\n"
         "exec \"$0\" SAMPLE\n";
     SessionOptions options = WithSample(script);
     options.rows = 25;
-    PtySession session(options);
-    ASSERT_TRUE(session.Start());
-    ASSERT_TRUE(Answer(session, 1, "on the screen"));
-    ASSERT_TRUE(Answer(session, 2, "on the screen"));
-    ASSERT_TRUE(session.PassStartPages()) << session.ScreenText();
-    ASSERT_TRUE(session.WaitForRow(24, "  Passphrase:", ScryptTimeout)) << session.ScreenText();
+    return options;
+}
+
+// Types passphrase twice for encrypt, then passes the start pages to the program's prompt.
+::testing::AssertionResult AtTheProgramsPrompt(PtySession& session, const char* passphrase) {
+    if (!session.Start()) return ::testing::AssertionFailure() << "not started";
+    for (size_t nth : {1u, 2u})
+        if (::testing::AssertionResult answered = Answer(session, nth, passphrase); !answered) return answered;
+    if (!session.PassStartPages()) return ::testing::AssertionFailure() << session.ScreenText();
+    if (!session.WaitForRow(24, "  Passphrase:", ScryptTimeout))
+        return ::testing::AssertionFailure() << session.ScreenText();
+    return ::testing::AssertionSuccess();
+}
+
+TEST(EncryptedOnTheTerminal, TheProgramAsksOnItsMessageRowsAndShowsNothingTyped) {
+    PtySession session(ProgramOnEncryptedSample());
+    ASSERT_TRUE(AtTheProgramsPrompt(session, "on the screen"));
     EXPECT_EQ(session.RowText(25), "  Enter: open the file  Esc: leave it");
     session.Send("on the");
     session.Pump(300ms);
     EXPECT_EQ(session.RowText(24), "  Passphrase:") << "typed characters are shown";
     session.Send(" screen\r");
-    ASSERT_TRUE(session.WaitForRow(24, "  File has been retrieved successfully.", ScryptTimeout)) << session.ScreenText();
+    ASSERT_TRUE(session.WaitForRow(24, "  File has been retrieved successfully.", ScryptTimeout))
+        << session.ScreenText();
     EXPECT_EQ(session.Received().find("on the screen"), std::string::npos);
 }
 
 TEST(EncryptedOnTheTerminal, AWrongPassphraseInTheProgramIsToldOnItsMessageRow) {
-    const std::string script =
-        "\"$0\" encrypt SAMPLE --passphrase >/dev/null 2>&1 || exit 9\n"
-        "exec \"$0\" SAMPLE\n";
-    SessionOptions options = WithSample(script);
-    options.rows = 25;
-    PtySession session(options);
-    ASSERT_TRUE(session.Start());
-    ASSERT_TRUE(Answer(session, 1, "right one"));
-    ASSERT_TRUE(Answer(session, 2, "right one"));
-    ASSERT_TRUE(session.PassStartPages()) << session.ScreenText();
-    ASSERT_TRUE(session.WaitForRow(24, "  Passphrase:", ScryptTimeout)) << session.ScreenText();
+    PtySession session(ProgramOnEncryptedSample());
+    ASSERT_TRUE(AtTheProgramsPrompt(session, "right one"));
     session.Send("wrong one\r");
-    ASSERT_TRUE(session.WaitForRow(24, "  cannot decrypt SAMPLE.DAT: wrong passphrase, or not one of its keys",
-                                   ScryptTimeout))
+    ASSERT_TRUE(
+        session.WaitForRow(24, "  cannot decrypt SAMPLE.DAT: wrong passphrase, or not one of its keys", ScryptTimeout))
         << session.ScreenText();
 }
 }  // namespace

@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
+
+#include "tests/support/file_bytes.h"
 #ifdef LUNAVUE_HAVE_ZLIB
 #include <zlib.h>
 #endif
@@ -17,13 +19,6 @@
 #include <vector>
 
 namespace {
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 std::string Hex(const unsigned char* data, size_t size) {
     std::string text;
     char pair[3];
@@ -174,7 +169,8 @@ TEST(AgeTestkit, EveryVectorDecryptsAsItExpects) {
 
 std::string Unhex(std::string_view hex) {
     std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
     return bytes;
 }
 
@@ -251,7 +247,8 @@ TEST(AgeKeys, KeyFilesTakeCommentsAndBlankLinesAndNameTheFirstBadLine) {
     };
     const std::string a = IdentityText(one), b = IdentityText(two);
     const Case cases[] = {
-        {"# created: 2027-01-14T08:00:00Z\n# public key: " + RecipientText(one.recipient) + "\n" + a + "\n", true, 1, 0},
+        {"# created: 2027-01-14T08:00:00Z\n# public key: " + RecipientText(one.recipient) + "\n" + a + "\n", true, 1,
+         0},
         {a + "\r\n\r\n" + b, true, 2, 0},
         {"# only a comment\n\n", false, 0, 0},
         {"", false, 0, 0},
@@ -270,9 +267,9 @@ TEST(AgeKeys, KeyFilesTakeCommentsAndBlankLinesAndNameTheFirstBadLine) {
     }
     std::vector<X25519Public> recipients;
     int badLine = -1;
-    EXPECT_TRUE(ParseRecipientsFile("# recovery\n" + RecipientText(one.recipient) + "\n" + RecipientText(two.recipient) +
-                                        "\n",
-                                    recipients, badLine));
+    EXPECT_TRUE(
+        ParseRecipientsFile("# recovery\n" + RecipientText(one.recipient) + "\n" + RecipientText(two.recipient) + "\n",
+                            recipients, badLine));
     ASSERT_EQ(recipients.size(), 2u);
     EXPECT_EQ(recipients[1], two.recipient);
     EXPECT_FALSE(ParseRecipientsFile(a + "\n", recipients, badLine));
@@ -293,8 +290,7 @@ std::string PlainOfSize(size_t size) {
 AgeKeys KeysOf(const IdentityList& identities, std::string passphrase = "") {
     AgeKeys keys;
     keys.identities = &identities;
-    if (!passphrase.empty())
-        keys.askPassphrase = [passphrase](SecretBytes& into) { return into.Assign(passphrase); };
+    if (!passphrase.empty()) keys.askPassphrase = [passphrase](SecretBytes& into) { return into.Assign(passphrase); };
     return keys;
 }
 
@@ -306,8 +302,8 @@ TEST(AgeRoundTrip, EverySizeAroundTheChunksComesBackToRecipientsAndToAPassphrase
     ASSERT_TRUE(AgeSealToRecipients({identities[0]->recipient}, toKey));
     AgeSeal toPassphrase;
     ASSERT_TRUE(AgeSealToPassphrase("correct horse", TestWorkFactor, toPassphrase));
-    for (size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{131072},
-                        size_t{200000}}) {
+    for (size_t size :
+         {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{131072}, size_t{200000}}) {
         SCOPED_TRACE(size);
         const std::string plain = PlainOfSize(size);
         for (const AgeSeal* seal : {&toKey, &toPassphrase}) {

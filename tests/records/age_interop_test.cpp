@@ -16,16 +16,10 @@
 #include <vector>
 
 #include "records/age_format.h"
+#include "tests/support/file_bytes.h"
 
 #if defined(AGE_PROGRAM) && defined(AGE_KEYGEN_PROGRAM)
 namespace {
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 void WriteFile(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -143,8 +137,8 @@ TEST_F(AgeInterop, ARecipientsFileIsReadAlikeByAgeAndHere) {
     X25519Identity one, two;
     NewIdentity(one);
     NewIdentity(two);
-    const std::string list = "# mine\n" + RecipientText(one.recipient) + "\n# recovery\n" +
-                             RecipientText(two.recipient) + "\n";
+    const std::string list =
+        "# mine\n" + RecipientText(one.recipient) + "\n# recovery\n" + RecipientText(two.recipient) + "\n";
     WriteFile(Path("NAME.DAT.recipients"), list);
     std::vector<X25519Public> recipients;
     int badLine = -1;
@@ -171,9 +165,9 @@ TEST_F(AgeInterop, APassphraseFileGoesBothWaysAtAgesOwnWorkFactor) {
     ASSERT_TRUE(AgeSealToPassphrase("a long and silly passphrase", AgeWriteWorkFactor, seal));
     WriteFile(Path("by-us.age"), AgeEncrypt(Plain, seal));
     std::string transcript;
-    ASSERT_EQ(RunTyping({AGE_PROGRAM, "-d", "-o", Path("out"), Path("by-us.age")}, "a long and silly passphrase",
-                        transcript),
-              0)
+    ASSERT_EQ(
+        RunTyping({AGE_PROGRAM, "-d", "-o", Path("out"), Path("by-us.age")}, "a long and silly passphrase", transcript),
+        0)
         << transcript;
     EXPECT_EQ(FileBytes(Path("out")), Plain);
     transcript.clear();

@@ -19,16 +19,10 @@
 #include "core/walks.h"
 #include "records/csv_fields.h"
 #include "records/record_text.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 using Fields = std::vector<std::string>;
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // ---------------------------------------------------------------- fields
 
@@ -57,11 +51,15 @@ TEST(CsvFields, RecordsAndTheirLinesAreReadAsRfc4180HasThem) {
         {"a blank line is one empty field", "a\n\nb\n", {{1, {"a"}}, {2, {""}}, {3, {"b"}}}},
         {"a quoted comma", "x,\"b,c\",d\n", {{1, {"x", "b,c", "d"}}}},
         {"doubled quotes", "\"say \"\"hi\"\"\",\"\"\n", {{1, {"say \"hi\"", ""}}}},
-        {"line ends inside quotes count as lines", "\"two\nlines\",x\r\n\"and\r\nthree\"\nnext\n",
+        {"line ends inside quotes count as lines",
+         "\"two\nlines\",x\r\n\"and\r\nthree\"\nnext\n",
          {{1, {"two\nlines", "x"}}, {3, {"and\r\nthree"}}, {5, {"next"}}}},
         {"a quote inside an unquoted field stays", "say \"\"hi\"\",b\n", {{1, {"say \"\"hi\"\"", "b"}}}},
         {"blanks after a closing quote", "\"a\"  ,b\n", {{1, {"a", "b"}}}},
-        {"a byte order mark is no part of the text", "\xEF\xBB\xBF" "date,x\n", {{1, {"date", "x"}}}},
+        {"a byte order mark is no part of the text",
+         "\xEF\xBB\xBF"
+         "date,x\n",
+         {{1, {"date", "x"}}}},
         {"text beyond ASCII is text", "caf\xC3\xA9,\xE2\x82\xAC\n", {{1, {"caf\xC3\xA9", "\xE2\x82\xAC"}}}},
         {"tabs are text", "a\tb,c\n", {{1, {"a\tb", "c"}}}},
     };
@@ -87,7 +85,8 @@ TEST(CsvFields, BrokenTextStopsAtTheLineOfTheFault) {
         long line;
         unsigned char byte;
     } cases[] = {
-        {"a quote left open names the line it opened on", "a\nb,\"open\nstill\nopen", 1, CsvFieldsError::QuoteOpen, 2, 0},
+        {"a quote left open names the line it opened on", "a\nb,\"open\nstill\nopen", 1, CsvFieldsError::QuoteOpen, 2,
+         0},
         {"text after a closing quote", "a\n\"q\"x,b\n", 1, CsvFieldsError::TextAfterQuote, 2, 0},
         {"a control character", "a\nb\x01,c\n", 1, CsvFieldsError::NotText, 2, 0x01},
         {"a zero byte inside quotes, after quoted lines", "\"x\ny\"\n\"z", 1, CsvFieldsError::NotText, 3, 0},
@@ -256,8 +255,13 @@ TEST_F(DripCsvTest, EachBadFileIsRefusedWithItsLineAndNothingStays) {
         {"no date column", "temperature.value,bleeding.value\n36.50,2\n", CsvFault::NoDateColumn, 1, "", ""},
         {"no date column in a header after blank lines", "\n\nday,bleeding.value\n", CsvFault::NoDateColumn, 3, "", ""},
         {"a column twice", "date,bleeding.value,bleeding.value\n", CsvFault::ColumnTwice, 1, "bleeding.value", ""},
-        {"a type column the header lacks", "date,pain.cramps\n2026-03-01,true\n", CsvFault::NoTypeColumn, 1,
-         "mood.sad", "", {{"pain.cramps", "CRAMPS"}, {"mood.sad", "SAD"}}},
+        {"a type column the header lacks",
+         "date,pain.cramps\n2026-03-01,true\n",
+         CsvFault::NoTypeColumn,
+         1,
+         "mood.sad",
+         "",
+         {{"pain.cramps", "CRAMPS"}, {"mood.sad", "SAD"}}},
         {"a day that does not exist", "date,bleeding.value\n2026-03-01,1\n2025-02-30,1\n", CsvFault::NotADate, 3,
          "date", "2025-02-30"},
         {"a month that does not exist", "date\n2026-13-01\n", CsvFault::NotADate, 2, "date", "2026-13-01"},
@@ -311,16 +315,20 @@ TEST_F(DripCsvTest, ACycleStartsOnBleedingAfterTwoDaysWithout) {
         long outsideWindow = 0;
     } cases[] = {
         {"days of one period", "date,bleeding.value\n2026-03-01,2\n2026-03-02,3\n2026-03-03,1\n", {"2026-03-01"}},
-        {"one day without bleeding stays in the period", "date,bleeding.value\n2026-03-01,2\n2026-03-03,1\n",
+        {"one day without bleeding stays in the period",
+         "date,bleeding.value\n2026-03-01,2\n2026-03-03,1\n",
          {"2026-03-01"}},
-        {"two days without bleeding end it", "date,bleeding.value\n2026-03-01,2\n2026-03-04,1\n",
+        {"two days without bleeding end it",
+         "date,bleeding.value\n2026-03-01,2\n2026-03-04,1\n",
          {"2026-03-01", "2026-03-04"}},
-        {"newest first, as drip writes", "date,bleeding.value\n2026-03-05,1\n2026-03-02,2\n2026-03-01,2\n",
+        {"newest first, as drip writes",
+         "date,bleeding.value\n2026-03-05,1\n2026-03-02,2\n2026-03-01,2\n",
          {"2026-03-01", "2026-03-05"}},
         {"spotting is a bleeding day, as drip counts it",
          "date,bleeding.value\n2026-02-27,0\n2026-02-28,0\n2026-03-01,2\n2026-03-02,0\n2026-03-03,0\n2026-03-04,1\n",
          {"2026-02-27"}},
-        {"spotting after two days without starts a cycle", "date,bleeding.value\n2026-03-01,2\n2026-03-04,0\n",
+        {"spotting after two days without starts a cycle",
+         "date,bleeding.value\n2026-03-01,2\n2026-03-04,0\n",
          {"2026-03-01", "2026-03-04"}},
         {"an excluded day is no bleeding",
          "date,bleeding.value,bleeding.exclude\n2026-03-01,2,false\n2026-03-02,2,true\n2026-03-04,2,false\n"
@@ -332,8 +340,10 @@ TEST_F(DripCsvTest, ACycleStartsOnBleedingAfterTwoDaysWithout) {
         {"columns in any order, unknown ones, CRLF",
          "mood.sad,bleeding.value,my.own,date\r\ntrue,2,x,2026-05-10\r\n,,,2026-05-11\r\nfalse,1,y,2026-05-12\r\n",
          {"2026-05-10"}},
-        {"a period that began before the window", "date,bleeding.value\n2024-12-30,3\n2024-12-31,2\n2025-01-01,1\n",
-         {}, 2},
+        {"a period that began before the window",
+         "date,bleeding.value\n2024-12-30,3\n2024-12-31,2\n2025-01-01,1\n",
+         {},
+         2},
         {"the first bleeding day of the file", "date,bleeding.value\n2025-01-01,1\n", {"2025-01-01"}},
         {"days after the window", "date,bleeding.value\n2026-12-01,1\n2027-01-05,2\n", {"2026-12-01"}, 1},
         {"a note of Lunavue marks a start",
@@ -397,7 +407,7 @@ TEST_F(DripCsvTest, DayTypesComeFromTheColumnsGivenInTheirOrder) {
         "date,pain.cramps,mood.sad,desire.value\n"
         "2026-03-01,true,,\n"
         "2026-03-02,false,TRUE,\n"
-        "2026-03-03,,,0\n"        // anything but nothing or "false"
+        "2026-03-03,,,0\n"         // anything but nothing or "false"
         "2026-03-04,yes,true,2\n"  // several: the first given wins
         "2026-03-05,false,false,\n";
     const std::vector<CsvTypeColumn> types = {{"pain.cramps", "CRAMPS"}, {"mood.sad", "SAD"}, {"desire.value", ""}};
@@ -433,8 +443,8 @@ TEST_F(DripCsvTest, RowsThatCannotBeReadAreListedByLineAndTheRestIsTaken) {
         "2026-03-01,,2\n"
         "2026-03-05,36.40,,surplus\n"  // line 3: one field too many
         "2026-03-06,36.50,\n"
-        "2026-03-01,36.90,\n"          // line 5: the date again
-        "2026-03-07,2000,\n";          // line 6: the reading only
+        "2026-03-01,36.90,\n"  // line 5: the date again
+        "2026-03-07,2000,\n";  // line 6: the reading only
     CsvImport result = ReadCsvRecords(text, {});
     ASSERT_FALSE(result.Failed());
     ASSERT_EQ(result.unread.size(), 3u);
@@ -619,12 +629,12 @@ TEST_F(DripCsvTest, ReadingsTheEntryWouldNotTakeAreLeftOutByReason) {
         const char* date;
         double stored;
     } days[] = {
-        {"2026-10-31", 0.0},    // the first day after a start
-        {"2026-11-01", 0.0},    // the second
-        {"2026-11-02", 36.40},  // the third asks a reading again
-        {"2026-11-10", 36.45},  {"2026-11-12", 0.0},  // 34.1: no body temperature
-        {"2026-11-16", 0.0},    // 40.2 °C would read as Fahrenheit
-        {"2026-11-20", 36.80},  {"2026-11-21", 40.00}, {"2026-11-29", 0.0},
+        {"2026-10-31", 0.0},                         // the first day after a start
+        {"2026-11-01", 0.0},                         // the second
+        {"2026-11-02", 36.40},                       // the third asks a reading again
+        {"2026-11-10", 36.45}, {"2026-11-12", 0.0},  // 34.1: no body temperature
+        {"2026-11-16", 0.0},                         // 40.2 °C would read as Fahrenheit
+        {"2026-11-20", 36.80}, {"2026-11-21", 40.00}, {"2026-11-29", 0.0},
     };
     for (const Day& d : days) EXPECT_EQ(ReadingOn(d.date), d.stored) << d.date;
     EXPECT_EQ(result.readings, 4);
