@@ -161,6 +161,9 @@ struct Editor {
     CalendarCursor cursor;
     Int16 month = 0;
     Int16 year = 0;
+    // Rows 24 and 25 still show the keys: a move of the cursor writes nowhere else than
+    // the status rows above them, so only the other keys make the next loop write them.
+    bool keysShown = false;
 
     void ShowToday() {
         Int16 todayMonth, todayYear;
@@ -175,18 +178,22 @@ struct Editor {
     void ShowStatus() {
         switch (mode) {
             case TagMode:
-                ShowKeyHelp(ModeTable[TagMode].action);
+                ShowKeys();
                 break;
             case TemperatureMode:
                 ShowTemperature(cursor.Day, month, year);
-                ShowKeyHelp(ModeTable[TemperatureMode].action);
+                ShowKeys();
                 break;
             case DayTypeMode:
-                ShowKeyHelp(ModeTable[DayTypeMode].action);
+                ShowKeys();
                 ShowDescriptions();
                 ShowDayType(cursor.Day, month, year);
                 break;
         }
+    }
+    void ShowKeys() {
+        if (!keysShown) ShowKeyHelp(ModeTable[mode].action);
+        keysShown = true;
     }
     void PlaceTextCursor() {
         Int16 column, row;
@@ -285,7 +292,11 @@ void EditCalendar(EditMode mode) {
         MonthOf(editor.cursor.Column, editor.month, editor.year);
         editor.ShowStatus();
         editor.PlaceTextCursor();
-        switch (ActionOf(ReadKeyCode())) {
+        Action action = ActionOf(ReadKeyCode());
+        if (action != Action::Up && action != Action::Down && action != Action::Left && action != Action::Right &&
+            action != Action::None)
+            editor.keysShown = false;
+        switch (action) {
             case Action::Up:
                 editor.cursor = MoveUp(editor.cursor);
                 break;

@@ -4,9 +4,11 @@
 #include <cstring>
 
 void ScreenModel::ClearScreen() {
+    // One row cell by cell, the others copied from it: every title and page clears the
+    // whole screen first.
     const Cell blank = Blank();
-    for (auto& row : cells_)
-        for (auto& cell : row) cell = blank;
+    for (auto& cell : cells_[0]) cell = blank;
+    for (int row = 1; row < ScreenRows; ++row) std::memcpy(cells_[row], cells_[0], sizeof cells_[0]);
     column_ = 1;
     row_ = 1;
 }

@@ -9,8 +9,6 @@
 namespace {
 // Enough for any number a field can hold; more digits could only overflow the count.
 constexpr size_t MostDigits = 18;
-// The files' readings end below this.
-constexpr double HighestFileReading = 1000.0;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

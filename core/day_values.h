@@ -45,7 +45,9 @@ inline bool IsTaggedStart(Int16 day, Int16 column) { return Data.CycleStart(day,
 // ends below 1000, which leaves out the start's mark and every other value from 1000 up,
 // and a file writes a reading with ReadingDecimals decimals.
 constexpr int ReadingDecimals = 2;
-// What the data file and the CSV export write: strictly between ReadingDue and 1000.
+constexpr double HighestFileReading = 1000.0;
+// What the data file and the CSV export write: strictly between ReadingDue and
+// HighestFileReading.
 bool InFileReadingRange(double value);
 // What loading takes back: in the range, and still in it once written with
 // ReadingDecimals decimals, so that whatever is loaded is saved and loaded again

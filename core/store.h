@@ -44,6 +44,29 @@ public:
         for (auto& month : cells_)
             for (auto& cell : month) cell = value;
     }
+    bool operator==(const DayGrid&) const = default;
+    // A month column's cells at once, day 1 first, for a pass that reads every cell.
+    const Cell (&Month(Int16 column) const)[GridDays] {
+        CheckIndex("month column", column, 1, WindowColumns);
+        return cells_[column - 1];
+    }
+    // The next cell after (day, column) in calendar order whose value lies strictly
+    // between low and high, or the first one when column is 0; false when there is none.
+    // Here rather than cell by cell through the checked index: the walks over the few
+    // cells that hold something scan every cell each time.
+    bool NextBetween(Cell low, Cell high, Int16& day, Int16& column) const {
+        int from = column == 0 ? 0 : day;  // 0-based: the cell after (day, column)
+        for (int c = column == 0 ? 0 : column - 1; c < WindowColumns; ++c, from = 0) {
+            for (int d = from; d < GridDays; ++d) {
+                if (low < cells_[c][d] && cells_[c][d] < high) {
+                    column = static_cast<Int16>(c + 1);
+                    day = static_cast<Int16>(d + 1);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
 
 private:
     static void Check(Int16 day, Int16 column) {

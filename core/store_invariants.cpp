@@ -35,18 +35,27 @@ struct MonthLengths {
 int TaggedStartCount() {
     int count = 0;
     for (Int16 column = 1; column <= WindowColumns; ++column)
-        for (Int16 day = 1; day <= GridDays; ++day)
-            if (IsTaggedStart(day, column)) ++count;
+        for (Int16 start : Data.CycleStart.Month(column))
+            if (start == 1) ++count;
     return count;
 }
 
 const char* StoreInvariantViolation() {
     const MonthLengths lengths;
+    int tagged = 0;
     for (Int16 column = 1; column <= WindowColumns; ++column) {
+        // The fuzzers check the store at every visit to the menu: a month's cells are
+        // fetched once, not each cell through the checked index.
+        const auto& starts = Data.CycleStart.Month(column);
+        const auto& temperatures = Data.Temperature.Month(column);
+        const auto& types = Data.DayType.Month(column);
+        const auto& temperatureWork = Data.TemperatureWork.Month(column);
+        const auto& typeWork = Data.DayTypeWork.Month(column);
         for (Int16 day = 1; day <= GridDays; ++day) {
-            Int16 start = Data.CycleStart(day, column);
-            double temperature = Data.Temperature(day, column);
-            Int16 type = Data.DayType(day, column);
+            Int16 start = starts[day - 1];
+            double temperature = temperatures[day - 1];
+            Int16 type = types[day - 1];
+            if (start == 1) ++tagged;
             if (start != 0 && start != 1) return Report("CycleStart is neither 0 nor 1", day, column);
             if ((start == 1) != IsStartMark(temperature))
                 return Report(start == 1 ? "tagged start without StartDayMark" : "StartDayMark on an untagged day", day,
@@ -55,16 +64,16 @@ const char* StoreInvariantViolation() {
                 !InFileReadingRange(temperature))
                 return Report("Temperature holds neither a marker nor a reading", day, column);
             if (type != 0 && !IsDayType(type) && !IsTypeDue(type)) return Report("DayType outside 0..6", day, column);
-            double work = Data.TemperatureWork(day, column);
+            double work = temperatureWork[day - 1];
             if (work != 0.0 && !InFileReadingRange(work))
                 return Report("TemperatureWork holds something other than 0 or a reading", day, column);
-            Int16 typeWork = Data.DayTypeWork(day, column);
-            if (typeWork != 0 && !IsDayType(typeWork)) return Report("DayTypeWork outside 0..5", day, column);
+            Int16 workType = typeWork[day - 1];
+            if (workType != 0 && !IsDayType(workType)) return Report("DayTypeWork outside 0..5", day, column);
             if (day > lengths.days[column] && (start != 0 || temperature != 0.0 || type != 0))
                 return Report("a record on a day the month does not have", day, column);
         }
     }
-    if (Data.HaveCycleData != (TaggedStartCount() > 0)) return Report("HaveCycleData does not match the tags");
+    if (Data.HaveCycleData != (tagged > 0)) return Report("HaveCycleData does not match the tags");
     if (Data.CycleCount < 0 || Data.CycleCount >= MaxCycleStarts) return Report("CycleCount outside the cycle list");
     return nullptr;
 }

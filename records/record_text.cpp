@@ -427,6 +427,7 @@ private:
 
 std::string RecordsText() {
     std::string text;
+    text.reserve(4096);  // a year or two of records without growing; more grow from there
     RecordWriter out(text);
     out.Line(StartHeading);
     // The count the reader relies on, taken from the tags themselves; after
@@ -440,12 +441,10 @@ std::string RecordsText() {
     });
 
     out.Line(TemperatureHeading);
-    ForEachCell([&](Int16 day, Int16 column) {
-        double value = Data.Temperature(day, column);
-        if (!InFileReadingRange(value)) return;
+    ForEachCellHolding(CellsHolding::FileReading, [&](Int16 day, Int16 column) {
         out.Date(day, column);
         out.Text(ValueSeparator);
-        out.Reading(value);
+        out.Reading(Data.Temperature(day, column));
         out.Text(LineEnd);
     });
     out.Line(SectionEnd);
@@ -454,12 +453,10 @@ std::string RecordsText() {
     for (Int16 i = 1; i <= DayTypeCount; ++i) out.Line(Data.Description[i].View());
 
     out.Line(DayTypeHeading);
-    ForEachCell([&](Int16 day, Int16 column) {
-        Int16 type = Data.DayType(day, column);
-        if (!IsDayType(type)) return;
+    ForEachCellHolding(CellsHolding::DayType, [&](Int16 day, Int16 column) {
         out.Date(day, column);
         out.Text(ValueSeparator);
-        out.Number(type, 2);
+        out.Number(Data.DayType(day, column), 2);
         out.Text(LineEnd);
     });
     out.Line(SectionEnd);

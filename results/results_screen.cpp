@@ -97,10 +97,12 @@ void ShowResults(const PredictionResults& results) {
 void ProcessData() {
     PredictionResults results;
     // The methods rewrite Fahrenheit readings in Celsius: records that were saved before
-    // count as saved after, so Q does not ask about a change the user never made.
+    // count as saved after, so Q does not ask about a change the user never made. The
+    // readings are all such a rewrite changes of what a save writes.
     bool saved = !RecordsUnsaved();
+    const DayGrid<double> readings = Data.Temperature;
     bool enough = RunPrediction(results);
-    if (saved) RecordsAgreeWithDisk();
+    if (saved && !(Data.Temperature == readings)) RecordsAgreeWithDisk();
     if (!enough) {
         NotEnoughData();
         return;

@@ -1,8 +1,12 @@
 #include "screens/page_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #ifndef LUNAVUE_PAGES_FROM_BIN
@@ -10,7 +14,7 @@
 #endif
 
 namespace {
-constexpr int CtrlZ = 26;
+constexpr char CtrlZ = 26;
 
 // The installed pages folder, found from where the program itself lies, so that an
 // installed tree still works after it is moved. False where the program's place is
@@ -26,55 +30,79 @@ bool InstalledPagePath(const char* name, char (&path)[PATH_MAX]) {
     int written = std::snprintf(path, sizeof path, "%s/%s/%s", program, LUNAVUE_PAGES_FROM_BIN, name);
     return written > 0 && written < static_cast<int>(sizeof path);
 }
+
+int OpenForReading(const char* path) {
+    int fd;
+    do fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
 }  // namespace
 
 bool PageFile::Open(const char* name) {
     Close();
     // The current folder first: a page placed there wins over the installed one.
-    file_ = std::fopen(name, "rb");
+    fd_ = OpenForReading(name);
     char installed[PATH_MAX];
-    if (file_ == nullptr && std::strchr(name, '/') == nullptr && InstalledPagePath(name, installed))
-        file_ = std::fopen(installed, "rb");
-    return file_ != nullptr;
+    if (fd_ < 0 && std::strchr(name, '/') == nullptr && InstalledPagePath(name, installed))
+        fd_ = OpenForReading(installed);
+    return fd_ >= 0;
 }
 
-bool PageFile::AtEnd() {
-    if (file_ == nullptr) return true;
-    int next = std::getc(file_);
-    if (next == EOF) return true;
-    std::ungetc(next, file_);
-    return next == CtrlZ;
+bool PageFile::Fill() {
+    if (next_ < end_) return true;
+    next_ = 0;
+    end_ = 0;
+    if (fd_ < 0) return false;
+    ssize_t got;
+    do got = ::read(fd_, buffer_, sizeof buffer_);
+    while (got < 0 && errno == EINTR);
+    if (got > 0) end_ = static_cast<std::size_t>(got);
+    return end_ > 0;
 }
+
+bool PageFile::AtEnd() { return !Fill() || buffer_[next_] == CtrlZ; }
 
 int PageFile::ReadLine(char (&line)[MaxPageLine + 1]) {
-    int length = 0;
-    // A character at a time without taking the stream's lock for each: only this page
-    // reads the file, and a page is read whole every time it is shown.
-    for (;;) {
-        int ch = getc_unlocked(file_);
-        if (ch == EOF) break;
-        if (ch == CtrlZ) {
-            std::ungetc(ch, file_);  // the end stays the end for every later read
+    std::size_t length = 0;
+    while (Fill()) {
+        const char* from = buffer_ + next_;
+        std::size_t upto = end_ - next_;
+        char stop = 0;
+        if (const void* at = std::memchr(from, '\r', upto)) {
+            upto = static_cast<std::size_t>(static_cast<const char*>(at) - from);
+            stop = '\r';
+        }
+        if (const void* at = std::memchr(from, CtrlZ, upto)) {
+            upto = static_cast<std::size_t>(static_cast<const char*>(at) - from);
+            stop = CtrlZ;
+        }
+        std::size_t kept = std::min(upto, static_cast<std::size_t>(MaxPageLine) - length);
+        std::memcpy(line + length, from, kept);
+        length += kept;
+        next_ += upto;
+        if (stop == CtrlZ) break;  // left unread: the end stays the end for every later read
+        if (stop == '\r') {
+            ++next_;
+            if (Fill() && buffer_[next_] == '\n') ++next_;
             break;
         }
-        if (ch == '\r') {
-            int after = getc_unlocked(file_);
-            if (after != '\n' && after != EOF) std::ungetc(after, file_);
-            break;
-        }
-        if (length < MaxPageLine) line[length++] = static_cast<char>(ch);
     }
     line[length] = '\0';
-    return length;
+    return static_cast<int>(length);
 }
 
 void PageFile::Rewind() {
-    if (file_ != nullptr) std::rewind(file_);
+    if (fd_ >= 0) ::lseek(fd_, 0, SEEK_SET);
+    next_ = 0;
+    end_ = 0;
 }
 
 void PageFile::Close() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    next_ = 0;
+    end_ = 0;
 }
 
 bool SumLineLengths(const char* name, unsigned short& sum) {

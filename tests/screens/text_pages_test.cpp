@@ -177,6 +177,11 @@ TEST(PageFileTest, LineLengthSumIgnoresLineEndsAndWraps) {
         {"no final line end", "abc\r\nxy", 5},
         {"ctrl-z ends the file", "abc\r\n\x1axyz\r\n", 3},
         {"long line counts 255", std::string(300, 'a') + "\r\n", 255},
+        // A page is read a block of 4096 bytes at a time: a line end, a line and the
+        // Ctrl-Z each split by a block's end.
+        {"crlf across a block's end", std::string(4095, 'a') + "\r\nbc\r\n", 257},
+        {"a line across a block's end", std::string(4090, 'a') + "\r\n" + std::string(10, 'b') + "\r\n", 265},
+        {"ctrl-z at a block's start", std::string(4094, 'a') + "\r\n\x1azz\r\n", 255},
         {"wraps at 65536", [] {
              std::string s;
              for (int i = 0; i < 258; ++i) s += std::string(255, 'a') + "\r\n";
