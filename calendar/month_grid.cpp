@@ -13,28 +13,40 @@ const char* const MonthNames[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",  
 
 void WriteDayNumber(Int16 day) { WriteInteger(day, 2); }
 
-void RewriteBright(Int16 day, Int16 month, Int16 year) {
-    Int16 column, row;
-    CellOf(day, month, year, column, row);
-    MoveCursor(column, row);
+// Where a day's number stands on the screen.
+struct DayPlace {
+    Int16 column;
+    Int16 row;
+};
+
+void PaintAt(DayPlace place, Int16 day, Int16 colour) {
+    SetBackground(colour);
+    MoveCursor(place.column, place.row);
+    WriteDayNumber(day);
+    SetBackground(Black);
+}
+
+void RewriteBrightAt(DayPlace place, Int16 day) {
+    MoveCursor(place.column, place.row);
     HighIntensity();
     WriteDayNumber(day);
     NormalIntensity();
 }
 
-// Marks of the mode, in the order in which a later one wins.
-void MarkDay(Int16 day, Int16 month, Int16 year, Int16 column, EditMode mode) {
+// Marks of the mode, in the order in which a later one wins. The place comes from the
+// month's drawing, which has it at hand for every day.
+void MarkDay(Int16 day, DayPlace place, Int16 column, EditMode mode) {
     if (mode == TemperatureMode) {
         double reading = Data.Temperature(day, column);
-        if (IsReadingDue(reading)) PaintDay(day, month, year, Green);
-        if (IsReading(reading)) RewriteBright(day, month, year);
+        if (IsReadingDue(reading)) PaintAt(place, day, Green);
+        if (IsReading(reading)) RewriteBrightAt(place, day);
     }
     if (mode == DayTypeMode) {
         Int16 type = Data.DayType(day, column);
-        if (IsDayType(type)) PaintDay(day, month, year, DayTypeColour(type));
-        if (IsTypeDue(type)) RewriteBright(day, month, year);
+        if (IsDayType(type)) PaintAt(place, day, DayTypeColour(type));
+        if (IsTypeDue(type)) RewriteBrightAt(place, day);
     }
-    if (IsTaggedStart(day, column)) PaintDay(day, month, year, Red);
+    if (IsTaggedStart(day, column)) PaintAt(place, day, Red);
 }
 
 void WriteYearHeading(Int16 firstYear, Int16 lastYear) {
@@ -69,12 +81,9 @@ void CellOf(Int16 day, Int16 month, Int16 year, Int16& column, Int16& row) {
 }
 
 void PaintDay(Int16 day, Int16 month, Int16 year, Int16 colour) {
-    Int16 column, row;
-    CellOf(day, month, year, column, row);
-    SetBackground(colour);
-    MoveCursor(column, row);
-    WriteDayNumber(day);
-    SetBackground(Black);
+    DayPlace place;
+    CellOf(day, month, year, place.column, place.row);
+    PaintAt(place, day, colour);
 }
 
 void DrawMonth(Int16 month, Int16 year, EditMode mode) {
@@ -88,10 +97,11 @@ void DrawMonth(Int16 month, Int16 year, EditMode mode) {
     Int16 days = DaysInMonth(month, year);
     Int16 firstWeekday = WeekdayOf(1, month, year);
     for (Int16 day = 1; day <= days; ++day) {
-        MoveCursor(23 * gridColumn + 7 + 3 * (((firstWeekday + day - 1) % 7 + 7) % 7),
-                   8 * gridRow + 7 + (day + firstWeekday - 1) / 7);
+        const DayPlace place{static_cast<Int16>(23 * gridColumn + 7 + 3 * (((firstWeekday + day - 1) % 7 + 7) % 7)),
+                             static_cast<Int16>(8 * gridRow + 7 + (day + firstWeekday - 1) / 7)};
+        MoveCursor(place.column, place.row);
         WriteDayNumber(day);
-        MarkDay(day, month, year, monthColumn, mode);
+        MarkDay(day, place, monthColumn, mode);
     }
 }
 

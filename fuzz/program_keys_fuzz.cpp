@@ -232,6 +232,13 @@ void ResetFolder() {
 }
 }  // namespace
 
+// A use after free is caught while the freed block waits in the quarantine. An input
+// allocates about 110 KB on average and 6.5 MB at most (counted over a minute's run), so
+// 16 MB still holds everything an input frees; the default 256 MB kept the allocator
+// handing out memory untouched for long, whose page faults cost more than the program's
+// own work. ASAN_OPTIONS still overrides it.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Made once per process, in memory where the system has /dev/shm: the saves flush
     // every file they write, which on a disk costs far more than the run itself.
