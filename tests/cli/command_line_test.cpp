@@ -23,6 +23,13 @@
 #include "tests/support/scratch_folder.h"
 
 namespace {
+// The arguments after the program's name.
+CommandLine Parse(const std::vector<const char*>& arguments) {
+    std::vector<const char*> argv = {"lunavue"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
 TEST(CommandLineParse, EachFormIsTakenAndEveryOtherRefused) {
     struct Case {
         std::vector<const char*> arguments;
@@ -57,10 +64,8 @@ TEST(CommandLineParse, EachFormIsTakenAndEveryOtherRefused) {
     };
     const ScopedVariable noDefault(DefaultFileVariable, nullptr);
     for (const auto& c : cases) {
-        std::vector<const char*> argv = {"lunavue"};
-        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        CommandLine line = Parse(c.arguments);
         EXPECT_EQ(line.command, c.command);
         EXPECT_EQ(std::string(line.name), c.name);
         EXPECT_EQ(line.problem, c.problem);
@@ -85,9 +90,7 @@ TEST(CommandLineParse, HelpNamesTheUsageOrACommand) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        std::vector<const char*> argv = {"lunavue"};
-        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        CommandLine line = Parse(c.arguments);
         EXPECT_EQ(line.command, c.command);
         EXPECT_EQ(std::string(line.name), c.name);
         EXPECT_EQ(line.problem, c.problem);
@@ -133,9 +136,7 @@ TEST(CommandLineParse, ASlipIsToldUnlessAFileHasThatName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        std::vector<const char*> argv = {"lunavue"};
-        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        CommandLine line = Parse(c.arguments);
         EXPECT_EQ(line.command, c.command);
         EXPECT_EQ(std::string(line.suggestion), c.suggestion);
         if (c.command == Command::UsageError) {
@@ -165,9 +166,7 @@ TEST(CommandLineParse, TheDefaultFileStandsForALeftOutName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments) + " with " + (c.variable ? c.variable : "nothing set"));
         const ScopedVariable variable(DefaultFileVariable, c.variable);
-        std::vector<const char*> argv = {"lunavue"};
-        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        CommandLine line = Parse(c.arguments);
         EXPECT_EQ(line.command, c.command);
         EXPECT_EQ(std::string(line.name), c.name);
     }
