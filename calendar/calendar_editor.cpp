@@ -36,6 +36,12 @@ constexpr ModeTexts ModeTable[] = {
     {"day type", "Descrip.txt"},
 };
 
+// A move of the cursor, or a key that does nothing.
+bool MovesAtMost(Action action) {
+    return action == Action::Up || action == Action::Down || action == Action::Left || action == Action::Right ||
+           action == Action::None;
+}
+
 Action ActionOf(int code) {
     for (const KeyBinding& binding : KeyTable)
         if (binding.code == code) return binding.action;
@@ -293,9 +299,7 @@ void EditCalendar(EditMode mode) {
         editor.ShowStatus();
         editor.PlaceTextCursor();
         Action action = ActionOf(ReadKeyCode());
-        if (action != Action::Up && action != Action::Down && action != Action::Left && action != Action::Right &&
-            action != Action::None)
-            editor.keysShown = false;
+        if (!MovesAtMost(action)) editor.keysShown = false;
         switch (action) {
             case Action::Up:
                 editor.cursor = MoveUp(editor.cursor);

@@ -22,6 +22,7 @@
 #include "cli/seal_commands.h"
 #include "cli/status_command.h"
 #include "console/locale_charset.h"
+#include "core/retry_io.h"
 #include "core/text_controls.h"
 #include "records/age_file.h"
 #include "records/outcome_text.h"
@@ -329,10 +330,7 @@ std::string WhyNotReplace(const std::string& path, std::initializer_list<std::st
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno == ENOENT ? "" : std::string("it cannot be read: ") + std::strerror(errno);
     char start[64];
-    ssize_t got;
-    do {
-        got = read(fd, start, sizeof start);
-    } while (got < 0 && errno == EINTR);
+    ssize_t got = ReadRetrying(fd, start, sizeof start);
     close(fd);
     if (got == 0) return "";
     const std::string_view head(start, got > 0 ? static_cast<size_t>(got) : 0);

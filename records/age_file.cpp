@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/retry_io.h"
 #include "records/data_file_name.h"
 #include "records/record_file.h"
 
@@ -172,10 +173,7 @@ bool IsSealedOnDisk(const char* target) {
     int fd = OpenRegularFile(target);
     if (fd < 0) return false;
     char buffer[64];
-    ssize_t got;
-    do {
-        got = read(fd, buffer, sizeof buffer);
-    } while (got < 0 && errno == EINTR);
+    ssize_t got = ReadRetrying(fd, buffer, sizeof buffer);
     close(fd);
     if (got > 0) start.assign(buffer, static_cast<size_t>(got));
     return IsAgeFile(start) || IsArmoredAgeFile(start);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/retry_io.h"
 #include "core/store.h"
 #include "records/age_file.h"
 #include "records/data_file_name.h"
@@ -26,10 +27,7 @@ class FileSource : public ByteSource {
 public:
     explicit FileSource(int fd) : fd_(fd) {}
     long Read(char* into, size_t size) override {
-        ssize_t got;
-        do {
-            got = read(fd_, into, size);
-        } while (got < 0 && errno == EINTR);
+        ssize_t got = ReadRetrying(fd_, into, size);
         if (got > 0) print_.Add(into, static_cast<size_t>(got));
         if (got < 0) print_.complete = false;
         return static_cast<long>(got);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/retry_io.h"
+
 #ifndef LUNAVUE_PAGES_FROM_BIN
 #define LUNAVUE_PAGES_FROM_BIN "../share/lunavue"
 #endif
@@ -54,9 +56,7 @@ bool PageFile::Fill() {
     next_ = 0;
     end_ = 0;
     if (fd_ < 0) return false;
-    ssize_t got;
-    do got = ::read(fd_, buffer_, sizeof buffer_);
-    while (got < 0 && errno == EINTR);
+    ssize_t got = ReadRetrying(fd_, buffer_, sizeof buffer_);
     if (got > 0) end_ = static_cast<std::size_t>(got);
     return end_ > 0;
 }
