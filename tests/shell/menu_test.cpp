@@ -114,6 +114,12 @@ TEST_F(MenuLoopTest, QuitAsksFirstWhileRecordsAreUnsaved) {
               "Cycle beginning dates. Num of cycles followed by list.\r\n1\r\n 1 / 15 / 2024\r\n 2 / 15 / 2024\r\n"
               "Temperatures for days between cycles.\r\n0\r\nThe five different day types.\r\n\r\n\r\n\r\n\r\n\r\n"
               "The days that have been categorized\r\n0\r\n");
+    // The results rewrite a Fahrenheit reading in Celsius, a change the user never made.
+    WriteFile("FAHR.DAT",
+              "Cycle beginning dates. Num of cycles followed by list.\r\n1\r\n 1 / 15 / 2024\r\n 2 / 15 / 2024\r\n"
+              "Temperatures for days between cycles.\r\n 1 / 20 / 2024 =  98.60\r\n 1 / 21 / 2024 =  36.50\r\n0\r\n"
+              "The five different day types.\r\n\r\n\r\n\r\n\r\n\r\n"
+              "The days that have been categorized\r\n0\r\n");
     constexpr int CtrlQ = 17;
     // A load that finds nothing: this session's last load held no records, whatever the
     // tests before did.
@@ -132,6 +138,10 @@ TEST_F(MenuLoopTest, QuitAsksFirstWhileRecordsAreUnsaved) {
         {"PgDn with records entered", fresh + Keys("E") + tagToday + Keys("n"), Extended(81), true},
         {"records entered and saved", fresh + Keys("E") + tagToday + Keys("yMINE\r"), Keys("Q"), false},
         {"a file loaded", Keys("GCYCLES\r"), Keys("q"), false},
+        {"a file loaded, its results shown", Keys("GCYCLES\rP "), Keys("Q"), false},
+        {"a file of Fahrenheit readings loaded, its results shown", Keys("GFAHR\rP "), Keys("Q"), false},
+        {"records entered, the save declined, the results tried", fresh + Keys("E") + tagToday + Keys("nP "),
+         Keys("Q"), true},
         {"a file loaded, revised without a change",
          Keys("GCYCLES\r") + revise + std::vector<int>{CtrlQ} + Keys("nnn"), Keys("Q"), false},
         {"a file loaded, a start added", Keys("GCYCLES\r") + revise + tagToday + Keys("n"), Keys("Q"), true},
