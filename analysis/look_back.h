@@ -39,12 +39,12 @@ struct LookBack {
     int WithinRange = 0;             // judged starts inside the 90 % range foretold for them
 };
 
-// Empties the days after today in the current month: a start, reading or day type the
+// Empties the days after the store's WindowDay in its month: a start, reading or day type the
 // day before a start had not seen yet. The months after the current one never load.
 void ForgetDaysAfterToday();
 
-// The store holds the records as they stood at the end of today, which is the day before
-// `tagged` (the caller fixed the clock and loaded them). Derives the cycle lengths,
+// The store holds the records as they stood at the end of its WindowDay, which is the
+// day before `tagged` (the caller placed them for that day). Derives the cycle lengths,
 // predicts by the calendar method and adds the judgement of `tagged` to lookBack; false,
 // with nothing added, when fewer than LookBackCyclesNeeded complete cycles are recorded.
 // shiftDay is the recognised shift of the cycle in progress, from all the records.

@@ -40,8 +40,10 @@
 #include "console/screen_encoder.h"
 #include "console/terminal_device.h"
 #include "console/terminal_profile.h"
-#include "shell/program.h"
+#include "core/store.h"
+#include "core/system_clock.h"
 #include "replay/replay_terminal.h"
+#include "shell/program.h"
 
 #ifndef PAGES_DIR
 #error "PAGES_DIR must name the shipped pages"
@@ -682,6 +684,9 @@ int main(int argc, char** argv) {
     else if (argc > 1)
         Term = argv[1];
     signal(SIGPIPE, SIG_IGN);
+    // This is an edge of its own: the program it runs in this process is for today, as
+    // the sample its child writes.
+    Data.WindowDay = ReadMoment().local;
     const auto folder = std::filesystem::temp_directory_path() / ("lunavue-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     for (const auto& entry : std::filesystem::directory_iterator(PAGES_DIR))

@@ -10,8 +10,8 @@
 #include "analysis/cycle_lengths.h"
 #include "analysis/processing.h"
 #include "cli/commands.h"
-#include "cli/next_start_text.h"
 #include "cli/day_argument.h"
+#include "cli/next_start_text.h"
 #include "core/dates.h"
 #include "core/day_values.h"
 #include "core/month_window.h"
@@ -437,7 +437,7 @@ std::string NextStartText() {
 }
 }  // namespace
 
-int RunAddCommand(const CommandEntry& command, const Arguments& arguments) {
+int RunAddCommand(const CommandEntry& command, const Arguments& arguments, const Moment&) {
     Request request;
     std::string problem;
     if (!ReadRequest(arguments, request, problem)) return CommandUsageError(command, problem);

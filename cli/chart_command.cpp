@@ -13,9 +13,9 @@
 #include "cli/commands.h"
 #include "console/console.h"
 #include "console/graphics/graphics.h"
-#include "console/graphics_terminal.h"
 #include "console/graphics/registry.h"
 #include "console/graphics/svg_picture.h"
+#include "console/graphics_terminal.h"
 #include "console/terminal_device.h"
 #include "core/store.h"
 #include "graphs/combination_graph.h"
@@ -166,7 +166,7 @@ int ChartOnTerminal(Int16 cycle, double lutealSpread) {
 }
 }  // namespace
 
-int RunChartCommand(const CommandEntry& command, const Arguments& arguments) {
+int RunChartCommand(const CommandEntry& command, const Arguments& arguments, const Moment&) {
     PictureArguments a;
     std::string problem = ReadArguments(arguments, a);
     if (!problem.empty()) return CommandUsageError(command, problem);
@@ -192,7 +192,7 @@ int RunChartCommand(const CommandEntry& command, const Arguments& arguments) {
     return a.svgGiven ? ChartFile(a, cycle, results.LutealSpread) : ChartOnTerminal(cycle, results.LutealSpread);
 }
 
-int RunGraphCommand(const CommandEntry& command, const Arguments& arguments) {
+int RunGraphCommand(const CommandEntry& command, const Arguments& arguments, const Moment&) {
     PictureArguments a;
     std::string problem = ReadArguments(arguments, a);
     if (problem.empty() && !a.svgGiven) problem = "the graph is written to a file: --svg OUT";

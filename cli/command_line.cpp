@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "core/store.h"
 #include "records/record_file.h"
 #include "records/sample_records.h"
 
@@ -199,8 +200,8 @@ bool PrintUsage(std::FILE* to) {
     return Flushed(to);
 }
 
-int RunSubcommand(const CommandLine& line, int argc, const char* const* argv) {
-    return RunCommand(line.name, argc - line.firstArgument, argv + line.firstArgument);
+int RunSubcommand(const CommandLine& line, int argc, const char* const* argv, const Moment& now) {
+    return RunCommand(line.name, argc - line.firstArgument, argv + line.firstArgument, now);
 }
 
 bool PrintVersion(std::FILE* to) { return std::fprintf(to, "lunavue %s\n", LUNAVUE_VERSION) > 0 && Flushed(to); }
@@ -218,7 +219,7 @@ int RunSampleCommand(std::string_view name) {
     return Flushed(stdout) ? 0 : 1;
 }
 
-bool AnswerWithoutScreen(const CommandLine& line, int argc, const char* const* argv, int& exitCode) {
+bool AnswerWithoutScreen(const CommandLine& line, int argc, const char* const* argv, const Moment& now, int& exitCode) {
     switch (line.command) {
         case Command::Help: {
             const CommandEntry* command = line.name.empty() ? nullptr : FindCommand(line.name);
@@ -227,8 +228,11 @@ bool AnswerWithoutScreen(const CommandLine& line, int argc, const char* const* a
         }
         case Command::Version: exitCode = PrintVersion(stdout) ? 0 : 1; return true;
         case Command::UsageError: exitCode = TellUsageError(line); return true;
-        case Command::Sample: exitCode = RunSampleCommand(line.name); return true;
-        case Command::Subcommand: exitCode = RunSubcommand(line, argc, argv); return true;
+        case Command::Sample:
+            Data.WindowDay = now.local;
+            exitCode = RunSampleCommand(line.name);
+            return true;
+        case Command::Subcommand: exitCode = RunSubcommand(line, argc, argv, now); return true;
         case Command::Run: break;
     }
     return false;

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/clock.h"
+
 // What the command line asks for. Nothing here touches the terminal.
 // Help: the usage, or with name the help of that command (lunavue help COMMAND).
 enum class Command { Run, Help, Version, Sample, UsageError, Subcommand };
@@ -32,14 +34,16 @@ int TellUsageError(const CommandLine& line);
 bool PrintUsage(std::FILE* to);
 bool PrintVersion(std::FILE* to);
 
-// Runs a Subcommand; returns its exit code.
-int RunSubcommand(const CommandLine& line, int argc, const char* const* argv);
+// Runs a Subcommand at the moment now; returns its exit code.
+int RunSubcommand(const CommandLine& line, int argc, const char* const* argv, const Moment& now);
 
 // Answers what needs no screen (the options, a usage error, the commands) and gives its
 // exit code; false for Command::Run, which the program itself answers on the terminal.
-bool AnswerWithoutScreen(const CommandLine& line, int argc, const char* const* argv, int& exitCode);
+// now is the moment main read once: the day the commands and the sample are for.
+bool AnswerWithoutScreen(const CommandLine& line, int argc, const char* const* argv, const Moment& now, int& exitCode);
 
 // Writes the sample records to NAME (.DAT added without a full stop), never over an
 // existing file; tells the outcome on standard output or standard error and returns the
 // exit code.
+// The records end on the store's WindowDay.
 int RunSampleCommand(std::string_view name);

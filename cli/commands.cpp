@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +23,7 @@
 #include "cli/status_command.h"
 #include "console/locale_charset.h"
 #include "core/retry_io.h"
+#include "core/store.h"
 #include "core/text_controls.h"
 #include "records/age_file.h"
 #include "records/outcome_text.h"
@@ -203,7 +204,7 @@ bool PrintCommandHelp(const CommandEntry& command, std::FILE* to) {
     return Flushed(to);
 }
 
-int RunCommand(const CommandEntry& command, int argc, const char* const* argv) {
+int RunCommand(const CommandEntry& command, int argc, const char* const* argv, const Moment& now) {
     Arguments arguments;
     const std::vector<OptionSpec> options = WithIdentity(command.options);
     std::string fault = ParseArguments(options, argc, argv, arguments);
@@ -215,7 +216,8 @@ int RunCommand(const CommandEntry& command, int argc, const char* const* argv) {
     if (command.dataNameAt >= 0 && !defaultName.empty() &&
         arguments.Names().size() == static_cast<size_t>(command.dataNameAt))
         arguments.given.push_back({nullptr, defaultName, {}});
-    return command.run(command, arguments);
+    Data.WindowDay = now.local;
+    return command.run(command, arguments, now);
 }
 
 std::string_view DefaultDataName() {
@@ -223,9 +225,9 @@ std::string_view DefaultDataName() {
     return value != nullptr ? value : "";
 }
 
-int RunCommand(std::string_view name, int argc, const char* const* argv) {
+int RunCommand(std::string_view name, int argc, const char* const* argv, const Moment& now) {
     const CommandEntry* command = FindCommand(name);
-    return command == nullptr ? 2 : RunCommand(*command, argc, argv);
+    return command == nullptr ? 2 : RunCommand(*command, argc, argv, now);
 }
 
 bool Utf8Output() {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/arguments.h"
+#include "core/clock.h"
 #include "records/record_file.h"
 
 // The commands of `lunavue COMMAND ...`. Each runs without the screen: it reads and
@@ -26,7 +27,7 @@ struct CommandEntry {
     std::span<const OptionSpec> options;
     const CommandHelp* help;
     // The arguments after the command's name, understood: --help is answered before.
-    int (*run)(const CommandEntry& command, const Arguments& arguments);
+    int (*run)(const CommandEntry& command, const Arguments& arguments, const Moment& now);
     // Where NAME, the data file, stands among the command's names (0 first, -1 for a
     // command without one): when only the names before it are given, the data file that
     // LUNAVUE_FILE names takes its place.
@@ -48,12 +49,12 @@ void ForEachCommand(void (*visit)(const CommandEntry& entry, void* context), voi
 // The options of the program itself (lunavue --help, --version, --sample NAME).
 std::span<const OptionSpec> ProgramOptions();
 
-// Reads the arguments after the command's name against its options and runs it: an
-// unknown option or a missing value is told in one line (exit 2), --help prints the
-// command's help.
-int RunCommand(const CommandEntry& command, int argc, const char* const* argv);
+// Reads the arguments after the command's name against its options and runs it at the
+// moment now, for its local day (which becomes the store's WindowDay): an unknown option
+// or a missing value is told in one line (exit 2), --help prints the command's help.
+int RunCommand(const CommandEntry& command, int argc, const char* const* argv, const Moment& now);
 // The same by the command's name, which must be in the table.
-int RunCommand(std::string_view name, int argc, const char* const* argv);
+int RunCommand(std::string_view name, int argc, const char* const* argv, const Moment& now);
 bool PrintCommandHelp(const CommandEntry& command, std::FILE* to);
 
 // Shared by the commands.

@@ -224,7 +224,7 @@ int ReadImportArguments(const CommandEntry& command, const Arguments& given, Imp
 }
 }  // namespace
 
-int RunCsvExport(const CommandEntry& command, const Arguments& arguments) {
+int RunCsvExport(const CommandEntry& command, const Arguments& arguments, const Moment&) {
     const std::vector<std::string_view> names = arguments.Names();
     if (names.size() > 2) return CommandUsageError(command, "one more argument than --csv takes: " + std::string(names[2]));
     for (const char* icsOnly : {"--history", "--remind"})
@@ -253,7 +253,7 @@ int RunCsvExport(const CommandEntry& command, const Arguments& arguments) {
     return Flushed(stdout) ? 0 : 1;
 }
 
-int RunImportCommand(const CommandEntry& command, const Arguments& given) {
+int RunImportCommand(const CommandEntry& command, const Arguments& given, const Moment&) {
     ImportArguments arguments;
     if (int usage = ReadImportArguments(command, given, arguments)) return usage;
     std::string text;

@@ -23,7 +23,7 @@ const CommandHelp ExportHelp = {
 namespace {
 struct ExportFormat {
     const char* option;
-    int (*run)(const CommandEntry& command, const Arguments& arguments);
+    int (*run)(const CommandEntry& command, const Arguments& arguments, const Moment& now);
 };
 
 // Each format's file adds its line here; its options are the export's (commands.cpp).
@@ -42,7 +42,7 @@ std::string KnownFormats() {
 }
 }  // namespace
 
-int RunExportCommand(const CommandEntry& command, const Arguments& arguments) {
+int RunExportCommand(const CommandEntry& command, const Arguments& arguments, const Moment& now) {
     const std::vector<std::string_view> names = arguments.Names();
     if (names.empty()) return CommandUsageError(command, NameMissing);
     if (names[0].empty()) return CommandUsageError(command, "an empty name");
@@ -55,5 +55,5 @@ int RunExportCommand(const CommandEntry& command, const Arguments& arguments) {
         chosen = &format;
     }
     if (chosen == nullptr) return CommandUsageError(command, "a format is needed: " + KnownFormats());
-    return chosen->run(command, arguments);
+    return chosen->run(command, arguments, now);
 }

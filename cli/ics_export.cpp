@@ -43,7 +43,7 @@ std::string ReadArguments(const Arguments& given, IcsArguments& arguments) {
 }
 }  // namespace
 
-int RunIcsExport(const CommandEntry& command, const Arguments& given) {
+int RunIcsExport(const CommandEntry& command, const Arguments& given, const Moment& now) {
     IcsArguments arguments;
     std::string problem = ReadArguments(given, arguments);
     if (!problem.empty()) return CommandUsageError(command, problem);
@@ -65,7 +65,7 @@ int RunIcsExport(const CommandEntry& command, const Arguments& given) {
     }
     CalendarRequest request;
     request.dataName = name;
-    request.stamp = ReadUtcClock();
+    request.stamp = now.utc;
     request.history = arguments.history;
     request.remindDays = arguments.remindDays;
     // A reminder before today would go off at once, or never, in a calendar program.

@@ -1,5 +1,6 @@
 #include "cli/look_back.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,22 +20,22 @@ LookBack LookBackOverRecords(const PredictionResults& now) {
         MonthOf(column, start.Month, start.Year);
         starts.push_back(start);
     });
-    // Without a complete cycle there is nothing to judge, and the clock is left alone.
+    // Without a complete cycle there is nothing to judge, and the store is left alone.
     if (starts.size() < 2) return lookBack;
+    // Every earlier day is a view of the same records: the store as the caller has it
+    // is kept whole and given back, its day included, so nothing of the caller's changes.
+    const auto kept = std::make_unique<Store>(Data);
     // The records as the data file would hold them, read once: every earlier day sees
-    // the same records, cut at its own end. The lines carry whole dates, so each fixed
-    // clock places them in its own window.
+    // the same records, cut at its own end. The lines carry whole dates, so each day
+    // places them in its own window.
     const RecordLines lines(RecordsText());
     // Cycle k runs from starts[k - 1] to starts[k]; its shift day has index k.
     for (size_t k = 1; k < starts.size(); ++k) {
-        CalendarDate dayBefore = AddDays(starts[k], -1);
-        FixClock(dayBefore.Day, dayBefore.Month, dayBefore.Year);
-        lines.Place();
+        const CalendarDate dayBefore = AddDays(starts[k], -1);
+        lines.Place(ReadingOf(dayBefore.Day, dayBefore.Month, dayBefore.Year));
         JudgeStart(starts[k], now.ShiftDay[static_cast<long>(k)], lookBack);
     }
-    ReleaseClock();
-    lines.Place();
-    BuildCycleLengths();
+    Data = *kept;
     FinishLookBack(lookBack);
     return lookBack;
 }

@@ -411,7 +411,6 @@ void GatherEstimates(std::string_view name, Report& report) {
     report.EnoughData = RunPrediction(report.Results);
     if (report.EnoughData) {
         report.Range = CalendarNextStartRange(report.Results);
-        // Before the look back, which moves the clock and releases it.
         report.OverdueDays = OverdueToday(report.Results);
     }
     report.Past = LookBack();
@@ -466,7 +465,7 @@ std::string ReportJson(const Report& report) {
     return out.Text();
 }
 
-int RunReportCommand(const CommandEntry& command, const Arguments& arguments) {
+int RunReportCommand(const CommandEntry& command, const Arguments& arguments, const Moment&) {
     const bool json = arguments.Has("--json");
     const std::vector<std::string_view> names = arguments.Names();
     if (names.size() > 1) return CommandUsageError(command, "one name at most; this is one more: " + std::string(names[1]));

@@ -11,7 +11,7 @@
 
 // `lunavue report NAME [--json]`: the estimates of both methods as the results table of
 // P shows them, with whole dates and the figures behind them, and the look back.
-int RunReportCommand(const CommandEntry& command, const Arguments& arguments);
+int RunReportCommand(const CommandEntry& command, const Arguments& arguments, const Moment& now);
 extern const CommandHelp ReportHelp;
 
 // What the report tells, gathered once for the text and the JSON.

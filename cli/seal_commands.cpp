@@ -74,7 +74,7 @@ bool OneName(const CommandEntry& command, const Arguments& arguments, std::strin
 }
 }  // namespace
 
-int RunEncryptCommand(const CommandEntry& command, const Arguments& arguments) {
+int RunEncryptCommand(const CommandEntry& command, const Arguments& arguments, const Moment&) {
     std::string name;
     int exitCode = 0;
     if (!OneName(command, arguments, name, exitCode)) return exitCode;
@@ -120,7 +120,7 @@ int RunEncryptCommand(const CommandEntry& command, const Arguments& arguments) {
     return Flushed(stdout) ? 0 : 1;
 }
 
-int RunDecryptCommand(const CommandEntry& command, const Arguments& arguments) {
+int RunDecryptCommand(const CommandEntry& command, const Arguments& arguments, const Moment&) {
     std::string name;
     int exitCode = 0;
     if (!OneName(command, arguments, name, exitCode)) return exitCode;

@@ -5,5 +5,5 @@
 // format, or plain again, where it stands.
 extern const CommandHelp EncryptHelp;
 extern const CommandHelp DecryptHelp;
-int RunEncryptCommand(const CommandEntry& command, const Arguments& arguments);
-int RunDecryptCommand(const CommandEntry& command, const Arguments& arguments);
+int RunEncryptCommand(const CommandEntry& command, const Arguments& arguments, const Moment& now);
+int RunDecryptCommand(const CommandEntry& command, const Arguments& arguments, const Moment& now);

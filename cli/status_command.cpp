@@ -133,7 +133,7 @@ bool BeginsWithin(const StatusFacts& facts, long days) {
     return facts.daysToFertile >= 0 && facts.daysToFertile <= days;
 }
 
-int RunStatusCommand(const CommandEntry& command, const Arguments& arguments) {
+int RunStatusCommand(const CommandEntry& command, const Arguments& arguments, const Moment&) {
     const std::vector<std::string_view> names = arguments.Names();
     if (names.size() > 1)
         return CommandUsageError(command, "one name at most; this is one more: " + std::string(names[1]));

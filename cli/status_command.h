@@ -6,7 +6,7 @@
 
 // `lunavue status [NAME] [--within DAYS]`: one line for a shell prompt or a status bar,
 // and an exit status a script can test.
-int RunStatusCommand(const CommandEntry& command, const Arguments& arguments);
+int RunStatusCommand(const CommandEntry& command, const Arguments& arguments, const Moment& now);
 extern const CommandHelp StatusHelp;
 
 // The longest line the command prints: one row of the screen.

@@ -148,10 +148,26 @@ void Install(int signalNumber, void (*handler)(int), int flags, struct sigaction
     sigaction(signalNumber, &action, previous);
 }
 
+// A signal from outside that the program was started with ignored (nohup, a shell's
+// background job) stays ignored: whoever started it asked for that. The faults are caught
+// whatever their disposition.
+bool IgnoredOnEntry(int signalNumber) {
+    if (signalNumber != SIGHUP && signalNumber != SIGINT && signalNumber != SIGQUIT && signalNumber != SIGTERM &&
+        signalNumber != SIGPIPE)
+        return false;
+    struct sigaction current {};
+    return sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 void InstallSignalHandlers(bool withStop) {
-    for (int i = 0; i < FatalCount; ++i) Install(FatalSignals[i], OnFatalSignal, SA_RESETHAND, &previousFatal[i]);
+    for (int i = 0; i < FatalCount; ++i) {
+        if (IgnoredOnEntry(FatalSignals[i]))
+            sigaction(FatalSignals[i], nullptr, &previousFatal[i]);
+        else
+            Install(FatalSignals[i], OnFatalSignal, SA_RESETHAND, &previousFatal[i]);
+    }
     Install(SIGCONT, OnContinue, SA_RESTART, &previousContinue);
     Install(SIGWINCH, OnResize, SA_RESTART, &previousResize);
     if (withStop) Install(SIGTSTP, OnStop, SA_RESTART, &previousStop);

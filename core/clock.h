@@ -1,6 +1,7 @@
 #pragma once
 #include "core/types.h"
 
+// A day as the system clock gives it: the date and its weekday.
 struct ClockReading {
     Int16 Day;
     Int16 Month;
@@ -8,11 +9,12 @@ struct ClockReading {
     Int16 Weekday;  // 0 = Sunday
 };
 
-// These two are the only places that read the system clock.
-ClockReading ReadClock();
+// The reading of a given Gregorian date, its weekday worked out: the day a computation is
+// for, handed down from the program's edge or named by a test.
+ClockReading ReadingOf(Int16 day, Int16 month, Int16 year);
 
 // The moment in Coordinated Universal Time, for the stamps of files that other programs
-// read. A pinned clock gives midnight of its date.
+// read.
 struct UtcReading {
     Int16 Year;
     Int16 Month;
@@ -21,8 +23,13 @@ struct UtcReading {
     Int16 Minute;
     Int16 Second;
 };
-UtcReading ReadUtcClock();
 
-// Tests pin the clock to a date; the weekday follows from the date.
-void FixClock(Int16 day, Int16 month, Int16 year);
-void ReleaseClock();
+// What the program's edge reads of the system clock, once: the local day that every
+// computation of the run is for, and the moment in UTC for the stamps.
+struct Moment {
+    ClockReading local;
+    UtcReading utc;
+};
+
+// Midnight UTC of the given local day: a moment for the day a test or a caller means.
+Moment MomentOfDay(const ClockReading& day);

@@ -1,21 +1,21 @@
 #include "core/month_window.h"
 
-#include "core/clock.h"
+#include "core/store.h"
 
 void GetToday(Int16& day, Int16& month, Int16& year) {
-    ClockReading now = ReadClock();
+    const ClockReading& now = Data.WindowDay;
     day = now.Day;
     month = now.Month;
     year = now.Year;
 }
 
-Int16 ColumnOf(Int16 month, Int16 year) { return ColumnOf(month, year, ReadClock()); }
+Int16 ColumnOf(Int16 month, Int16 year) { return ColumnOf(month, year, Data.WindowDay); }
 
 Int16 ColumnOf(Int16 month, Int16 year, const ClockReading& now) {
     return static_cast<Int16>(24 - ((now.Year - year) * 12 + (now.Month - month)));
 }
 
-void MonthOf(Int16 column, Int16& month, Int16& year) { MonthOf(column, month, year, ReadClock()); }
+void MonthOf(Int16 column, Int16& month, Int16& year) { MonthOf(column, month, year, Data.WindowDay); }
 
 void MonthOf(Int16 column, Int16& month, Int16& year, const ClockReading& now) {
     int back = 24 - column;
@@ -50,8 +50,7 @@ void StepOneDay(Int16& day, Int16& column) {
 }
 
 namespace {
-// Sum of the month lengths of the columns first..last. One clock reading for all of
-// them: the calendar asks this for every day it draws.
+// Sum of the month lengths of the columns first..last of the window of now.
 int DaysOfColumns(int first, int last, const ClockReading& now) {
     int sum = 0;
     for (int column = first; column <= last; ++column) {
@@ -64,7 +63,7 @@ int DaysOfColumns(int first, int last, const ClockReading& now) {
 }  // namespace
 
 Int16 WeekdayOf(Int16 day, Int16 month, Int16 year) {
-    ClockReading now = ReadClock();
+    const ClockReading& now = Data.WindowDay;
     Int16 column = ColumnOf(month, year, now);
     int toToday;
     if (column <= 23)
@@ -76,7 +75,7 @@ Int16 WeekdayOf(Int16 day, Int16 month, Int16 year) {
 }
 
 Int16 DaysBetween(Int16 day1, Int16 month1, Int16 year1, Int16 day2, Int16 month2, Int16 year2) {
-    ClockReading now = ReadClock();
+    const ClockReading& now = Data.WindowDay;
     Int16 column1 = ColumnOf(month1, year1, now);
     Int16 column2 = ColumnOf(month2, year2, now);
     if (column1 == column2) return static_cast<Int16>(day2 - day1);

@@ -2,9 +2,9 @@
 #include "core/clock.h"
 #include "core/types.h"
 
-// The window is the 24 months ending with the clock's current month; MonthColumn 24
-// is the current month. Every routine reads the clock anew, but for the forms given now:
-// a caller that places or writes a whole file reads it once, so all of it has one window.
+// The window is the 24 months ending with the month of the store's WindowDay; MonthColumn
+// 24 is that month, and GetToday gives that day. The forms given now place dates in the
+// window of another day.
 void GetToday(Int16& day, Int16& month, Int16& year);
 Int16 ColumnOf(Int16 month, Int16 year);  // unlimited: outside 1..24 for months off the window
 Int16 ColumnOf(Int16 month, Int16 year, const ClockReading& now);

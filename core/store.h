@@ -1,5 +1,6 @@
 #pragma once
 #include "core/bounds.h"
+#include "core/clock.h"
 #include "core/fixed_string.h"
 #include "core/types.h"
 
@@ -137,11 +138,15 @@ struct Store {
     bool HaveCycleData = false;
     bool StartTextOk = false;
     CalendarDay Today;
+    // The day the records are viewed on: its month is MonthColumn 24, and it is "today"
+    // for every computation on them. Set where the records are placed (the program's
+    // start, a command's load, a look back's earlier day), never read from a clock here.
+    ClockReading WindowDay{};
 };
 
 // The one store of the run.
 extern Store Data;
 
 // Empties the records; the working copies, the file name, the menu state, the start
-// text verdict and Today keep their values.
+// text verdict, Today and WindowDay keep their values.
 void ClearData();

@@ -27,11 +27,11 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "core/clock.h"
 #include "core/store.h"
 #include "records/record_file.h"
 #include "records/record_text.h"
 #include "records/sample_records.h"
+#include "tests/support/store_day.h"
 
 namespace {
 constexpr size_t MostArguments = 24;
@@ -85,9 +85,11 @@ bool SplitArguments(const std::uint8_t* data, size_t size, std::vector<std::stri
 }
 
 int RunCommandLine(int argc, const char* const* argv) {
+    // Every input runs on the same day, so what one finds another can repeat.
+    static const Moment fuzzDay = MomentOfDay(ReadingOf(15, 6, 2024));
     CommandLine line = ParseCommandLine(argc, argv);
     int exitCode = 0;
-    if (AnswerWithoutScreen(line, argc, argv, exitCode)) return exitCode;
+    if (AnswerWithoutScreen(line, argc, argv, fuzzDay, exitCode)) return exitCode;
     return 0;  // the screen: the key fuzzer's part
 }
 }  // namespace
@@ -104,7 +106,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     });
-    FixClock(15, 6, 2024);
+    SetStoreDay(15, 6, 2024);  // the folder's files are written for this day
     FillFolder();
 
     int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -123,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     argv.push_back(nullptr);
     Data = Store();
+    SetStoreDay(15, 6, 2024);  // the folder is filled again for this day
     int code = RunCommandLine(static_cast<int>(arguments.size()), argv.data());
     std::fflush(stdout);
     std::clearerr(stdout);

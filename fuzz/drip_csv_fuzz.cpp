@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/clock.h"
 #include "core/store.h"
 #include "core/store_invariants.h"
 #include "records/drip_csv.h"
 #include "records/record_text.h"
+#include "tests/support/store_day.h"
 
 namespace {
 [[noreturn]] void Fail(const char* stage, const std::string& detail) {
@@ -53,7 +53,7 @@ void TryOne(std::string_view text, const std::vector<CsvTypeColumn>& types) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    FixClock(24, 12, 2026);
+    SetStoreDay(24, 12, 2026);
     return 0;
 }
 

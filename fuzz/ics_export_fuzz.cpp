@@ -22,12 +22,12 @@
 
 #include "analysis/cycle_lengths.h"
 #include "analysis/processing.h"
-#include "core/clock.h"
 #include "core/store.h"
+#include "fuzz/fuzz_input.h"
 #include "records/calendar_file.h"
 #include "records/record_text.h"
-#include "fuzz/fuzz_input.h"
 #include "tests/support/independent_utf8.h"
+#include "tests/support/store_day.h"
 
 namespace {
 constexpr size_t MostOctets = 75;
@@ -161,7 +161,7 @@ using Reader = FuzzInput;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    FixClock(15, 6, 2024);
+    SetStoreDay(15, 6, 2024);
     return 0;
 }
 

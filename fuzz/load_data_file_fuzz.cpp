@@ -19,11 +19,11 @@
 #include "analysis/temperature_method.h"
 #include "console/console.h"
 #include "console/device.h"
-#include "core/clock.h"
 #include "core/store.h"
 #include "core/store_invariants.h"
 #include "entry/data_file.h"
 #include "records/record_text.h"
+#include "tests/support/store_day.h"
 
 namespace {
 std::string folderPath;
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::atexit(RemoveFiles);
     inputPath = std::string(folder) + "/input.dat";
     firstPath = std::string(folder) + "/first.dat";
-    FixClock(15, 6, 2024);
+    SetStoreDay(15, 6, 2024);
     InstallConsoleDevice(&device);
     return 0;
 }

@@ -31,10 +31,10 @@
 
 #include "console/console.h"
 #include "console/device.h"
-#include "core/clock.h"
 #include "core/store.h"
 #include "core/store_invariants.h"
 #include "shell/program.h"
+#include "tests/support/store_day.h"
 
 namespace {
 // The pages lie beside this file's folder in the source tree.
@@ -251,7 +251,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     CopyPages();
     MakeLinkedFiles();
     std::filesystem::current_path(runFolder);
-    FixClock(15, 3, 2024);
+    SetStoreDay(15, 3, 2024);
     std::atexit([] {
         std::error_code error;
         std::filesystem::remove_all(runFolder, error);
@@ -265,6 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     FuzzDevice device(KeyScript(data, size));
     InstallConsoleDevice(&device);
     Data = Store();
+    SetStoreDay(15, 3, 2024);
     Data.StartTextOk = true;
     ClearData();
     try {

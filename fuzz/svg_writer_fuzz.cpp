@@ -26,13 +26,13 @@
 #include "console/graphics/registry.h"
 #include "console/graphics/stroke_font.h"
 #include "console/graphics/svg_picture.h"
-#include "core/clock.h"
 #include "core/store.h"
+#include "fuzz/fuzz_input.h"
 #include "graphs/combination_graph.h"
 #include "graphs/temperature_chart.h"
 #include "records/record_text.h"
-#include "fuzz/fuzz_input.h"
 #include "tests/support/independent_utf8.h"
+#include "tests/support/store_day.h"
 
 namespace {
 constexpr double WidthMm = 180.0;
@@ -204,7 +204,7 @@ void AddGraph(std::vector<DrawingRecord>& pictures) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    FixClock(15, 6, 2024);
+    SetStoreDay(15, 6, 2024);
     bool font = false;
     if (const char* refused = RegisterBuiltInGraphics(font)) {
         std::fprintf(stderr, "svg_writer_fuzz: %s could not be registered: %s\n", refused, GraphicsErrorText());

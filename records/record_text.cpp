@@ -71,8 +71,8 @@ private:
     }
 
     std::string& text_;
-    // Read once: a text written across midnight still has its dates of one window.
-    const ClockReading now_ = ReadClock();
+    // The store's day: the text has the dates of the window it was placed in.
+    const ClockReading now_ = Data.WindowDay;
 };
 
 // ---------------------------------------------------------------- reading
@@ -255,7 +255,7 @@ public:
     virtual void DayType(long month, long day, long year, long type) = 0;
 };
 
-// Places each line into the store as it comes, in the window of today's date, and counts
+// Places each line into the store as it comes, in the window of the store's day, and counts
 // the lines the window cannot use. The clock is read once: a load that runs past
 // midnight still places the whole file in one window.
 class StorePlacer : public RecordTaker {
@@ -304,7 +304,7 @@ private:
         if (skipped_ < MostSkippedShown) ++skipped_;
     }
 
-    const ClockReading now_ = ReadClock();
+    const ClockReading now_ = Data.WindowDay;
     long skipped_ = 0;
 };
 
@@ -509,7 +509,8 @@ RecordLines::RecordLines(std::string_view text) {
     skipped_ = reader.Skipped();
 }
 
-ReadReport RecordLines::Place() const {
+ReadReport RecordLines::Place(const ClockReading& day) const {
+    Data.WindowDay = day;
     ClearData();
     // The reader's order, section by section: a start day refuses a reading, and the
     // first reading or day type of a day is the one kept.

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/clock.h"
+
 // The data file's text and the store, both ways. Nothing here touches a file or the
 // screen: the caller brings the bytes and takes the text.
 
@@ -22,21 +24,23 @@ struct ReadReport {
     long skipped = 0;  // lines whose date or value could not be stored
 };
 
-// Empties the store and fills it from a data file's bytes. Lines whose date or value
+// Empties the store and fills it from a data file's bytes, in the window of the store's
+// WindowDay. Lines whose date or value
 // cannot be stored are skipped and counted; a text that is not a data file at all, or
 // a source that fails, leaves the store empty.
 ReadReport ReadRecords(ByteSource& source);
 ReadReport ReadRecordsText(std::string_view text);
 
 // A data file's text read once, its lines kept as the file wrote them, whole dates and
-// all. Where a date lands depends on today (the window ends with the current month), so
-// the lines are placed anew at each clock: Place under any clock stores and reports
-// exactly what ReadRecordsText of the same text would then, without reading it again.
+// all. Where a date lands depends on the day (the window ends with its month), so the
+// lines are placed anew for each day: Place(day) stores and reports exactly what
+// ReadRecordsText of the same text would with the store's WindowDay set to day, without
+// reading it again.
 class RecordLines {
 public:
     explicit RecordLines(std::string_view text);
-    // Empties the store and fills it from the lines, at today's date.
-    ReadReport Place() const;
+    // Sets the store's WindowDay to day, empties the store and fills it from the lines.
+    ReadReport Place(const ClockReading& day) const;
 
     struct Dated {
         long month, day, year;

@@ -7,8 +7,8 @@ packages=(
   # The build and the tests.
   cmake ninja-build g++ clang libgtest-dev
   # The terminal tests: an emulated terminal and a real one, the clock set, a Latin-1
-  # locale.
-  libvterm-dev faketime locales tmux
+  # locale, the time zones the suite is run in at other dates.
+  libvterm-dev faketime locales tzdata tmux
   # The fuzzers link against clang's runtime libraries.
   libclang-rt-14-dev
   # The shells whose completions are tried.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds Lunavue and runs every test: a normal build, one under AddressSanitizer and
-# UndefinedBehaviorSanitizer, Release builds with g++ and with clang++, a short run of
-# each fuzzer, and the Debian package built both ways, checked by lintian and run from an
-# unpacked tree. The builds are quiet (their logs are in build/logs/); what fails is shown
-# with its output. Ends with one line per stage and one for all: "N passed, M failed".
+# Builds Lunavue and runs every test: a normal build (its suite run again at five other
+# dates), one under AddressSanitizer and UndefinedBehaviorSanitizer, Release builds with
+# g++ and with clang++, a short run of each fuzzer, and the Debian package built both
+# ways, checked by lintian and run from an unpacked tree. The builds are quiet (their logs
+# are in build/logs/); what fails is shown with its output. Ends with one line per stage
+# and one for all: "N passed, M failed".
 # CMAKE_BUILD_PARALLEL_LEVEL sets the number of jobs (the number of processors if unset).
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -70,6 +71,23 @@ ctest_stage() {
 }
 
 ctest_stage normal build/test "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUNAVUE_WERROR=ON
+# The normal build's whole suite again at other dates (scripts/dated_tests.sh): a test
+# that leans on the real month fails here rather than in some later month.
+begin dated
+if [ -x build/test/unit_tests ]; then
+  JOBS=$jobs bash scripts/dated_tests.sh build/test >"$logs/dated.log" 2>&1
+  grep -v '^dated: [0-9]* passed, [0-9]* failed$' "$logs/dated.log"
+  counts=$(sed -n 's/^dated: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$logs/dated.log")
+  if [ -n "$counts" ]; then
+    record dated "${counts% *}" "${counts#* }"
+  else
+    echo "FAILED: scripts/dated_tests.sh gave no summary (log: $logs/dated.log)"
+    record dated 0 1
+  fi
+else
+  echo "FAILED: the normal build has no tests to run at other dates"
+  record dated 0 1
+fi
 # The end-to-end tests run the program under faketime, whose preload comes before the
 # sanitizer runtime.
 ctest_stage sanitize build/sanitize \

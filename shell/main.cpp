@@ -6,6 +6,8 @@
 #include "console/console.h"
 #include "console/graphics_terminal.h"
 #include "console/terminal_device.h"
+#include "core/store.h"
+#include "core/system_clock.h"
 #include "records/age_file.h"
 #include "shell/program.h"
 
@@ -13,9 +15,13 @@ int main(int argc, char** argv) {
     // A command asks an encrypted file's passphrase on the terminal (never through its
     // standard input); the program, once it starts, on its message rows.
     SetPassphrasePrompt(AskPassphraseOnTerminal);
+    // The clock is read here and nowhere else: every day of the run is this one, so a
+    // session that runs past midnight keeps its records in one window.
+    const Moment now = ReadMoment();
+    Data.WindowDay = now.local;
     // The options are answered before the terminal is touched.
     CommandLine line = ParseCommandLine(argc, argv);
-    if (int exitCode = 0; AnswerWithoutScreen(line, argc, argv, exitCode)) return exitCode;
+    if (int exitCode = 0; AnswerWithoutScreen(line, argc, argv, now, exitCode)) return exitCode;
     // The screen is drawn on a terminal only: in a file or a pipe its escape sequences
     // would be all that arrives.
     if (isatty(STDOUT_FILENO) != 1) {

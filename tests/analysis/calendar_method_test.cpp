@@ -1,11 +1,12 @@
+#include "analysis/calendar_method.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "analysis/calendar_method.h"
-#include "core/clock.h"
 #include "core/month_window.h"
 #include "core/store.h"
+#include "tests/support/store_day.h"
 
 namespace {
 struct Date {
@@ -20,8 +21,7 @@ void ExpectDate(const CalendarDate& actual, Date expected, const char* what) {
 
 class CalendarMethodTest : public ::testing::Test {
 protected:
-    void SetUp() override { Data = Store(); }
-    void TearDown() override { ReleaseClock(); }
+    void SetUp() override { ResetStore(); }
 
     static void Tag(Date date) {
         Int16 column = ColumnOf(date.month, date.year);
@@ -85,10 +85,10 @@ TEST_F(CalendarMethodTest, PredictionsCountForwardFromTheLatestStart) {
         {"28, 30 and 29 days", {28, 30, 29}, 29, 15, 19, 8, 19},
         {"a shortest cycle of 20 days or less starts the fertile phase on the start", {18, 30}, 24, 10, 14, 0, 19},
     };
-    FixClock(20, 3, 2024);
+    SetStoreDay(20, 3, 2024);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Data = Store();
+        ResetStore();
         Tag({1, 3, 2024});
         SetLengths(c.lengths);
 
@@ -132,8 +132,8 @@ TEST_F(CalendarMethodTest, DateAfterLastStartStepsThroughTheCalendar) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Data = Store();
-        FixClock(c.today.day, c.today.month, c.today.year);
+        ResetStore();
+        SetStoreDay(c.today.day, c.today.month, c.today.year);
         for (const Date& start : c.starts) Tag(start);
         ExpectDate(DateAfterLastStart(c.days), c.expected, "date");
     }

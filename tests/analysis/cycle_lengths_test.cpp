@@ -1,16 +1,17 @@
+#include "analysis/cycle_lengths.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <utility>
 #include <vector>
 
-#include "analysis/cycle_lengths.h"
 #include "console/console.h"
-#include "tests/support/test_device.h"
-#include "core/clock.h"
 #include "core/month_window.h"
 #include "core/store.h"
 #include "core/store_invariants.h"
+#include "tests/support/store_day.h"
+#include "tests/support/test_device.h"
 
 namespace {
 struct Date {
@@ -20,15 +21,12 @@ struct Date {
 class CycleListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data = Store();
+        ResetStore();
         InstallConsoleDevice(&device_);
     }
-    void TearDown() override {
-        InstallConsoleDevice(nullptr);
-        ReleaseClock();
-    }
+    void TearDown() override { InstallConsoleDevice(nullptr); }
 
-    static void SetToday(Date today) { FixClock(today.day, today.month, today.year); }
+    static void SetToday(Date today) { SetStoreDay(today.day, today.month, today.year); }
     static void Tag(Date date) {
         Int16 column = ColumnOf(date.month, date.year);
         Data.CycleStart(date.day, column) = 1;
@@ -70,7 +68,7 @@ TEST_F(CycleListTest, LengthsRunFromEachStartToTheNextAndAreJudged) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Data = Store();
+        ResetStore();
         SetToday(c.today);
         for (const Date& start : c.starts) Tag(start);
 
@@ -110,7 +108,7 @@ TEST_F(CycleListTest, EveryStartTheWindowCanHoldIsCounted) {
     SetToday({31, 12, 2024});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Data = Store();
+        ResetStore();
         int realDay = 0;
         int tagged = 0;
         for (Int16 column = 1; column <= WindowColumns; ++column) {
@@ -182,7 +180,7 @@ TEST_F(CycleListTest, PreparationsMarkTheTemperatureAndDayTypeDays) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Data = Store();
+        ResetStore();
         SetToday(c.today);
         for (const Date& start : c.starts) Tag(start);
         for (const Value& v : c.readings) Data.Temperature(v.date.day, ColumnOf(v.date.month, v.date.year)) = v.reading;

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "analysis/cycle_lengths.h"
-#include "core/clock.h"
 #include "core/month_window.h"
 #include "core/store.h"
 #include "results/results_screen.h"
 #include "shell/program.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/store_day.h"
 
 namespace {
 struct Date {
@@ -70,7 +70,7 @@ protected:
 };
 
 TEST_F(ResultsTest, FiveCyclesOfTheWorkedExample) {
-    FixClock(15, 3, 2024);
+    SetStoreDay(15, 3, 2024);
     TagCycles({19, 10, 2023}, {27, 29, 31, 26, 30}, false);
     ASSERT_EQ(Data.CycleCount, 5);
     ASSERT_EQ(Process(), Outcome::WaitingForKey);
@@ -95,7 +95,7 @@ TEST_F(ResultsTest, FiveCyclesOfTheWorkedExample) {
 }
 
 TEST_F(ResultsTest, OneCycleHasNoSpreadAndTemperatureCellsNeedAShift) {
-    FixClock(15, 3, 2024);
+    SetStoreDay(15, 3, 2024);
     TagCycles({10, 2, 2024}, {29}, false);
     ASSERT_EQ(Process(), Outcome::WaitingForKey);
     ExpectTable("Average length of menstrual cycle:     29.00 days                   -",
@@ -111,7 +111,7 @@ TEST_F(ResultsTest, OneCycleHasNoSpreadAndTemperatureCellsNeedAShift) {
 }
 
 TEST_F(ResultsTest, TemperatureColumnWhenShiftsAreFound) {
-    FixClock(15, 3, 2024);
+    SetStoreDay(15, 3, 2024);
     TagCycles({19, 10, 2023}, {27, 29, 31, 26, 30}, true);
     ASSERT_EQ(Process(), Outcome::WaitingForKey);
     // Luteal lengths 14, 16, 18, 13, 17: mean 15.6, spread about 1.52.
@@ -123,7 +123,7 @@ TEST_F(ResultsTest, TemperatureColumnWhenShiftsAreFound) {
 }
 
 TEST_F(ResultsTest, NextStartInTheFollowingYear) {
-    FixClock(20, 12, 2024);
+    SetStoreDay(20, 12, 2024);
     TagCycles({9, 11, 2024}, {28}, false);
     ASSERT_EQ(Process(), Outcome::WaitingForKey);
     ExpectTable("Average length of menstrual cycle:     28.00 days                   -",
@@ -133,7 +133,7 @@ TEST_F(ResultsTest, NextStartInTheFollowingYear) {
 }
 
 TEST_F(ResultsTest, WithoutACompleteCycleOnlyTheMessageShows) {
-    FixClock(15, 3, 2024);
+    SetStoreDay(15, 3, 2024);
     TagCycles({10, 3, 2024}, {}, false);
     ASSERT_EQ(Process(), Outcome::WaitingForKey);
     EXPECT_EQ(Trimmed(Row(22)), "   Not enough data has been entered to process!");
@@ -143,7 +143,7 @@ TEST_F(ResultsTest, WithoutACompleteCycleOnlyTheMessageShows) {
 }
 
 TEST_F(ResultsTest, TheKeyThatLeavesTheResultsActsOnTheMenu) {
-    FixClock(15, 3, 2024);
+    SetStoreDay(15, 3, 2024);
     TagCycles({10, 2, 2024}, {29}, false);
     int tables = 0;
     device_.onPresent = [&](const ScreenModel& screen) {

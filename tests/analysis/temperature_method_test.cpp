@@ -1,3 +1,5 @@
+#include "analysis/temperature_method.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,11 +7,10 @@
 
 #include "analysis/calendar_method.h"
 #include "analysis/cycle_lengths.h"
-#include "analysis/temperature_method.h"
-#include "core/clock.h"
 #include "core/month_window.h"
 #include "core/store.h"
 #include "core/store_invariants.h"
+#include "tests/support/store_day.h"
 
 namespace {
 struct Date {
@@ -40,10 +41,9 @@ std::vector<double> ShiftOnDay16() {
 class TemperatureMethodTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data = Store();
-        FixClock(31, 12, 2024);
+        ResetStore();
+        SetStoreDay(31, 12, 2024);
     }
-    void TearDown() override { ReleaseClock(); }
 
     static void Tag(Date date) {
         Cell(date) = StartDayMark;
@@ -126,7 +126,7 @@ TEST_F(TemperatureMethodTest, TheShiftSearchFollowsItsSteps) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Data = Store();
+        ResetStore();
         std::vector<Date> starts = TagCycles({1, 3, 2024}, {c.length});
         PutReadings(starts[0], c.readings);
 
@@ -230,7 +230,7 @@ TEST_F(TemperatureMethodTest, SearchesStayInsideTheWindow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Data = Store();
+        ResetStore();
         for (const Date& start : c.starts) Tag(start);
         BuildCycleLengths();
         if (c.length > 0) Data.CycleLength[1] = c.length;
@@ -259,7 +259,7 @@ TEST_F(TemperatureMethodTest, LutealStatisticsGiveTheWindowAndThePhase) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Data = Store();
+        ResetStore();
         Tag({1, 3, 2024});
         Data.CycleCount = static_cast<Int16>(c.lengths.size());
         PredictionResults results;

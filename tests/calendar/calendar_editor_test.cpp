@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "calendar/month_grid.h"
-#include "core/clock.h"
 #include "core/month_window.h"
 #include "core/store.h"
 #include "core/store_invariants.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/store_day.h"
 
 namespace {
 constexpr int Up = 72, Down = 80, Left = 75, Right = 77;
@@ -43,7 +43,7 @@ const char* KeyName(int code) {
 // June below. In 2015 January begins on a Thursday, February and March on a Sunday,
 // April on a Wednesday, May on a Friday, June on a Monday.
 TEST(CursorMovement, FollowsTheFourRulesAndStopsAtThePageEdges) {
-    FixClock(15, 6, 2015);
+    SetStoreDay(15, 6, 2015);
     struct Case {
         Date from;
         int key;
@@ -98,7 +98,6 @@ TEST(CursorMovement, FollowsTheFourRulesAndStopsAtThePageEdges) {
         EXPECT_EQ(month, c.to.month);
         EXPECT_EQ(year, c.to.year);
     }
-    ReleaseClock();
 }
 
 class CalendarEditorTest : public ProgramTest {
@@ -210,7 +209,7 @@ TEST_F(CalendarEditorTest, FinishesOnlyWithPlausibleCycleLengths) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Data = Store();
+        ResetStore();
         for (Date start : c.starts) Tag(start);
         std::string warning;
         device_.onPresent = [&](const ScreenModel& screen) {
@@ -232,7 +231,7 @@ TEST_F(CalendarEditorTest, FinishesOnlyWithPlausibleCycleLengths) {
     }
     device_.onPresent = nullptr;
     // Alt-W shares Ctrl-Q's code.
-    Data = Store();
+    ResetStore();
     EXPECT_EQ(Edit(TagMode, Extended(17)), Outcome::Returned);
 }
 
@@ -268,11 +267,11 @@ TEST_F(CalendarEditorTest, TaggingReplacesAReadingAndUntaggingLeavesNothing) {
         EXPECT_EQ(Data.HaveCycleData, step.haveCycleData);
     }
     // A day after today can be tagged too, and the store keeps its promises throughout.
-    Data = Store();
+    ResetStore();
     ASSERT_EQ(Edit(TagMode, {Right, 13}), Outcome::WaitingForKey);
     EXPECT_EQ(Data.CycleStart(16, 24), 1);
     EXPECT_EQ(StoreInvariantViolation(), nullptr);
-    Data = Store();
+    ResetStore();
     ASSERT_EQ(Edit(TagMode, {Right, 13, Down, 13, Up, 13}), Outcome::WaitingForKey);
     EXPECT_EQ(Data.CycleStart(16, 24), 0);
     EXPECT_EQ(Data.CycleStart(23, 24), 1);

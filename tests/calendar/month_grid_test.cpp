@@ -1,9 +1,10 @@
+#include "calendar/month_grid.h"
+
 #include <gtest/gtest.h>
 
-#include "calendar/month_grid.h"
-#include "core/clock.h"
 #include "core/store.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/store_day.h"
 
 namespace {
 class MonthGridTest : public ProgramTest {
@@ -20,7 +21,7 @@ protected:
 };
 
 TEST_F(MonthGridTest, PageWithinOneYearAndThirtyOneDaysFromSaturdayUseSixLines) {
-    FixClock(15, 3, 2024);
+    SetStoreDay(15, 3, 2024);
     Draw(9, 2023, TagMode);  // April to September 2023
     EXPECT_EQ(Trimmed(Row(1)), "                        Lunavue");
     EXPECT_EQ(Trimmed(Row(3)), std::string(37, ' ') + "2023");
@@ -48,7 +49,7 @@ TEST_F(MonthGridTest, PageWithinOneYearAndThirtyOneDaysFromSaturdayUseSixLines) 
 }
 
 TEST_F(MonthGridTest, PageAcrossTheTurnOfAYearAndAFebruaryOfFourLines) {
-    FixClock(22, 12, 2026);
+    SetStoreDay(22, 12, 2026);
     Draw(12, 2026, TagMode);
     EXPECT_EQ(Trimmed(Row(3)), std::string(37, ' ') + "2026");  // July to December: one year
     Draw(6, 2026, TagMode);  // January to June 2026
@@ -67,14 +68,14 @@ TEST_F(MonthGridTest, PageAcrossTheTurnOfAYearAndAFebruaryOfFourLines) {
     }
     Draw(12, 2025, TagMode);  // July to December 2025
     EXPECT_EQ(Trimmed(Row(3)), std::string(37, ' ') + "2025");
-    FixClock(15, 3, 2024);
+    SetStoreDay(15, 3, 2024);
     Draw(3, 2024, TagMode);  // October 2023 to March 2024
     EXPECT_EQ(Trimmed(Row(3)), std::string(35, ' ') + "2023-2024");
     for (int column = 36; column <= 44; ++column) EXPECT_EQ(Screen().At(column, 3).background, 1) << column;
 }
 
 TEST_F(MonthGridTest, CellOfPlacesDaysPastTheEndOfTheirMonth) {
-    FixClock(15, 3, 2024);
+    SetStoreDay(15, 3, 2024);
     struct Case {
         Int16 day, month, year, column, row;
     } cases[] = {
@@ -122,7 +123,7 @@ TEST_F(MonthGridTest, MarksOfEachModeWithTheLaterOneWinning) {
         {"today with a reading", {0, 36.5, 0}, TagMode, true, 0, false},
         {"today tagged", {1, StartDayMark, 0}, TagMode, true, 4, false},
     };
-    FixClock(15, 3, 2024);
+    SetStoreDay(15, 3, 2024);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ClearData();
@@ -144,7 +145,7 @@ TEST_F(MonthGridTest, MarksOfEachModeWithTheLaterOneWinning) {
 }
 
 TEST_F(MonthGridTest, TodayIsMarkedOnlyOnTheLastPage) {
-    FixClock(15, 3, 2024);
+    SetStoreDay(15, 3, 2024);
     ClearData();
     Draw(9, 2023, TagMode);
     for (int row = 1; row <= 25; ++row)

@@ -16,7 +16,6 @@
 #include "analysis/processing.h"
 #include "calendar/day_entry.h"
 #include "cli/commands.h"
-#include "core/clock.h"
 #include "core/dates.h"
 #include "core/month_window.h"
 #include "core/store.h"
@@ -27,6 +26,7 @@
 #include "tests/support/locale_text.h"
 #include "tests/support/program_harness.h"
 #include "tests/support/scoped_variable.h"
+#include "tests/support/store_day.h"
 
 namespace {
 const std::string Degree(DegreeSign());
@@ -62,7 +62,7 @@ Ran RunAdd(std::vector<const char*> arguments) {
     dup2(fileno(out), STDOUT_FILENO);
     dup2(fileno(err), STDERR_FILENO);
     Ran ran;
-    ran.code = RunCommand(*add, static_cast<int>(arguments.size()), arguments.data());
+    ran.code = RunCommand(*add, static_cast<int>(arguments.size()), arguments.data(), StoreMoment());
     std::fflush(stdout);
     std::fflush(stderr);
     dup2(savedOut, STDOUT_FILENO);
@@ -121,12 +121,12 @@ class AddCommandTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        FixClock(14, 1, 2027);
+        SetStoreDay(14, 1, 2027);
         MakeFile("cycles", {{2026, 10, 23}, {2026, 11, 20}, {2026, 12, 18}});
     }
 
     static void MakeFile(const char* name, std::vector<Date> starts) {
-        Data = Store();
+        ResetStore();
         for (Date start : starts) {
             Data.CycleStart(start.day, ColumnOfDate(start)) = 1;
             TemperatureOn(start) = StartDayMark;
@@ -534,7 +534,7 @@ TEST_F(AddCommandTest, AnOverdueStartIsToldAfterTheNextStart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.day);
-        FixClock(c.day, 1, 2027);
+        SetStoreDay(c.day, 1, 2027);
         Ran ran = RunAdd({"cycles", "--type", "2"});
         ASSERT_EQ(ran.code, 0) << ran.err;
         std::vector<std::string> lines = Lines(ran.out);

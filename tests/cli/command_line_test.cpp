@@ -12,7 +12,6 @@
 #include "analysis/cycle_lengths.h"
 #include "analysis/processing.h"
 #include "cli/commands.h"
-#include "core/clock.h"
 #include "core/month_window.h"
 #include "core/store.h"
 #include "core/store_invariants.h"
@@ -21,6 +20,7 @@
 #include "records/sample_records.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/store_day.h"
 
 namespace {
 // The arguments after the program's name.
@@ -236,8 +236,7 @@ TEST(CommandTable, EveryOptionIsInItsHelpAndInTheManual) {
 
 class SampleRecordsTest : public ::testing::Test {
 protected:
-    void SetUp() override { Data = Store(); }
-    void TearDown() override { ReleaseClock(); }
+    void SetUp() override { ResetStore(); }
 };
 
 // Whatever the date, the sample is plausible records that every screen can show: the
@@ -249,7 +248,7 @@ TEST_F(SampleRecordsTest, AnyDateGivesPlausibleRecordsUpToThatDay) {
     } dates[] = {{24, 12, 2026}, {1, 1, 2027}, {29, 2, 2028}, {31, 7, 2031}, {5, 3, 2026}};
     for (const Date& today : dates) {
         SCOPED_TRACE(std::to_string(today.day) + "." + std::to_string(today.month) + "." + std::to_string(today.year));
-        FixClock(today.day, today.month, today.year);
+        SetStoreDay(today.day, today.month, today.year);
         FillSampleRecords();
         EXPECT_EQ(StoreInvariantViolation(), nullptr);
         EXPECT_TRUE(Data.HaveCycleData && Data.HaveTemperatures && Data.HaveDayTypes);
@@ -283,10 +282,10 @@ TEST_F(SampleRecordsTest, AnyDateGivesPlausibleRecordsUpToThatDay) {
 }
 
 TEST_F(SampleRecordsTest, TheSameDateGivesTheSameRecords) {
-    FixClock(24, 12, 2026);
+    SetStoreDay(24, 12, 2026);
     FillSampleRecords();
     const std::string first = RecordsText();
-    Data = Store();
+    ResetStore();
     FillSampleRecords();
     EXPECT_EQ(RecordsText(), first);
 }

@@ -16,7 +16,6 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "core/clock.h"
 #include "core/store.h"
 #include "records/drip_csv.h"
 #include "records/record_file.h"
@@ -26,15 +25,15 @@
 #include "tests/support/locale_text.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/store_day.h"
 
 namespace {
 class CsvCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FixClock(24, 12, 2026);
-        Data = Store();
+        ResetStore();
+        SetStoreDay(24, 12, 2026);
     }
-    void TearDown() override { ReleaseClock(); }
 
     static Ran Lunavue(const std::vector<std::string>& arguments) { return RunLunavue(arguments); }
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "core/clock.h"
 #include "core/store.h"
 #include "tests/support/command_run.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/store_day.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -22,12 +22,11 @@ namespace fs = std::filesystem;
 class DefaultFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FixClock(24, 12, 2026);  // the fixed sample's last month
-        Data = Store();
+        ResetStore();
+        SetStoreDay(24, 12, 2026);  // the fixed sample's last month
         fs::create_directory("records");
         std::ofstream(folder_.Path() / "records" / "cycles.DAT", std::ios::binary) << Sample();
     }
-    void TearDown() override { ReleaseClock(); }
 
     static std::string Sample() { return FileBytes(SAMPLES_DIR "/SAMPLE.DAT"); }
 
@@ -95,7 +94,6 @@ TEST_F(DefaultFileTest, StandsForNameInEveryCommandThatLeavesItOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments) + " with " + (c.variable ? c.variable : "nothing set"));
         const ScopedVariable variable(DefaultFileVariable, c.variable);
-        FixClock(24, 12, 2026);  // the report's look back leaves the clock released
         Ran ran = RunLunavue(c.arguments);
         EXPECT_EQ(ran.code, c.code) << ran.err;
         if (!c.out.empty()) {

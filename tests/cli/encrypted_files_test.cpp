@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
 #include "core/store.h"
 #include "records/age_convert.h"
 #include "records/age_file.h"
@@ -26,6 +25,7 @@
 #include "tests/support/command_run.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/store_day.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -75,8 +75,8 @@ bool TestPrompt(std::string_view, bool, SecretBytes& passphrase) {
 class EncryptedFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FixClock(24, 12, 2026);
-        Data = Store();
+        ResetStore();
+        SetStoreDay(24, 12, 2026);
         unsetenv("LUNAVUE_IDENTITY");
         SetIdentityFile("");
         plain_ = FileBytes(SAMPLES_DIR "/SAMPLE.DAT");
@@ -93,7 +93,6 @@ protected:
         SetIdentityFile("");
         SetPassphrasePrompt(nullptr);
         ForgetRecordsSeal();
-        ReleaseClock();
     }
 
     ScratchFolder folder_{"encrypted"};

@@ -15,27 +15,24 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
 #include "core/store.h"
 #include "records/record_file.h"
 #include "tests/support/calendar_fixture.h"
 #include "tests/support/caught_stream.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/store_day.h"
 
 namespace {
 class ExportCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FixClock(22, 12, 2026);
+        SetStoreDay(22, 12, 2026);
         TagVaryingCycles(true);
         ASSERT_TRUE(SaveRecordsFile("cycles").saved);
     }
-    void TearDown() override {
-        ReleaseClock();
-    }
 
     static int Export(std::vector<const char*> arguments) {
-        return RunCommand("export", static_cast<int>(arguments.size()), arguments.data());
+        return RunCommand("export", static_cast<int>(arguments.size()), arguments.data(), StoreMoment());
     }
     // The export with what it prints to standard output, and its exit code.
     static std::string ExportToStandardOutput(std::vector<const char*> arguments, int& code) {
@@ -96,7 +93,7 @@ TEST_F(ExportCommandTest, NoReminderInThePastAndAnOverdueStartIsTold) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day);
-        FixClock(c.day, c.month, c.year);
+        SetStoreDay(c.day, c.month, c.year);
         Caught err(STDERR_FILENO);
         ASSERT_EQ(Export({"cycles", "--ics", "cycles.ics", "--remind", "2"}), 0);
         EXPECT_EQ(err.Release(), c.told);
@@ -105,7 +102,7 @@ TEST_F(ExportCommandTest, NoReminderInThePastAndAnOverdueStartIsTold) {
         EXPECT_EQ(written.find("BEGIN:VALARM") != std::string::npos, c.alarm) << written;
     }
     // Without --remind an overdue start is told without a word of reminders.
-    FixClock(2, 1, 2027);
+    SetStoreDay(2, 1, 2027);
     Caught err(STDERR_FILENO);
     ASSERT_EQ(Export({"cycles", "--ics", "cycles.ics"}), 0);
     EXPECT_EQ(err.Release(), "lunavue export: the expected start, Wednesday 30 December 2026, is overdue by 3 days\n");

@@ -19,13 +19,13 @@
 #include <thread>
 #include <vector>
 
-#include "core/clock.h"
 #include "core/store.h"
 #include "core/text_controls.h"
 #include "records/record_file.h"
 #include "tests/support/command_run.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/store_day.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -34,11 +34,10 @@ namespace fs = std::filesystem;
 class FileSafetyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FixClock(24, 12, 2026);
-        Data = Store();
+        ResetStore();
+        SetStoreDay(24, 12, 2026);
         WriteFileBytes("cycles.DAT", FileBytes(SAMPLES_DIR "/SAMPLE.DAT"));
     }
-    void TearDown() override { ReleaseClock(); }
 
     ScratchFolder folder_{"safety"};
 };

@@ -11,12 +11,12 @@
 
 #include "analysis/cycle_lengths.h"
 #include "analysis/processing.h"
-#include "core/clock.h"
 #include "core/dates.h"
 #include "core/month_window.h"
 #include "core/store.h"
 #include "records/record_text.h"
 #include "records/sample_records.h"
+#include "tests/support/store_day.h"
 
 namespace {
 CalendarDay Date(Int16 day, Int16 month, Int16 year) {
@@ -29,8 +29,7 @@ CalendarDay Date(Int16 day, Int16 month, Int16 year) {
 
 class LookBackTest : public ::testing::Test {
 protected:
-    void SetUp() override { Data = Store(); }
-    void TearDown() override { ReleaseClock(); }
+    void SetUp() override { ResetStore(); }
 
     // Tags a start on first and after each length in turn, with today a few days after
     // the last. lastLowDays[k - 1] > 0 gives cycle k readings of 36.4 up to that day and
@@ -40,7 +39,7 @@ protected:
         CalendarDay last = first;
         for (int length : lengths) last = AddDays(last, length);
         CalendarDay today = AddDays(last, 3);
-        FixClock(today.Day, today.Month, today.Year);
+        SetStoreDay(today.Day, today.Month, today.Year);
         ClearData();
         starts_ = {first};
         auto cell = [](const CalendarDay& date) -> double& {
@@ -195,27 +194,33 @@ TEST_F(LookBackTest, ShiftsAgainstTheOvulationWindowForeseenForTheirCycle) {
     EXPECT_EQ(past.ShiftsInWindow, 2);
 }
 
-// Under the real clock, as the command runs: the clock is real again afterwards and the
-// records are those of before, whatever day the test runs on. Without a start in the
-// current month, the last day judged lies in an earlier month, whose window would place
-// the records elsewhere and lose this month's readings.
-TEST_F(LookBackTest, LeavesTheRecordsAndTheClockAsTheyWere) {
-    ReleaseClock();
-    FillSampleRecords();
-    for (Int16 day = 1; day <= GridDays; ++day) {
-        if (Data.CycleStart(day, WindowColumns) != 1) continue;
-        Data.CycleStart(day, WindowColumns) = 0;
-        Data.Temperature(day, WindowColumns) = 0.0;
+// The store is given back as it was, its day included, whatever day it is for. Without
+// a start in the current month, the last day judged lies in an earlier month, whose
+// window would place the records elsewhere and lose this month's readings.
+TEST_F(LookBackTest, LeavesTheRecordsAndTheirDayAsTheyWere) {
+    const CalendarDay days[] = {Date(15, 6, 2026), Date(1, 3, 2027), Date(31, 12, 2030), Date(29, 2, 2028)};
+    for (const CalendarDay& day : days) {
+        SCOPED_TRACE(FullDate(day));
+        SetStoreDay(day.Day, day.Month, day.Year);
+        FillSampleRecords();
+        for (Int16 cell = 1; cell <= GridDays; ++cell) {
+            if (Data.CycleStart(cell, WindowColumns) != 1) continue;
+            Data.CycleStart(cell, WindowColumns) = 0;
+            Data.Temperature(cell, WindowColumns) = 0.0;
+        }
+        BuildCycleLengths();
+        const std::string before = RecordsText();
+        const Int16 cycles = Data.CycleCount;
+        LookBack past = Judge();
+        EXPECT_GE(past.Starts.size(), 15u);
+        const std::string after = RecordsText();
+        EXPECT_TRUE(after == before) << "the records differ from offset "
+                                     << std::mismatch(after.begin(), after.end(), before.begin(), before.end()).first -
+                                            after.begin();
+        EXPECT_EQ(Data.CycleCount, cycles);
+        EXPECT_EQ(Data.WindowDay.Day, day.Day);
+        EXPECT_EQ(Data.WindowDay.Month, day.Month);
+        EXPECT_EQ(Data.WindowDay.Year, day.Year);
     }
-    BuildCycleLengths();
-    const std::string before = RecordsText();
-    const Int16 cycles = Data.CycleCount;
-    LookBack past = Judge();
-    EXPECT_GE(past.Starts.size(), 15u);
-    const std::string after = RecordsText();
-    EXPECT_TRUE(after == before) << "the records differ from offset "
-                                 << std::mismatch(after.begin(), after.end(), before.begin(), before.end()).first -
-                                        after.begin();
-    EXPECT_EQ(Data.CycleCount, cycles);
 }
 }  // namespace

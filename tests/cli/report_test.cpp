@@ -6,12 +6,15 @@
 #include "analysis/cycle_lengths.h"
 #include "cli/commands.h"
 #include "cli/report_command.h"
-#include "core/clock.h"
 #include "core/dates.h"
 #include "core/month_window.h"
 #include "core/store.h"
+#include "tests/support/command_run.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/json_reader.h"
 #include "tests/support/locale_text.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/store_day.h"
 
 namespace {
 enum class Readings { None, Flat, RisingAfterDay13 };
@@ -20,7 +23,7 @@ enum class Readings { None, Flat, RisingAfterDay13 };
 // 31, 26 and 30 days, today Friday 15 March 2024 unless another day is given.
 void RecordWorkedExample(Readings readings, std::vector<int> lengths = {27, 29, 31, 26, 30},
                          CalendarDay today = {15, 3, 2024}) {
-    FixClock(today.Day, today.Month, today.Year);
+    SetStoreDay(today.Day, today.Month, today.Year);
     ClearData();
     CalendarDay start;
     start.Day = 19;
@@ -49,8 +52,7 @@ void RecordWorkedExample(Readings readings, std::vector<int> lengths = {27, 29, 
 
 class ReportTest : public ::testing::Test {
 protected:
-    void SetUp() override { Data = Store(); }
-    void TearDown() override { ReleaseClock(); }
+    void SetUp() override { ResetStore(); }
 
     const Report& Gather(std::string_view name = "cycles") {
         GatherReport(name, report_);
@@ -383,5 +385,39 @@ TEST_F(ReportTest, TheNameOfTheFileInAnyBytes) {
     std::string heading = ReportText(report).substr(0, ReportText(report).find('\n'));
     EXPECT_EQ(heading, std::string("Lunavue report on r\xE9gles \"2024\"\\?[31m\xC3\xA9") +
                            (Utf8Output() ? "?" : "\xC2?") + ", Friday 15 March 2024");
+}
+}  // namespace
+
+namespace {
+// The day is the caller's: one process that reports on several days, in either order,
+// gets each day's own report, as if each were the first.
+TEST(ReportDay, EachRunIsForTheDayItIsGiven) {
+    ScratchFolder folder("report-day");
+    WriteFileBytes("cycles.DAT", FileBytes(SAMPLES_DIR "/SAMPLE.DAT"));
+    // What the records say by then: on 3 January 2027 the window has lost January 2025
+    // and its start; on 16 November 2026 the start of 18 December lies after the window.
+    const struct Case {
+        ClockReading day;
+        double cycles;
+    } cases[] = {{ReadingOf(22, 12, 2026), 25}, {ReadingOf(3, 1, 2027), 24}, {ReadingOf(16, 11, 2026), 24}};
+    auto report = [](const ClockReading& day) {
+        Ran ran = RunLunavue({"report", "cycles", "--json"}, MomentOfDay(day));
+        EXPECT_EQ(ran.code, 0) << ran.err;
+        return ran.out;
+    };
+    std::vector<std::string> forward, backward(std::size(cases));
+    for (const Case& c : cases) forward.push_back(report(c.day));
+    for (size_t i = std::size(cases); i-- > 0;) backward[i] = report(cases[i].day);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const CalendarDay day = {cases[i].day.Day, cases[i].day.Month, cases[i].day.Year};
+        SCOPED_TRACE(IsoDate(day));
+        EXPECT_EQ(forward[i], backward[i]);
+        JsonValue value;
+        std::string error;
+        ASSERT_TRUE(ParseJson(forward[i], value, error)) << error;
+        EXPECT_EQ(value["today"].text, IsoDate(day));
+        EXPECT_EQ(value["cycles"]["count"].number, cases[i].cycles);
+    }
+    EXPECT_NE(forward[1], forward[2]);  // the same count, from other cycles
 }
 }  // namespace

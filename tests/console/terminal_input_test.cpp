@@ -376,6 +376,24 @@ TEST(TerminalDeviceOnPtyTest, TheSizeIsGivenBackOnEveryWayOut) {
     }
 }
 
+// A hang-up or an interrupt that the program was started with ignored (nohup, a shell's
+// background job) stays ignored; otherwise it ends the program and hands the terminal back.
+TEST(TerminalDeviceOnPtyTest, ASignalIgnoredAtTheStartStaysIgnored) {
+    for (int signalNumber : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        auto run = [signalNumber](bool ignored) {
+            ProfileFor profile(false);
+            Window window(80, 25);
+            signal(signalNumber, ignored ? SIG_IGN : SIG_DFL);
+            TerminalDevice device(window.slave, window.slave, true, GenerousResizeWaitMs);
+            raise(signalNumber);
+            device.EndProgram(0);
+        };
+        EXPECT_EXIT(run(true), ::testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(run(false), ::testing::KilledBySignal(signalNumber), "");
+    }
+}
+
 struct Ended {
     int exitCode;
 };

@@ -16,11 +16,11 @@
 #include "console/screen_encoder.h"
 #include "console/terminal_device.h"
 #include "console/terminal_profile.h"
-#include "core/clock.h"
+#include "replay/replay_terminal.h"
 #include "shell/program.h"
 #include "tests/support/program_harness.h"
 #include "tests/support/pty_output.h"
-#include "replay/replay_terminal.h"
+#include "tests/support/store_day.h"
 
 #ifndef SAMPLES_DIR
 #error "SAMPLES_DIR must name the shipped samples"
@@ -207,7 +207,7 @@ protected:
         ProgramTest::SetUp();
         CopyPages();
         std::filesystem::copy_file(std::filesystem::path(SAMPLES_DIR) / "SAMPLE.DAT", folder_.Path() / "SAMPLE.DAT");
-        FixClock(22, 12, 2026);
+        SetStoreDay(22, 12, 2026);
     }
 
     // Runs the session through a device for this terminal; the steps it took.

@@ -16,10 +16,10 @@
 
 #include "console/terminal_device.h"
 #include "console/terminal_profile.h"
-#include "core/clock.h"
 #include "core/store.h"
 #include "shell/program.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/store_day.h"
 
 #ifndef SAMPLES_DIR
 #error "SAMPLES_DIR must name the shipped samples"
@@ -73,13 +73,13 @@ TEST_F(WaitingScreenTest, AScreenThatWaitsForAnyKeyWaitsWithoutLimit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Data = Store();
+        ResetStore();
         CopyPages();
         if (!c.startText) RemoveFile("start2.txt");
         if (c.sample) {
             std::filesystem::copy_file(std::filesystem::path(SAMPLES_DIR) / "SAMPLE.DAT", folder_.Path() / "SAMPLE.DAT",
                                        std::filesystem::copy_options::overwrite_existing);
-            FixClock(22, 12, 2026);
+            SetStoreDay(22, 12, 2026);
         }
         WaitLog log(device_);
         // An idle step first: a device may end a wait without a key, and the screen stays.

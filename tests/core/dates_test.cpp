@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/clock.h"
 #include "core/month_window.h"
+#include "tests/support/store_day.h"
 
 namespace {
 TEST(Dates, DayNumbersCountEveryDayOnceAcrossMonthsAndYears) {
@@ -39,9 +39,8 @@ TEST(Dates, WeekdaysAndTextsOfKnownDays) {
         EXPECT_EQ(DayNumber(parsed), DayNumber(c.date));
     }
     // The calendar's own weekdays agree inside the window.
-    FixClock(24, 12, 2026);
+    SetStoreDay(24, 12, 2026);
     for (Int16 day = 1; day <= 31; ++day) EXPECT_EQ(WeekdayOfDate({day, 3, 2025}), WeekdayOf(day, 3, 2025)) << day;
-    ReleaseClock();
 }
 
 TEST(Dates, OnlyRealDatesInTheirOneFormParse) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/store.h"
+#include "tests/support/store_day.h"
 
 namespace {
 // The questions about a Temperature cell differ on purpose; each row shows where.
@@ -51,7 +52,7 @@ TEST(DayValues, DayTypesAreOneToFive) {
 }
 
 TEST(DayValues, TaggingDropsTheReadingAndUntaggingLeavesNone) {
-    Data = Store();
+    ResetStore();
     Data.Temperature(3, 10) = 36.6;
     Data.Temperature(9, 12) = 36.8;
     TagCycleStart(3, 10);
@@ -71,6 +72,6 @@ TEST(DayValues, TaggingDropsTheReadingAndUntaggingLeavesNone) {
 
     UntagCycleStart(9, 12);
     EXPECT_FALSE(Data.HaveCycleData);
-    Data = Store();
+    ResetStore();
 }
 }  // namespace

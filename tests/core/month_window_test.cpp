@@ -1,7 +1,8 @@
+#include "core/month_window.h"
+
 #include <gtest/gtest.h>
 
-#include "core/clock.h"
-#include "core/month_window.h"
+#include "tests/support/store_day.h"
 
 namespace {
 struct Today {
@@ -10,8 +11,7 @@ struct Today {
 
 class MonthWindowTest : public ::testing::Test {
 protected:
-    void TearDown() override { ReleaseClock(); }
-    static void SetToday(Today today) { FixClock(today.day, today.month, today.year); }
+    static void SetToday(Today today) { SetStoreDay(today.day, today.month, today.year); }
 };
 
 TEST_F(MonthWindowTest, ColumnOfCountsMonthsBackFromTheCurrentOne) {
@@ -28,8 +28,8 @@ TEST_F(MonthWindowTest, ColumnOfCountsMonthsBackFromTheCurrentOne) {
                                         << c.today.year);
         SetToday(c.today);
         EXPECT_EQ(ColumnOf(c.month, c.year), c.column);
-        // Given a reading, the clock of the moment plays no part.
-        const ClockReading now = ReadClock();
+        // Given a reading, the store's day plays no part.
+        const ClockReading now = Data.WindowDay;
         SetToday({1, 6, 2030});
         EXPECT_EQ(ColumnOf(c.month, c.year, now), c.column);
     }
@@ -46,7 +46,7 @@ TEST_F(MonthWindowTest, MonthOfIsTheInverseOfColumnOfOverTheWholeWindow) {
         MonthOf(c.column, month, year);
         EXPECT_EQ(month, c.month);
         EXPECT_EQ(year, c.year);
-        const ClockReading now = ReadClock();
+        const ClockReading now = Data.WindowDay;
         SetToday({1, 6, 2030});
         month = year = 0;
         MonthOf(c.column, month, year, now);

@@ -1,10 +1,12 @@
+#include "core/store.h"
+
 #include <gtest/gtest.h>
 
-#include "core/store.h"
+#include "tests/support/store_day.h"
 
 namespace {
 TEST(StoreTest, ClearDataEmptiesTheRecordsAndKeepsTheRest) {
-    Data = Store();
+    ResetStore();
     Data.CycleStart(31, 24) = 1;
     Data.Temperature(31, 24) = StartDayMark;
     Data.Temperature(1, 1) = 36.6;

@@ -7,6 +7,7 @@
 
 #include "core/day_values.h"
 #include "core/store.h"
+#include "tests/support/store_day.h"
 
 namespace {
 using Cells = std::vector<std::pair<Int16, Int16>>;
@@ -15,7 +16,7 @@ using Cells = std::vector<std::pair<Int16, Int16>>;
 // cell of the window and in between, so that a walk that skips a cell, takes one too
 // many or leaves calendar order shows here.
 void FillWithEdgeValues() {
-    Data = Store();
+    ResetStore();
     const Int16 starts[] = {-1, 0, 1, 2};
     const Int16 types[] = {-1, 0, 1, 3, 5, 6, 7};
     const double readings[] = {-5.0,   0.0,    ReadingDue,         ReadingDue + 0.01, 36.6,
@@ -69,7 +70,7 @@ TEST(Walks, FindTheFirstStartAtEitherEndOfTheWindow) {
     } cases[] = {{1, 1}, {31, 1}, {1, 2}, {31, 24}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.day << ", " << c.column);
-        Data = Store();
+        ResetStore();
         Data.CycleStart(c.day, c.column) = 1;
         Int16 day = -1;
         Int16 column = -1;
@@ -78,7 +79,7 @@ TEST(Walks, FindTheFirstStartAtEitherEndOfTheWindow) {
         EXPECT_EQ(column, c.column);
         EXPECT_EQ(CountTaggedStarts(), 1);
     }
-    Data = Store();
+    ResetStore();
     Int16 day = -1;
     Int16 column = -1;
     EXPECT_FALSE(FirstTaggedStart(day, column));

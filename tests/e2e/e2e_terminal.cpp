@@ -36,7 +36,7 @@ constexpr char PageEnd = 26;  // Ctrl-Z
 constexpr const char* DroppedVariables[] = {
     "ASAN_OPTIONS=", "TERM=",       "COLORTERM=", "COLUMNS=", "LINES=",          "TERM_PROGRAM=",
     "FAKETIME",      "LD_PRELOAD=", "TMUX=",      "STY=",     "KITTY_WINDOW_ID=", "LANG=",
-    "LANGUAGE=",     "LC_",         "LUNAVUE_FILE="};
+    "LANGUAGE=",     "LC_",         "LUNAVUE_FILE=", "TZ="};
 
 // The ANSI colour order of the terminal palette (black, red, green, yellow, blue,
 // magenta, cyan, white) as PC colours (black, blue, green, cyan, red, magenta, brown).
@@ -95,8 +95,10 @@ bool Dropped(const char* variable) {
     return false;
 }
 
-// Orphans of a session (the program, should the faketime wrapper die first) come back
-// to this process, so waiting covers everything a session started.
+void RemoveClockFiles(pid_t owner);
+
+// Orphans of a session (the program, should the shell that started it die first) come
+// back to this process, so waiting covers everything a session started.
 void BecomeSubreaper() {
     static bool done = false;
     if (done) return;
@@ -131,6 +133,7 @@ PtySession::PtySession(SessionOptions options) : options_(std::move(options)) {
 
 PtySession::~PtySession() {
     KillAll();
+    if (pid_ > 0) RemoveClockFiles(pid_);
     if (master_ >= 0) close(master_);
     vterm_free(vterm_);
     std::error_code ignored;
@@ -158,15 +161,16 @@ void PtySession::PrepareDirectory() {
 }
 
 namespace {
-// faketime names its shared memory and semaphore after its own process id and leaves
-// them behind when a signal ends it (as Ctrl-C does in these tests). A later faketime
-// that happens to get the same id then refuses to start. The child runs faketime under
-// its own id, so it clears what an earlier process of that id left. Called between fork
-// and exec: only async-signal-safe calls.
-void RemoveStaleFaketimeFiles() {
+// libfaketime keeps its clock in shared memory and a semaphore named after the process id
+// of the first process that loaded it: here the session's child, which becomes the
+// program or the shell that starts it. A process ended by a signal (as Ctrl-C does in
+// these tests) leaves them behind, and a later process of that id then fails to start.
+// So they go when the session ends, and before its child loads the library. The path is
+// built without allocating: the child calls this between fork and exec.
+void RemoveClockFiles(pid_t owner) {
     char digits[12];
     int count = 0;
-    for (long pid = getpid(); pid > 0 && count < 11; pid /= 10) digits[count++] = static_cast<char>('0' + pid % 10);
+    for (long pid = owner; pid > 0 && count < 11; pid /= 10) digits[count++] = static_cast<char>('0' + pid % 10);
     const char* prefixes[] = {"/dev/shm/sem.faketime_sem_", "/dev/shm/faketime_shm_"};
     for (const char* prefix : prefixes) {
         char path[64];
@@ -182,25 +186,30 @@ void RemoveStaleFaketimeFiles() {
 ::testing::AssertionResult PtySession::Start() {
     if (directory_.empty()) return ::testing::AssertionFailure() << "no folder for the session";
     if (pid_ > 0) return ::testing::AssertionFailure() << "the session has started already";
-    const std::string faketime = FindOnPath("faketime");
-    if (faketime.empty())
-        return ::testing::AssertionFailure() << "faketime is not on PATH: install Debian's faketime package "
+    const std::string faketime = FAKETIME_LIBRARY;
+    if (faketime.empty() || access(faketime.c_str(), R_OK) != 0)
+        return ::testing::AssertionFailure() << "libfaketime.so.1 was not found: install Debian's faketime package "
                                              << "(scripts/setup.sh does)";
-    std::vector<std::string> command = options_.command;
-    if (command.empty()) command = {LUNAVUE_BINARY};
-    if (command[0].find('/') != std::string::npos && access(command[0].c_str(), X_OK) != 0)
-        return ::testing::AssertionFailure() << command[0] << " cannot be run: " << std::strerror(errno);
+    std::vector<std::string> arguments = options_.command;
+    if (arguments.empty()) arguments = {LUNAVUE_BINARY};
+    if (arguments[0].find('/') == std::string::npos) arguments[0] = FindOnPath(arguments[0]);
+    if (arguments[0].empty() || access(arguments[0].c_str(), X_OK) != 0)
+        return ::testing::AssertionFailure() << options_.command[0] << " cannot be run: " << std::strerror(errno);
 
     // Everything the child needs is built before the fork: after it, only exec.
-    std::vector<std::string> arguments = {faketime, options_.date};
-    arguments.insert(arguments.end(), command.begin(), command.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (char** variable = environ; *variable != nullptr; ++variable)
         if (!Dropped(*variable)) envp.push_back(*variable);
-    std::vector<std::pair<std::string, std::string>> variables = {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}};
+    // The clock starts at the session's date and runs on; the zone is fixed too, so a
+    // session is the same wherever and whenever the suite runs.
+    std::vector<std::pair<std::string, std::string>> variables = {{"TERM", "xterm-256color"},
+                                                                  {"LC_ALL", "C.UTF-8"},
+                                                                  {"TZ", "UTC"},
+                                                                  {"LD_PRELOAD", faketime},
+                                                                  {"FAKETIME", "@" + options_.date}};
     for (const auto& setting : options_.environment) {
         auto same = std::find_if(variables.begin(), variables.end(),
                                  [&](const auto& variable) { return variable.first == setting.first; });
@@ -212,7 +221,7 @@ void RemoveStaleFaketimeFiles() {
     std::vector<std::string> settings;
     for (const auto& [name, value] : variables) settings.push_back(name + "=" + value);
     for (std::string& setting : settings) envp.push_back(setting.data());
-    // faketime preloads its library ahead of a sanitizer's runtime; the sanitizer copes.
+    // libfaketime is preloaded ahead of a sanitizer's runtime; the sanitizer copes.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     std::string asanOptions = std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "");
     if (sanitizer != nullptr && *sanitizer != '\0') asanOptions += ':';
@@ -235,17 +244,18 @@ void RemoveStaleFaketimeFiles() {
     if (pid_ < 0) return ::testing::AssertionFailure() << "fork: " << std::strerror(errno);
     if (pid_ == 0) {
         if (login_tty(slave) != 0) _exit(126);
-        // The wrapper leads the session: a closed terminal must reach the program as the
-        // end of its input, not kill the wrapper by its hang-up signal.
+        // The child leads the session, and gets the hang-up signal when the terminal
+        // closes: ignored, as nohup leaves it, so that a closed terminal reaches the
+        // program as the end of its input. The program keeps it ignored.
         signal(SIGHUP, SIG_IGN);
         for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD}) signal(signalNumber, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         if (chdir(folder.c_str()) != 0) _exit(126);
-        RemoveStaleFaketimeFiles();
+        RemoveClockFiles(getpid());
         execve(argv[0], argv.data(), envp.data());
-        const char message[] = "exec of faketime failed\r\n";
+        const char message[] = "exec failed\r\n";
         ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
         (void)ignored;
         _exit(127);
@@ -522,7 +532,7 @@ int PtySession::WaitForExit(Milliseconds timeout) {
     const auto end = Clock::now() + timeout;
     while (!reaped_) {
         int status = 0;
-        // The session's process group: the wrapper and, once orphaned, the program.
+        // The session's process group: its child and, once orphaned, the program.
         pid_t pid = waitpid(-pid_, &status, WNOHANG);
         // Right after the fork the child may not lead its session yet, so the group
         // does not exist: ask for the child itself then.

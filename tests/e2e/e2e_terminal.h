@@ -25,7 +25,8 @@ struct SessionOptions {
     int rows = 25;
     std::vector<std::string> omitPages;                           // shipped pages left out
     std::vector<std::pair<std::string, std::string>> extraFiles;  // name, bytes: added or replacing a page
-    // What runs under faketime; empty: the program. Lets the harness be tried on a shell.
+    // What runs at the session's date; empty: the program. Lets the harness be tried on a
+    // shell.
     std::vector<std::string> command;
     // Variables set for the program over the harness's own: TERM=xterm-256color and
     // LC_ALL=C.UTF-8, with no COLORTERM, LANG or other LC_ variable from outside.
@@ -55,7 +56,7 @@ public:
     PtySession& operator=(const PtySession&) = delete;
     ~PtySession();  // kills what still runs and removes the folder
 
-    // Fails with the reason when faketime, the program or the terminal is missing.
+    // Fails with the reason when libfaketime, the program or the terminal is missing.
     ::testing::AssertionResult Start();
 
     // Bytes as a terminal sends them for keys: "\r" Enter, "\x1b[A" Up, "\x03" Ctrl-C.

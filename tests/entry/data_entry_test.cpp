@@ -17,6 +17,7 @@
 #include "core/store_invariants.h"
 #include "shell/program.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/store_day.h"
 
 namespace {
 constexpr int Up = 72, Left = 75, Right = 77, Down = 80;
@@ -205,7 +206,7 @@ TEST_F(DataEntryTest, DescriptionsAreAskedForOnlyWhileTheFirstIsEmpty) {
     } cases[] = {{"", "", true}, {"", "BLOATED", true}, {"PMS", "", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
-        Data = Store();
+        ResetStore();
         Tag(1, 3, 2024);
         Data.Description[1].Assign(c.first);
         Data.Description[2].Assign(c.second);
@@ -234,7 +235,7 @@ TEST_F(DataEntryTest, FileNameTakesOneToFourteenCharacters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Data = Store();
+        ResetStore();
         Tag(1, 3, 2024);
         Watch();
         ASSERT_EQ(Enter(std::vector<int>{CtrlQ} + Keys("nny") + c.keys), Outcome::Returned);
@@ -281,7 +282,7 @@ TEST_F(DataEntryTest, AfterAFailedSaveEscapeOrAnEmptyNameGoBackToTheMenuWithTheR
     } cases[] = {{"Escape", EscapeKey}, {"an empty name", Keys("\r")}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Data = Store();
+        ResetStore();
         Tag(1, 2, 2024);
         Tag(1, 3, 2024);
         RemoveFile("kept.DAT");
@@ -355,7 +356,7 @@ TEST_F(DataEntryTest, EscapeIsPassedOverAtEveryOtherPrompt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Data = Store();
+        ResetStore();
         Tag(1, 2, 2024);
         ASSERT_EQ(Menu(c.keys), Outcome::WaitingForKey);
         EXPECT_EQ(Trimmed(Row(22)), "   >");
@@ -446,7 +447,7 @@ TEST_F(DataEntryTest, ASaveOverAnUnchangedOrANewFileAsksNothing) {
         SCOPED_TRACE(c.name);
         const std::string file = std::string(c.name) + ".DAT";
         if (c.fileBefore) WriteFile(file, twoStarts);
-        Data = Store();
+        ResetStore();
         Tag(1, 2, 2024);
         Tag(1, 3, 2024);
         ASSERT_EQ(Menu(c.before), Outcome::WaitingForKey);

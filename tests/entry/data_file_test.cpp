@@ -1,3 +1,5 @@
+#include "entry/data_file.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,16 +23,15 @@
 
 #include "analysis/cycle_lengths.h"
 #include "console/console.h"
-#include "tests/support/test_device.h"
-#include "core/clock.h"
+#include "console/terminal_profile.h"
 #include "core/month_window.h"
 #include "core/store.h"
 #include "core/store_invariants.h"
-#include "console/terminal_profile.h"
-#include "entry/data_file.h"
 #include "entry/get_data.h"
 #include "records/record_file.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/store_day.h"
+#include "tests/support/test_device.h"
 
 namespace {
 struct Date {
@@ -128,14 +129,11 @@ Counts CountRecords() {
 class DataFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FixClock(20, 3, 2024);  // the window runs from April 2022 to March 2024
-        Data = Store();
+        ResetStore();
+        SetStoreDay(20, 3, 2024);  // the window runs from April 2022 to March 2024
         InstallConsoleDevice(&device_);
     }
-    void TearDown() override {
-        InstallConsoleDevice(nullptr);
-        ReleaseClock();
-    }
+    void TearDown() override { InstallConsoleDevice(nullptr); }
 
     static void Tag(Date date) {
         Int16 column = ColumnOf(date.month, date.year);
@@ -219,7 +217,7 @@ TEST_F(DataFileTest, SaveWritesTheRecordsInTheFileFormat) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Data = Store();
+        ResetStore();
         c.fill();
         BuildCycleLengths();
         ASSERT_TRUE(SaveDataFile("CYCLES"));
@@ -240,7 +238,7 @@ TEST_F(DataFileTest, LoadingAFileRestoresItsRecords) {
     LoadDataFile("CYCLES");
     const Store loaded = Data;
 
-    Data = Store();
+    ResetStore();
     Tag({5, 3, 2023});
     Tag({12, 12, 2023});
     Reading({10, 3, 2023}, 36.57);
@@ -268,7 +266,7 @@ TEST_F(DataFileTest, SavedRecordsComeBackUnchanged) {
     const double startChances[] = {0.0, 0.01, 0.04, 0.2, 1.0};
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE(testing::Message() << "store " << round);
-        Data = Store();
+        ResetStore();
         double startChance = startChances[round % 5];
         for (Int16 column = 1; column <= WindowColumns; ++column) {
             Int16 month, year;
@@ -385,7 +383,7 @@ TEST_F(DataFileTest, MalformedFilesAreToldAndNothingOfThemIsStoredWrongly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes("CASE.DAT", c.content);
-        Data = Store();
+        ResetStore();
         Tag({15, 3, 2024});  // records in memory before the load
         ClearScreen();
         long slept = device_.SleptMs();
@@ -407,7 +405,7 @@ TEST_F(DataFileTest, MalformedFilesAreToldAndNothingOfThemIsStoredWrongly) {
 }
 
 TEST_F(DataFileTest, DatesThatLeftTheWindowAreDroppedWithoutAWord) {
-    FixClock(20, 6, 2022);
+    SetStoreDay(20, 6, 2022);
     for (Date start : {Date{3, 3, 2022}, Date{31, 3, 2022}, Date{1, 4, 2022}, Date{29, 4, 2022}, Date{27, 5, 2022}})
         Tag(start);
     Reading({10, 3, 2022}, 36.5);
@@ -418,7 +416,7 @@ TEST_F(DataFileTest, DatesThatLeftTheWindowAreDroppedWithoutAWord) {
     ASSERT_TRUE(SaveDataFile("OLD"));
 
     // On 20 March the oldest month of the window is April two years before.
-    FixClock(20, 3, 2024);
+    SetStoreDay(20, 3, 2024);
     LoadDataFile("OLD");
     EXPECT_EQ(Row(24), Retrieved);
     EXPECT_EQ(Data.CycleCount, 4);  // the file's count, until the list is derived again
@@ -454,7 +452,7 @@ TEST_F(DataFileTest, NamesWithoutAFullStopGetAnExtension) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        Data = Store();
+        ResetStore();
         Tag({1, 3, 2024});
         ASSERT_TRUE(SaveDataFile(c.typed));
         EXPECT_TRUE(std::filesystem::is_regular_file(c.written));
@@ -519,7 +517,7 @@ TEST_F(DataFileTest, TypedNamesReachTheFileSystemInTheLocalesSpelling) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.charset << " " << c.typed);
         SetActiveProfile(ProfileFrom(nullptr, nullptr, nullptr, nullptr, c.charset));
-        Data = Store();
+        ResetStore();
         Tag({1, 3, 2024});
         ClearScreen();
         bool saved = SaveDataFile(c.typed);
@@ -565,7 +563,7 @@ TEST_F(DataFileTest, AFileThatCannotBeOpenedEmptiesTheRecords) {
     std::filesystem::create_directory("FOLDER.dat");
     for (const char* name : {"NOSUCH", "FOLDER", "nofolder/CYCLES", "."}) {
         SCOPED_TRACE(name);
-        Data = Store();
+        ResetStore();
         Tag({1, 3, 2024});
         Reading({5, 3, 2024}, 36.5);
         Data.Description[1].Assign("PMS");
@@ -670,7 +668,7 @@ TEST_F(DataFileTest, AFailedSaveKeepsTheOldFileAndTheRecords) {
             std::filesystem::create_directory(c.folder);
             WriteBytes(std::string(c.folder) + "/CYCLES.DAT", old);
         }
-        Data = Store();
+        ResetStore();
         Tag({1, 3, 2024});
         Tag({29, 3, 2024});
         Reading({5, 3, 2024}, 36.5);
@@ -760,7 +758,7 @@ TEST_F(DataFileTest, ASaveThroughASymbolicLinkWritesItsTargetAndTheLinkStays) {
         for (const auto& [link, to] : c.links)
             std::filesystem::create_symlink(to[0] == '@' ? folder_.Path().string() + to.substr(1) : to, link);
         const auto before = std::make_pair(Entries("sub"), Entries("other"));
-        Data = Store();
+        ResetStore();
         Tag({1, 3, 2024});
 
         ASSERT_TRUE(SaveRecordsFile(c.typed).saved);
@@ -877,7 +875,7 @@ TEST_F(DataFileTest, AFailedWriteInPlaceLeavesTheOldBytesUnderEveryName) {
         WriteBytes("CYCLES.DAT", c.old);
         std::filesystem::remove("OTHER.DAT");
         std::filesystem::create_hard_link("CYCLES.DAT", "OTHER.DAT");
-        Data = Store();
+        ResetStore();
         Tag({1, 3, 2024});
         Tag({29, 3, 2024});
         Reading({5, 3, 2024}, 36.5);
@@ -1000,7 +998,7 @@ TEST_F(DataFileTest, ASaveInPlaceRemovesLeftoversTooAndLeavesNoCopy) {
 TEST_F(DataFileTest, ASaveKnowsWhetherTheFileChangedSinceThisSessionLoadedOrSavedIt) {
     const std::string file = FileText({});
     auto save = [](const char* name) {
-        Data = Store();
+        ResetStore();
         Tag({1, 3, 2024});
         ASSERT_TRUE(SaveRecordsFile(name).saved);
     };
@@ -1090,7 +1088,7 @@ TEST_F(DataFileTest, RecordsAreUnsavedFromTheirEntryUntilALoadOrASave) {
         std::function<void()> act;
         bool unsaved;
     } steps[] = {
-        {"nothing in memory", [] { Data = Store(); }, false},
+        {"nothing in memory", [] { ResetStore(); }, false},
         {"a start entered", [] { Tag({1, 3, 2024}); }, true},
         {"saved", [] { ASSERT_TRUE(SaveRecordsFile("MINE").saved); }, false},
         {"a reading added", [] { Reading({5, 3, 2024}, 36.5); }, true},
@@ -1102,7 +1100,7 @@ TEST_F(DataFileTest, RecordsAreUnsavedFromTheirEntryUntilALoadOrASave) {
         {"a load that finds nothing", [] { LoadRecordsFile("NOSUCH"); }, false},
         {"every start untagged: nothing a save could keep", [] {
              Tag({1, 3, 2024});
-             Data = Store();
+             ResetStore();
              Reading({5, 3, 2024}, 36.5);
          }, false},
     };

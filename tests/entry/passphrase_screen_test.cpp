@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "core/clock.h"
 #include "core/store.h"
 #include "entry/data_file.h"
 #include "records/age_file.h"
 #include "records/age_format.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/store_day.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -32,8 +32,8 @@ void WritePassphraseFile(const std::string& name, const std::string& passphrase)
 class PassphraseScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FixClock(20, 3, 2024);
-        Data = Store();
+        ResetStore();
+        SetStoreDay(20, 3, 2024);
         InstallConsoleDevice(&device_);
         AskPassphrasesOnScreen();
     }
@@ -41,7 +41,6 @@ protected:
         SetPassphrasePrompt(nullptr);
         ForgetRecordsSeal();
         InstallConsoleDevice(nullptr);
-        ReleaseClock();
     }
     std::string Row(int row) const {
         std::string text = Screen().RowText(row);

@@ -12,16 +12,16 @@
 #include "console/console.h"
 #include "console/graphics/graphics.h"
 #include "console/graphics_terminal.h"
-#include "tests/support/test_device.h"
-#include "core/clock.h"
 #include "core/store.h"
 #include "shell/graphics_startup.h"
 #include "tests/support/fake_graphics_terminal.h"
 #include "tests/support/graphics_decoders.h"
+#include "tests/support/store_day.h"
+#include "tests/support/test_device.h"
 
 namespace {
 TEST(GraphLayoutTest, PanelsAndScalesOfTheWorkedExamples) {
-    Data = Store();
+    ResetStore();
     struct Case {
         const char* what;
         int maxX, maxY, panel;
@@ -54,7 +54,7 @@ TEST(GraphLayoutTest, PanelsAndScalesOfTheWorkedExamples) {
     };
     for (const Scale& s : scales) {
         SCOPED_TRACE(s.what);
-        Data = Store();
+        ResetStore();
         for (Int16 j = 1; j <= s.panelMax; ++j) Data.GraphCount(j, 2) = 1;  // day type 2
         Data.GraphCount(7, 2) = s.panelMax;
         Data.CycleCount = s.panelMax;
@@ -74,10 +74,9 @@ TEST(GraphLayoutTest, PanelsAndScalesOfTheWorkedExamples) {
 class TallyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FixClock(15, 3, 2024);
-        Data = Store();
+        ResetStore();
+        SetStoreDay(15, 3, 2024);
     }
-    void TearDown() override { ReleaseClock(); }
     void Start(Int16 day, Int16 column) { Data.CycleStart(day, column) = 1; }
     // Two complete cycles of 28 days: starts on day 1 and 29 of month column 10 and on
     // day 26 of column 11.
@@ -153,8 +152,8 @@ TEST_F(TallyTest, StepsOverMonthEndsAndTheLeapDay) {
 class GraphScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FixClock(15, 3, 2024);
-        Data = Store();
+        ResetStore();
+        SetStoreDay(15, 3, 2024);
         RegisterGraphics();
         InstallGraphicsTerminal(nullptr);
         InstallConsoleDevice(&device_);
@@ -167,7 +166,6 @@ protected:
         Data.Description[2].Assign("Mucus");
         Data.HaveDayTypes = true;
     }
-    void TearDown() override { ReleaseClock(); }
 
     // Draws the graph with these keys; the test device fails the test if the graph waits
     // for more than the script has.

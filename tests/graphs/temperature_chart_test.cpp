@@ -11,20 +11,20 @@
 #include "console/console.h"
 #include "console/graphics/graphics.h"
 #include "console/graphics_terminal.h"
-#include "tests/support/test_device.h"
-#include "core/clock.h"
 #include "core/store.h"
 #include "shell/graphics_startup.h"
 #include "tests/support/calendar_fixture.h"
 #include "tests/support/chart_example.h"
 #include "tests/support/fake_graphics_terminal.h"
 #include "tests/support/graphics_decoders.h"
+#include "tests/support/store_day.h"
+#include "tests/support/test_device.h"
 
 namespace {
 class ChartTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FixClock(15, 3, 2024);
+        SetStoreDay(15, 3, 2024);
         RegisterGraphics();
         InstallGraphicsTerminal(nullptr);
         InstallConsoleDevice(&device_);
@@ -33,7 +33,6 @@ protected:
     void TearDown() override {
         CloseGraphicsScreen();
         InstallGraphicsTerminal(nullptr);
-        ReleaseClock();
     }
     static ChartCycle Example() {
         ChartCycle chart;
@@ -430,7 +429,7 @@ TEST_F(CellChartTest, TheExampleRowByRow) {
 }
 
 TEST_F(CellChartTest, TheStepKeysGoThroughTheCyclesAndAnyOtherKeyLeaves) {
-    FixClock(22, 12, 2026);
+    SetStoreDay(22, 12, 2026);
     TagVaryingCycles(true);  // five cycles: 25, 32, 27, 34 and 26 days
     fake_.size = {80, 25, 0, 0};
     const int Left = 75, Right = 77, Home = 71, End = 79, PageUp = 73, PageDown = 81, Up = 72;

@@ -22,7 +22,6 @@
 #include "analysis/processing.h"
 #include "cli/commands.h"
 #include "cli/export_command.h"
-#include "core/clock.h"
 #include "core/dates.h"
 #include "core/store.h"
 #include "core/walks.h"
@@ -30,6 +29,7 @@
 #include "records/record_file.h"
 #include "tests/support/calendar_fixture.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/store_day.h"
 
 #ifndef SAMPLES_DIR
 #error "SAMPLES_DIR must name the shipped samples"
@@ -213,11 +213,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 class IcsReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FixClock(22, 12, 2026);
-        Data = Store();
-    }
-    void TearDown() override {
-        ReleaseClock();
+        ResetStore();
+        SetStoreDay(22, 12, 2026);
     }
 
     // The records each calendar is tried on: the shipped sample at the date of its last
@@ -242,7 +239,7 @@ protected:
     }
 
     int Export(std::vector<const char*> arguments) {
-        return RunCommand("export", static_cast<int>(arguments.size()), arguments.data());
+        return RunCommand("export", static_cast<int>(arguments.size()), arguments.data(), StoreMoment());
     }
 
     ScratchFolder folder_{"ics"};
@@ -369,7 +366,7 @@ TEST_F(IcsReaderTest, ALaterExportKeepsTheUidsAndMarksWhatMoved) {
     Reading before = ReadWithLibical(ReadFile("cycles.ics"));
 
     // The next cycle began on 1 January, two days after its estimate.
-    FixClock(3, 1, 2027);
+    SetStoreDay(3, 1, 2027);
     ASSERT_TRUE(LoadForCommand("export", "cycles"));
     TagStart({1, 1, 2027});
     BuildCycleLengths();

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "analysis/processing.h"
-#include "core/clock.h"
 #include "core/store.h"
 #include "tests/support/calendar_fixture.h"
+#include "tests/support/store_day.h"
 
 namespace {
 // The physical lines of folded text, each without its CRLF; a missing CRLF fails.
@@ -137,10 +137,9 @@ TEST(CalendarEscaping, SpecialCharactersAreEscapedAndOnlyCharactersPass) {
 class CalendarTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FixClock(22, 12, 2026);
-        Data = Store();
+        ResetStore();
+        SetStoreDay(22, 12, 2026);
     }
-    void TearDown() override { ReleaseClock(); }
 
     CalendarFile Text(const CalendarRequest& request) {
         EXPECT_TRUE(RunPrediction(results_));

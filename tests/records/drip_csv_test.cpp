@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "analysis/cycle_lengths.h"
-#include "core/clock.h"
 #include "core/dates.h"
 #include "core/month_window.h"
 #include "core/store.h"
@@ -20,6 +19,7 @@
 #include "records/csv_fields.h"
 #include "records/record_text.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/store_day.h"
 
 namespace {
 using Fields = std::vector<std::string>;
@@ -146,10 +146,9 @@ TEST(CsvFields, AWrittenFieldIsQuotedWhereNeededAndReadsBackAsItWas) {
 class DripCsvTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FixClock(24, 12, 2026);  // the window runs from January 2025 to December 2026
-        Data = Store();
+        ResetStore();
+        SetStoreDay(24, 12, 2026);  // the window runs from January 2025 to December 2026
     }
-    void TearDown() override { ReleaseClock(); }
 
     static std::string Sample() { return FileBytes(SAMPLES_DIR "/SAMPLE.DAT"); }
 
@@ -475,14 +474,14 @@ TEST_F(DripCsvTest, TheSampleComesBackByteForByte) {
     const std::string sample = Sample();
     for (const Today& today : days) {
         SCOPED_TRACE(std::to_string(today.day) + "." + std::to_string(today.month) + "." + std::to_string(today.year));
-        FixClock(today.day, today.month, today.year);
+        SetStoreDay(today.day, today.month, today.year);
         ASSERT_NE(ReadRecordsText(sample).outcome, LoadOutcome::NotDataFile);
         const std::string expected = RecordsText();
         const int starts = TaggedStartCount();
         int rows = 0;
         const std::string csv = CsvRecordsText(&rows);
         ASSERT_GT(rows, 0);
-        Data = Store();
+        ResetStore();
         CsvImport result = ReadCsvRecords(csv, {});
         ASSERT_FALSE(result.Failed());
         EXPECT_EQ(result.rows, rows);
@@ -560,7 +559,7 @@ TEST_F(DripCsvTest, FahrenheitAndOddRecordsComeBackByteForByte) {
     EXPECT_EQ(ExportedField(csv, "2026-03-06", "note.value"), "Lunavue day type 2:");
     EXPECT_EQ(ExportedField(csv, "2026-03-11", "note.value"), "Lunavue day type 3: A, \"QUOTED\" ONE");
 
-    Data = Store();
+    ResetStore();
     CsvImport result = ReadCsvRecords(csv, {});
     ASSERT_FALSE(result.Failed());
     EXPECT_EQ(result.starts, 4);
@@ -581,7 +580,7 @@ TEST_F(DripCsvTest, ReadingsWithMoreDecimalsComeBackAsTheDataFileWritesThem) {
     for (int i = 0; i < 6; ++i) Reading(dates[i], readings[i]);
     const std::string expected = RecordsText();
     const std::string csv = CsvRecordsText();
-    Data = Store();
+    ResetStore();
     ASSERT_FALSE(ReadCsvRecords(csv, {}).Failed());
     EXPECT_EQ(RecordsText(), expected);
 }
@@ -598,12 +597,12 @@ TEST_F(DripCsvTest, DescriptionsWithoutADayTravelOnARowOfToday) {
               "Lunavue name of day type 3:\n"
               "Lunavue name of day type 4:\n"
               "Lunavue name of day type 5:");
-    Data = Store();
+    ResetStore();
     ASSERT_FALSE(ReadCsvRecords(csv, {}).Failed());
     EXPECT_EQ(RecordsText(), expected);
 
     // Nothing at all: the header alone, and an empty data file again.
-    Data = Store();
+    ResetStore();
     const std::string empty = RecordsText();
     const std::string header = CsvRecordsText(&rows);
     EXPECT_EQ(rows, 0);

@@ -4,9 +4,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/clock.h"
 #include "core/store.h"
 #include "records/record_text.h"
+#include "tests/support/store_day.h"
 
 namespace {
 // What a load leaves behind: the report, the records as the file would hold them and the
@@ -121,16 +121,15 @@ TEST(RecordLines, PlacedUnderEachClockAsTheTextReadAgainWouldBe) {
         for (const Clock& clock : clocks) {
             SCOPED_TRACE(std::to_string(clock.day) + "." + std::to_string(clock.month) + "." +
                          std::to_string(clock.year));
-            FixClock(clock.day, clock.month, clock.year);
+            SetStoreDay(clock.day, clock.month, clock.year);
             ReadRecordsText(Refusals == c.text ? Sample() : Refusals);  // something else in the store
-            Loaded placed = Snapshot(lines.Place());
+            Loaded placed = Snapshot(lines.Place(ReadingOf(clock.day, clock.month, clock.year)));
             Loaded read = Snapshot(ReadRecordsText(c.text));
             ExpectSame(placed, read);
             if (clock.year == 2026) {
                 EXPECT_EQ(read.outcome, c.atToday);
             }
         }
-        ReleaseClock();
     }
 }
 }  // namespace

@@ -13,18 +13,18 @@
 #include "analysis/day_type_tally.h"
 #include "cli/chart_command.h"
 #include "console/graphics/graphics.h"
+#include "console/graphics/svg_picture.h"
 #include "console/graphics_terminal.h"
 #include "console/palette.h"
-#include "console/graphics/svg_picture.h"
-#include "core/clock.h"
 #include "core/store.h"
 #include "graphs/combination_graph.h"
 #include "graphs/temperature_chart.h"
 #include "records/record_file.h"
 #include "shell/graphics_startup.h"
-#include "tests/support/chart_example.h"
 #include "tests/render/png_reader.h"
+#include "tests/support/chart_example.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/store_day.h"
 
 namespace {
 std::string ReadBytes(const std::filesystem::path& file) {
@@ -42,19 +42,16 @@ std::string Quote(const std::filesystem::path& path) {
 class SvgRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FixClock(15, 3, 2024);
+        SetStoreDay(15, 3, 2024);
         RegisterGraphics();
         InstallGraphicsTerminal(nullptr);
     }
-    void TearDown() override {
-        CloseGraphicsScreen();
-        ReleaseClock();
-    }
+    void TearDown() override { CloseGraphicsScreen(); }
 
     // Runs a command of the program on the data file "example" saved from the store.
     int Run(const char* command, std::vector<const char*> arguments) {
         EXPECT_TRUE(SaveRecordsFile("example").saved);
-        return RunCommand(command, static_cast<int>(arguments.size()), arguments.data());
+        return RunCommand(command, static_cast<int>(arguments.size()), arguments.data(), StoreMoment());
     }
 
     // The file rendered at one pixel to a unit of its viewBox, 640 wide and height high

@@ -7,6 +7,7 @@
 #include "shell/program.h"
 #include "tests/support/expected_screen.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/store_day.h"
 
 namespace {
 class MenuTest : public ProgramTest {
@@ -152,7 +153,7 @@ TEST_F(MenuLoopTest, QuitAsksFirstWhileRecordsAreUnsaved) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Data = Store();
+        ResetStore();
         std::vector<std::string> question;
         device_.onPresent = [&](const ScreenModel& screen) {
             if (question.empty() && screen.RowText(24).find("want to quit") != std::string::npos)

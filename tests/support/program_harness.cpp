@@ -2,21 +2,20 @@
 
 #include <fstream>
 
-#include "core/clock.h"
 #include "core/store.h"
 #include "shell/program.h"
+#include "tests/support/store_day.h"
 
 #ifndef PAGES_DIR
 #error "PAGES_DIR must name the shipped pages"
 #endif
 
 void ProgramTest::SetUp() {
-    FixClock(15, 3, 2024);
-    Data = Store();
+    ResetStore();
+    SetStoreDay(15, 3, 2024);
 }
 
 void ProgramTest::TearDown() {
-    ReleaseClock();
 }
 
 void ProgramTest::CopyPages() {
