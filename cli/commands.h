@@ -101,6 +101,10 @@ std::string LockProblemText(std::string_view name, int error);
 // that was not loaded, or lines that were skipped, are told on standard error in the
 // screen's words, by the command; false (the command fails) when nothing was loaded.
 bool LoadForCommand(std::string_view command, std::string_view name);
+// After a load of a name that two spellings answer (cycles.dat and cycles.DAT), the one
+// not read, told on standard error: two files hold two histories without a word else.
+void TellOtherSpelling(std::string_view command, std::string_view name, const LoadResult& loaded);
+
 // Flushes the stream; false when any of what was written to it could not be.
 bool Flushed(std::FILE* to);
 // The whole text to standard output, flushed; false when any of it could not be written.

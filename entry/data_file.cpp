@@ -8,7 +8,11 @@
 #include "console/cp437.h"
 #include "console/locale_charset.h"
 #include "core/store.h"
+#include "core/dates.h"
 #include "records/age_file.h"
+#include "records/data_file_name.h"
+#include "records/file_summary.h"
+#include "records/folder_lock.h"
 #include "records/outcome_text.h"
 #include "records/record_file.h"
 #include "screens/screen_routines.h"
@@ -23,6 +27,9 @@ constexpr const char* SaveFailedMessage = "The data could not be saved in %s: %s
 constexpr std::string_view SaveAdvice = "Your records are still in memory; please give another name. Esc/Enter: menu";
 constexpr const char* ChangedMessage = "%s has been changed on disk since it was loaded or saved.";
 constexpr std::string_view OverwriteQuestion = "Overwrite it with the records in memory ? (Y/N)";
+constexpr const char* ExistsMessage = "%s exists and holds records from %s to %s.";
+constexpr const char* ExistsUndatedMessage = "%s exists, and this session has not read it.";
+constexpr std::string_view ReplaceQuestion = "Replace it with the records in memory ? (Y/N)";
 constexpr const char* UnspellableReason = "the locale cannot encode it";
 
 // The system's words for a failed save, but where the save itself refused: a read-only
@@ -55,21 +62,41 @@ void ShowSaveFailure(const std::string& path, const char* reason) {
     Pause(MessageMs);
 }
 
-// Another program wrote the file since this session read or wrote it: its bytes would
-// be lost unseen. True for Y; for N the advice stands under the message.
-bool AskToOverwrite(const char* path) {
-    char text[ScreenColumns - MessageColumn];
-    // Cut to the row on purpose, as the failure message is.
-    if (std::snprintf(text, sizeof text, ChangedMessage, path) < 0) text[0] = '\0';
+// The message on row 24 and the question under it. True for Y; for N the advice stands
+// under the message.
+bool AskBeforeReplacing(const char* text, std::string_view question) {
     ClearMessageRows();
     WriteAt(MessageColumn, MessageRow, text);
-    WriteAt(MessageColumn, AdviceRow, OverwriteQuestion);
-    MoveCursor(MessageColumn + static_cast<int>(OverwriteQuestion.size()) + 1, AdviceRow);
+    WriteAt(MessageColumn, AdviceRow, question);
+    MoveCursor(MessageColumn + static_cast<int>(question.size()) + 1, AdviceRow);
     if (ReadYesNo() == 'Y') return true;
     MoveCursor(1, AdviceRow);
     ClearToLineEnd();
     WriteAt(MessageColumn, AdviceRow, SaveAdvice);
     return false;
+}
+
+// Another program wrote the file since this session read or wrote it: its bytes would
+// be lost unseen.
+bool AskToOverwrite(const char* path) {
+    char text[ScreenColumns - MessageColumn];
+    // Cut to the row on purpose, as the failure message is.
+    if (std::snprintf(text, sizeof text, ChangedMessage, path) < 0) text[0] = '\0';
+    return AskBeforeReplacing(text, OverwriteQuestion);
+}
+
+// A file this session neither loaded nor saved: records of another history, which the
+// save would put out of reach. path is the file's own name, shown is how the screen
+// spells it.
+bool AskToReplace(const char* path, const char* shown) {
+    const FileSpan span = SpanOfDataFile(path);
+    auto dated = [](const CalendarDay& day) { return ShortDate(day) + " " + std::to_string(day.Year); };
+    char text[ScreenColumns - MessageColumn];
+    int length = span.known ? std::snprintf(text, sizeof text, ExistsMessage, shown, dated(span.first).c_str(),
+                                            dated(span.last).c_str())
+                            : std::snprintf(text, sizeof text, ExistsUndatedMessage, shown);
+    if (length < 0) text[0] = '\0';
+    return AskBeforeReplacing(text, ReplaceQuestion);
 }
 
 constexpr std::string_view PassphrasePromptText = "Passphrase:";
@@ -134,9 +161,20 @@ bool SaveDataFile(std::string_view name) {
         ShowSaveFailure(std::string(name), UnspellableReason);
         return false;
     }
-    DiskCheck check = CheckBeforeSave(*fileName);
-    if (check.state == DiskState::Changed && !AskToOverwrite(ActiveCharset().ScreenName(check.path).c_str()))
+    // The folder's lock is held from the check to the rename, the question included: a
+    // change another Lunavue makes waits for it rather than being overwritten unseen.
+    FolderLock lock;
+    if (int error = LockForChange(*fileName, lock); error != 0) {
+        SaveResult refused;
+        refused.error = error;
+        refused.problem = error == EWOULDBLOCK ? SaveProblem::Busy : SaveProblem::System;
+        ShowSaveFailure(std::string(name), SaveFailureReason(refused));
         return false;
+    }
+    DiskCheck check = CheckBeforeSave(*fileName);
+    const std::string shown = ActiveCharset().ScreenName(check.path);
+    if (check.state == DiskState::Changed && !AskToOverwrite(shown.c_str())) return false;
+    if (check.state == DiskState::NotSeen && !AskToReplace(check.path, shown.c_str())) return false;
     SaveResult result = SaveRecordsFile(*fileName);
     if (!result.saved) ShowSaveFailure(ActiveCharset().ScreenName(result.path), SaveFailureReason(result));
     return result.saved;
@@ -157,6 +195,16 @@ void LoadDataFile(std::string_view name) {
 void AskPassphrasesOnScreen() { SetPassphrasePrompt(AskPassphraseOnScreen); }
 
 void LoadDataFileNamed(std::string_view fileSystemName) {
+    const LoadResult result = LoadRecordsFile(fileSystemName);
+    // Two spellings of one name hold two histories; the one not read is named under
+    // the outcome, for as long as it stands.
+    if (result.outcome == LoadStatus::Loaded || result.outcome == LoadStatus::LinesSkipped) {
+        const std::string other = OtherSpelling(fileSystemName, result.path.c_str());
+        if (!other.empty()) {
+            const std::string notice = ActiveCharset().ScreenName(other) + std::string(OtherSpellingWords) + ".";
+            WriteAt(MessageColumn, AdviceRow, notice.substr(0, ScreenColumns - MessageColumn - 1));
+        }
+    }
     // Cut to the row: the words of an encrypted file's failure name the file.
-    ShowLoadMessage(LoadOutcomeText(LoadRecordsFile(fileSystemName)).substr(0, ScreenColumns - MessageColumn - 1));
+    ShowLoadMessage(LoadOutcomeText(result).substr(0, ScreenColumns - MessageColumn - 1));
 }

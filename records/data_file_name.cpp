@@ -136,9 +136,39 @@ int FollowLinks(const char* path, char (&target)[PathCapacity]) {
     return ELOOP;
 }
 
+bool SavePath(std::string_view name, char (&path)[PathCapacity]) {
+    if (!HasFullStop(name) && FindDataFile(name, path)) return true;
+    return MakePath(name, SaveExtension, path);
+}
+
+std::string OtherSpelling(std::string_view name, const char* opened) {
+    if (HasFullStop(name)) return "";
+    char path[PathCapacity];
+    if (!MakePath(name, LoadExtension, path)) return "";
+    char folder[PathCapacity];
+    FolderOf(path, folder);
+    const char* leaf = LeafOf(path);
+    const char* openedLeaf = LeafOf(opened);
+    DIR* entries = opendir(folder);
+    if (entries == nullptr) return "";
+    std::string other;
+    while (const dirent* entry = readdir(entries)) {
+        if (strcasecmp(entry->d_name, leaf) != 0 || std::strcmp(entry->d_name, openedLeaf) == 0) continue;
+        // The first in a fixed order, as the load takes the same one every time.
+        if (other.empty() || std::strcmp(entry->d_name, LeafOf(other.c_str())) < 0)
+            other = leaf == path ? std::string(entry->d_name) : std::string(folder) + "/" + entry->d_name;
+    }
+    closedir(entries);
+    if (!other.empty()) {
+        struct stat status {};
+        if (stat(other.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) other.clear();
+    }
+    return other;
+}
+
 bool DataFileExists(std::string_view name) {
     char path[PathCapacity];
-    if (!MakePath(name, SaveExtension, path)) return false;
+    if (!SavePath(name, path)) return false;
     struct stat status {};
     return lstat(path, &status) == 0;
 }

@@ -15,6 +15,19 @@ constexpr std::string_view LoadExtension = ".dat";
 // slash) has no full stop; the folders before it may have any.
 bool MakePath(std::string_view name, std::string_view extension, char (&path)[PathCapacity]);
 
+// The file a save of this name writes: the name as typed when its own name has a full
+// stop; otherwise the file a load of the name reads, when there is one (cycles.dat, or
+// another spelling of it), so that a save never starts a second file beside the one
+// that holds her records; otherwise NAME.DAT.
+bool SavePath(std::string_view name, char (&path)[PathCapacity]);
+
+// Where a load of a name without a full stop finds more than one spelling of it
+// (cycles.dat and cycles.DAT side by side): the other one, beside the path it opened;
+// empty when there is none. The two hold two histories, and only one of them is read.
+std::string OtherSpelling(std::string_view name, const char* opened);
+// What follows the other spelling's name where it is told.
+constexpr std::string_view OtherSpellingWords = " is here too and was not read; keep one of the two files";
+
 // Opens a regular file for reading; -1 for anything else (a folder, a device, a pipe
 // would only hang or fail later), with errno ENOENT, EISDIR, EACCES or NotARegularFile.
 int OpenRegularFile(const char* path);

@@ -1,7 +1,12 @@
 // Entering records as a user does, in a real pseudo-terminal: two cycle starts tagged
 // with the arrow keys, saved, loaded again and processed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "tests/e2e/e2e_terminal.h"
@@ -92,5 +97,54 @@ TEST(Editing, TaggedStartsAreSavedLoadedAndProcessed) {
 
     session.Send("Q");
     EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+// Another Lunavue (an add from a second terminal, a cron job) holds the folder's lock
+// when the save is asked for, and changes the file meanwhile: the save waits for the
+// lock and only then compares the file with the one it loaded, so it asks before the
+// change would be lost.
+TEST(Editing, AChangeMadeWhileTheSaveWaitsForTheLockIsAskedAbout) {
+    const std::string head = "Cycle beginning dates. Num of cycles followed by list.\r\n1\r\n";
+    const std::string tail =
+        "Temperatures for days between cycles.\r\n0\r\nThe five different day types.\r\n\r\n\r\n\r\n\r\n\r\n"
+        "The days that have been categorized\r\n0\r\n";
+    const std::string loaded = head + " 2 / 14 / 2024\r\n 3 / 13 / 2024\r\n" + tail;
+    const std::string changed = head + " 2 / 14 / 2024\r\n 3 / 12 / 2024\r\n" + tail;
+    SessionOptions options;
+    options.extraFiles = {{"cycles.DAT", loaded}};
+    PtySession session(options);
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.PassStartPages()) << session.ScreenText();
+    session.Send("G");
+    ASSERT_TRUE(session.WaitForText("Filename:")) << session.ScreenText();
+    session.Send("cycles\r");
+    ASSERT_TRUE(session.WaitForText("File has been retrieved successfully.")) << session.ScreenText();
+    ASSERT_TRUE(session.WaitForRow(22, "   >", LoadTimeout)) << session.ScreenText();
+    session.Send("R");
+    ASSERT_TRUE(session.WaitForText("tag/untag day")) << session.ScreenText();
+    session.Send(std::string(CtrlQ) + "nny");
+    ASSERT_TRUE(session.WaitForText("Filename:")) << session.ScreenText();
+
+    const std::filesystem::path file = session.Directory() / "cycles.DAT";
+    const int folder = open(session.Directory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    session.Send("cycles\r");
+    session.Pump(Milliseconds{300});  // the save is waiting for the lock now
+    {
+        const std::filesystem::path replacement = session.Directory() / "replacement";
+        std::ofstream(replacement, std::ios::binary) << changed;
+        std::filesystem::rename(replacement, file);
+    }
+    flock(folder, LOCK_UN);
+    close(folder);
+
+    ASSERT_TRUE(session.WaitForText("cycles.DAT has been changed on disk since it was loaded or saved."))
+        << session.ScreenText();
+    EXPECT_TRUE(session.WaitForText("Overwrite it with the records in memory ? (Y/N)")) << session.ScreenText();
+    EXPECT_EQ(ReadFileBytes(file), changed);
+    session.Send("n\x1b");
+    ASSERT_TRUE(session.WaitForRow(22, "   >")) << session.ScreenText();
+    EXPECT_EQ(ReadFileBytes(file), changed);
 }
 }  // namespace

@@ -441,7 +441,6 @@ TEST_F(DataEntryTest, ASaveOverAnUnchangedOrANewFileAsksNothing) {
         {"LOADED", true, Keys("GLOADED\r")},
         {"SAVED", false, saveAs("SAVED")},
         {"NEW", false, {}},
-        {"FOREIGN", true, {}},  // never loaded nor saved by this session: saved as before
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -458,6 +457,59 @@ TEST_F(DataEntryTest, ASaveOverAnUnchangedOrANewFileAsksNothing) {
         EXPECT_EQ(Trimmed(Row(22)), "   >");
         EXPECT_EQ(FileBytes(file), FileWithStarts({" 1 /  1 / 2024", " 2 /  1 / 2024", " 3 /  1 / 2024"}));
     }
+}
+
+// A file this session neither loaded nor saved holds another history: the save names
+// what it holds and replaces it only after a Y.
+TEST_F(DataEntryTest, ASaveOverAFileThisSessionNeverReadAsksFirst) {
+    const std::string foreign = FileWithStarts({" 2 /  1 / 2024", " 3 /  1 / 2024"});
+    const std::string ours = FileWithStarts({" 1 /  1 / 2024"});
+    struct Case {
+        const char* what;
+        const char* name;  // one each: a file saved once is known to the session
+        std::vector<int> answer;
+        const std::string& after;  // the file afterwards
+    } cases[] = {
+        {"Y replaces it", "FOREIGN", Keys("y"), ours},
+        {"N keeps it, and back to the menu", "STRANGE", Keys("n") + EscapeKey, foreign},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = std::string(c.name) + ".DAT";
+        WriteFile(file, foreign);
+        ResetStore();
+        Tag(1, 1, 2024);
+        CaptureWhen("exists and holds");
+        const std::vector<int> save = Keys("R") + std::vector<int>{CtrlQ} + Keys("nny") + Keys(c.name) + Keys("\r");
+        ASSERT_EQ(Menu(save + c.answer), Outcome::WaitingForKey);
+        EXPECT_EQ(CapturedRow(24), "  " + file + " exists and holds records from 1 Feb 2024 to 1 Mar 2024.");
+        EXPECT_EQ(CapturedRow(25), "  Replace it with the records in memory ? (Y/N)");
+        EXPECT_EQ(Trimmed(Row(22)), "   >");
+        EXPECT_EQ(FileBytes(file), c.after);
+        EXPECT_EQ(Data.CycleStart(1, 22), 1);  // the records in memory either way
+    }
+}
+
+// One name, one file: records loaded from cycles.dat are saved back into it, never into
+// a new CYCLES.DAT beside it; where two spellings stand side by side, the load names the
+// one it did not read.
+TEST_F(DataEntryTest, ANameWithTwoSpellingsIsToldAndSavedToTheFileLoaded) {
+    const std::string lower = FileWithStarts({" 2 /  1 / 2024"});
+    WriteFile("cycles.dat", lower);
+    ASSERT_EQ(Menu(Keys("Gcycles\r")), Outcome::WaitingForKey);
+    ASSERT_EQ(Data.CycleStart(1, 23), 1);
+    Tag(1, 1, 2024);
+    Watch();
+    ASSERT_EQ(Menu(Keys("R") + std::vector<int>{CtrlQ} + Keys("nny") + Keys("cycles\r")), Outcome::WaitingForKey);
+    EXPECT_FALSE(Seen("exists and holds"));
+    EXPECT_FALSE(Exists("cycles.DAT"));
+    EXPECT_EQ(FileBytes("cycles.dat"), FileWithStarts({" 1 /  1 / 2024", " 2 /  1 / 2024"}));
+
+    WriteFile("cycles.DAT", lower);
+    CaptureWhen("retrieved");
+    ASSERT_EQ(Menu(Keys("Gcycles\r")), Outcome::WaitingForKey);
+    EXPECT_EQ(CapturedRow(24), "  File has been retrieved successfully.");
+    EXPECT_EQ(CapturedRow(25), "  cycles.DAT is here too and was not read; keep one of the two files.");
 }
 
 // From the menu's E to a saved file: two starts tagged with the arrows, a reading, the

@@ -149,6 +149,12 @@ protected:
         Data.DayType(date.day, ColumnOf(date.month, date.year)) = type;
         if (type >= 1 && type <= 5) Data.HaveDayTypes = true;
     }
+    // The session reads the file the test wrote, as G would: a save over it then replaces
+    // what she has seen, and asks nothing.
+    static void ReadBefore(const std::string& name) {
+        LoadRecordsFile(name);
+        ResetStore();
+    }
     static void WriteBytes(const std::string& name, const std::string& bytes) {
         std::ofstream out(name, std::ios::binary);
         out << bytes;
@@ -598,6 +604,7 @@ TEST_F(DataFileTest, RepeatedLoadsGiveTheSameRecordsAndLeaveNoFileOpen) {
 TEST_F(DataFileTest, ASaveReplacesTheOldFileAndKeepsItsPermissions) {
     WriteBytes("CYCLES.DAT", "OLD RECORDS\r\n");
     std::filesystem::permissions("CYCLES.DAT", std::filesystem::perms(0640));
+    ReadBefore("CYCLES.DAT");
     Tag({1, 3, 2024});
     ASSERT_TRUE(SaveDataFile("CYCLES"));
     EXPECT_EQ(ReadBytes("CYCLES.DAT").substr(0, 56), "Cycle beginning dates. Num of cycles followed by list.\r\n");
@@ -667,6 +674,7 @@ TEST_F(DataFileTest, AFailedSaveKeepsTheOldFileAndTheRecords) {
         if (c.folder != nullptr) {
             std::filesystem::create_directory(c.folder);
             WriteBytes(std::string(c.folder) + "/CYCLES.DAT", old);
+            ReadBefore(std::string(c.folder) + "/CYCLES.DAT");
         }
         ResetStore();
         Tag({1, 3, 2024});
@@ -793,6 +801,7 @@ TEST_F(DataFileTest, ALinkInAFolderWithoutWritePermissionSavesBesideItsTarget) {
     std::filesystem::permissions("open", std::filesystem::perms(0777));
     WriteBytes("open/real.dat", "OLD RECORDS\r\n");
     std::filesystem::permissions("open/real.dat", std::filesystem::perms(0666));
+    ReadBefore("open/real.dat");
     std::filesystem::create_symlink("../open/real.dat", "locked/CYCLES.DAT");
     std::filesystem::permissions("locked", std::filesystem::perms(0555));
     Tag({1, 3, 2024});
@@ -833,6 +842,7 @@ TEST_F(DataFileTest, AFileWithOtherHardLinksIsWrittenInPlaceAndKeepsThem) {
     std::filesystem::permissions("CYCLES.DAT", std::filesystem::perms(0640));
     std::filesystem::create_directory("elsewhere");
     std::filesystem::create_hard_link("CYCLES.DAT", "elsewhere/SAME.DAT");
+    ReadBefore("CYCLES.DAT");
     struct stat before {};
     ASSERT_EQ(stat("CYCLES.DAT", &before), 0);
     Tag({1, 3, 2024});
@@ -954,6 +964,7 @@ TEST_F(DataFileTest, ASaveRemovesOnlyWhatItsOwnEarlierSavesLeftBehind) {
         {".CYCLES.DAT.lunavue-n0b0dy", Neighbour::File, false, "another user's\r\n", true},
     };
     WriteBytes("CYCLES.DAT", file);
+    ReadBefore("CYCLES.DAT");
     WriteBytes("linked.txt", "a file a link leads to\r\n");
     for (const Neighbour& n : neighbours) {
         if (n.otherOwner && !root) continue;
@@ -986,6 +997,7 @@ TEST_F(DataFileTest, ASaveRemovesOnlyWhatItsOwnEarlierSavesLeftBehind) {
 TEST_F(DataFileTest, ASaveInPlaceRemovesLeftoversTooAndLeavesNoCopy) {
     WriteBytes("CYCLES.DAT", "OLD RECORDS\r\n");
     std::filesystem::create_hard_link("CYCLES.DAT", "OTHER.DAT");
+    ReadBefore("CYCLES.DAT");
     WriteBytes(".CYCLES.DAT.lunavue-a1B2c3", "left by a save that was killed\r\n");
     WriteBytes("CYCLES.DAT.backup", "the user's\r\n");
     Tag({1, 3, 2024});
