@@ -54,6 +54,7 @@ struct Request {
     std::string_view dateText;
     bool dated = false;
     bool create = false;
+    bool force = false;  // saves the records of a file that ends early
     Change change = Change::None;
     std::string_view changeOption;
     std::string_view value;
@@ -77,6 +78,7 @@ bool ReadRequest(const Arguments& arguments, Request& request, std::string& prob
         request.dateText = date->value;
     }
     request.create = arguments.Has("--create");
+    request.force = arguments.Has("--force");
     for (const Argument& argument : arguments.given) {
         const ChangeOption* change = argument.option != nullptr ? FindChangeOption(argument.text) : nullptr;
         if (change == nullptr) continue;
@@ -468,10 +470,20 @@ int RunAddCommand(const CommandEntry& command, const Arguments& arguments, const
                 continue;  // read again, now under both locks
             }
         }
-        if (loaded.outcome == LoadStatus::LinesSkipped)
-            return Refuse(name + ": " + LoadOutcomeText(loaded) + " A save would lose them; nothing was changed.");
+        // A save writes every section whole from what was read: what the file lacks would
+        // be gone for good, and the file could no longer be mended from a copy of it.
+        const bool endedEarly = loaded.outcome == LoadStatus::EndedEarly;
+        if (endedEarly && !request.force)
+            return Refuse(name + " ends early, " + loaded.endsEarly +
+                          "; nothing was changed. Mend the file, or give --force to save the records that were read.");
+        if (loaded.outcome == LoadStatus::LinesSkipped || (endedEarly && loaded.skipped > 0)) {
+            LoadResult skipped = loaded;
+            skipped.outcome = LoadStatus::LinesSkipped;
+            return Refuse(name + ": " + LoadOutcomeText(skipped) + " A save would lose them; nothing was changed.");
+        }
         if (IsSealProblem(loaded.outcome)) return Refuse(LoadOutcomeText(loaded));
-        if (found && loaded.outcome != LoadStatus::Loaded) return Refuse(name + ": " + LoadOutcomeText(loaded));
+        if (found && loaded.outcome != LoadStatus::Loaded && !endedEarly)
+            return Refuse(name + ": " + LoadOutcomeText(loaded));
         if (!found && (!request.create || loaded.fileError != ENOENT))
             return Refuse(LoadProblemText(name, loaded, "--create starts a new data file"));
         if (!found) ClearData();

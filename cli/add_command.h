@@ -1,7 +1,7 @@
 #pragma once
 #include "cli/commands.h"
 
-// lunavue add NAME [--date YYYY-MM-DD] [--create] CHANGE: one change to one day of a
+// lunavue add NAME [--date YYYY-MM-DD] [--create] [--force] CHANGE: one change to one day of a
 // data file, by the rules of the calendar's passes, saved by the safe save; then the
 // next start the calendar method expects. CHANGE is one of --temp VALUE, --start,
 // --no-start, --type N, --no-type.

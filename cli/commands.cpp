@@ -89,6 +89,7 @@ constexpr OptionSpec AddOptions[] = {
      "                 -N for N days ago; within the 24 months kept and not after\n"
      "                 today\n"},
     {"--create", nullptr, nullptr, "  --create       start the data file NAME.DAT when there is none yet\n"},
+    {"--force", nullptr, nullptr, "  --force        save even though NAME ends early, with the records it holds\n"},
     {"--help", nullptr, nullptr, "  --help         show this help\n"},
 };
 
@@ -296,13 +297,19 @@ std::string LockProblemText(std::string_view name, int error) {
 
 bool LoadForCommand(std::string_view command, std::string_view name) {
     LoadResult result = LoadRecordsFile(name);
-    bool loaded = result.outcome == LoadStatus::Loaded || result.outcome == LoadStatus::LinesSkipped;
+    bool loaded = result.outcome == LoadStatus::Loaded || result.outcome == LoadStatus::LinesSkipped ||
+                  result.outcome == LoadStatus::EndedEarly;
     if (result.outcome == LoadStatus::NotFound)
         TellError(command, LoadProblemText(name, result));
     else if (IsSealProblem(result.outcome))
         TellError(command, LoadOutcomeText(result));  // it names the file itself
     else if (result.outcome != LoadStatus::Loaded)
         TellError(command, std::string(name) + ": " + LoadOutcomeText(result));
+    if (result.outcome == LoadStatus::EndedEarly && result.skipped > 0) {
+        LoadResult skipped = result;  // the lines skipped before the end, in their own words
+        skipped.outcome = LoadStatus::LinesSkipped;
+        TellError(command, std::string(name) + ": " + LoadOutcomeText(skipped));
+    }
     if (loaded) BuildCycleLengths();
     return loaded;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/store.h"
+#include "records/data_file_name.h"
 #include "records/file_path.h"
 #include "records/record_file.h"
 #include "records/record_text.h"
@@ -18,6 +19,10 @@ std::vector<KnownFile> knownFiles;
 // record, and an edit undone again leaves nothing to lose.
 std::string lastRecordsText;
 bool recordsTextKnown = false;
+
+// The file the records in memory came from, when it ended early, and where it did.
+std::string endedEarlyKey;
+std::string endedEarlyWhere;
 
 // One name for a file however it was reached: its folder's real path and its own name
 // (target has no link left to follow). Empty when the folder cannot be resolved.
@@ -75,3 +80,31 @@ bool RecordsUnsaved() {
 }
 
 void RecordsAgreeWithDisk() { RememberRecords(RecordsText()); }
+
+void NoteFileEndedEarly(const char* target, std::string_view where) {
+    endedEarlyKey = KeyOf(target);
+    endedEarlyWhere = where;
+}
+
+void NoteFileSaved(const char* target) {
+    // The file now holds the records whole; a save to another file leaves the mark.
+    if (endedEarlyKey.empty() || KeyOf(target) != endedEarlyKey) return;
+    endedEarlyKey.clear();
+    endedEarlyWhere.clear();
+}
+
+bool LoadedFileEndedEarly(std::string_view name, std::string& where) {
+    if (endedEarlyKey.empty()) return false;
+    char path[PathCapacity];
+    char target[PathCapacity];
+    if (!MakePath(name, SaveExtension, path) || FollowLinks(path, target) != 0) return false;
+    if (KeyOf(target) != endedEarlyKey) return false;
+    where = endedEarlyWhere;
+    return true;
+}
+
+void ForgetLoadedFile() {
+    endedEarlyKey.clear();
+    endedEarlyWhere.clear();
+    ForgetTextAfterRecords();
+}

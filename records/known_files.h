@@ -63,3 +63,22 @@ const KnownFile* FindKnownFile(const char* target);
 bool StillAsKnown(const char* target);
 // The records' text as last loaded or saved.
 void RememberRecords(std::string text);
+
+// Which file the records in memory were loaded from when it ended early (cut short:
+// LoadStatus::EndedEarly), so that a save over it can ask first. Set by the load,
+// forgotten by the next load, by a save that writes that file, and by ForgetLoadedFile.
+void NoteFileEndedEarly(const char* target, std::string_view where);
+void NoteFileSaved(const char* target);
+
+// True when the records in memory were loaded from a file that ended early, and a save
+// of name (SaveRecordsFile's name: ".DAT" added to a name without a full stop, links
+// followed) would write that very file, however the name reached it. where then tells
+// where the file stopped, as words that follow "it ends early, ": "before the day
+// types", "after 3 of 26 cycle starts". False, where untouched, for any other file, for
+// records that did not come from a file cut short, and once a save has written it.
+bool LoadedFileEndedEarly(std::string_view name, std::string& where);
+
+// The records in memory no longer stand for the file last loaded: new records begin
+// (typed afresh, the sample, an import). Forgets which file ended early and the text
+// that followed its last section, so that neither reaches another file.
+void ForgetLoadedFile();

@@ -9,6 +9,7 @@ constexpr std::string_view RetrievedMessage = "File has been retrieved successfu
 constexpr std::string_view NotDataFileMessage = "This is not a Lunavue data file; nothing has been loaded.";
 constexpr std::string_view ReadFailedMessage = "The file could not be read; nothing has been loaded.";
 constexpr const char* SkippedMessage = "File has been retrieved, but %ld %s skipped (bad date or value).";
+constexpr std::string_view EndedEarlyMessage = "File has been retrieved, but it ends early, ";
 // The screen shows the text from column 3 of its 80: the commands tell the very same
 // words, cut where the screen cuts them.
 constexpr size_t LongestText = 80 - 3 - 1;
@@ -24,6 +25,10 @@ std::string LoadOutcomeText(const LoadResult& result) {
             long skipped = result.skipped;
             std::snprintf(text, sizeof text, SkippedMessage, skipped, skipped == 1 ? "line was" : "lines were");
             return text;
+        }
+        case LoadStatus::EndedEarly: {
+            std::string text = std::string(EndedEarlyMessage) + result.endsEarly + ".";
+            return text.substr(0, LongestText);
         }
         case LoadStatus::WrongKey: return "cannot decrypt " + result.path + ": wrong passphrase, or not one of its keys";
         case LoadStatus::Damaged: return result.path + " is damaged";

@@ -99,6 +99,7 @@ SaveResult SaveRecordsFile(std::string_view name, SaveMode mode) {
     if (!result.saved) return result;
     RememberFile(target, FingerprintOf(bytes), written);
     RememberRecords(text);
+    NoteFileSaved(target);
     return result;
 }
 
@@ -112,6 +113,7 @@ int LockForChange(std::string_view name, FolderLock& lock) {
 
 LoadResult LoadRecordsFile(std::string_view name) {
     ClearData();
+    ForgetLoadedFile();
     ForgetRecordsSeal();
     LoadResult result;
     char opened[PathCapacity];
@@ -149,12 +151,13 @@ LoadResult LoadRecordsFile(std::string_view name) {
         }
     } else {
         AfterPeek whole(peeked, source);
-        report = peekRead ? ReadRecords(whole) : ReadReport{LoadOutcome::ReadFailed, 0};
+        report = peekRead ? ReadRecords(whole) : ReadReport{LoadOutcome::ReadFailed, 0, ""};
     }
     const Fingerprint& print = source.Finish();
     close(fd);
     char target[PathCapacity];
-    if (FollowLinks(opened, target) == 0) RememberFile(target, print, identity);
+    const bool followed = FollowLinks(opened, target) == 0;
+    if (followed) RememberFile(target, print, identity);
     RememberRecords(RecordsText());
     result.skipped = report.skipped;
     result.fileError = 0;
@@ -172,9 +175,15 @@ LoadResult LoadRecordsFile(std::string_view name) {
         case LoadOutcome::ReadFailed:
             result.outcome = LoadStatus::ReadFailed;
             break;
+        case LoadOutcome::EndedEarly:
+            result.outcome = LoadStatus::EndedEarly;
+            result.endsEarly = report.endsEarly;
+            if (followed) NoteFileEndedEarly(target, report.endsEarly);
+            break;
     }
     if (sealed != LoadStatus::Loaded) {
         ClearData();
+        ForgetTextAfterRecords();
         ForgetRecordsSeal();
         RememberRecords(RecordsText());
         result.outcome = sealed;

@@ -24,6 +24,9 @@ enum class LoadStatus {
     NoPassphrase,  // encrypted with a passphrase, and none was given
     KeyFileBad,    // the key file could not be used; problem says why
     Armored,       // age's ASCII armor
+    // Read, but the file stops before its last section is complete: what it held is
+    // loaded, endsEarly tells where it stopped, and skipped still counts skipped lines.
+    EndedEarly,
 };
 
 // ReadTextFile's and a load's answer for something that is neither a regular file nor a
@@ -39,6 +42,9 @@ struct LoadResult {
     std::string path;
     std::string tried;
     std::string problem;  // for KeyFileBad
+    // For EndedEarly: where the file stops, as words that follow "it ends early, ":
+    // "before the day types", "after 3 of 26 cycle starts".
+    std::string endsEarly;
 };
 
 // What stood in the way of reading a file, for the commands' messages: "no such file",

@@ -1,6 +1,7 @@
 #include "records/record_text.h"
 
 #include <charconv>
+#include <string>
 
 #include "core/clock.h"
 #include "core/day_values.h"
@@ -24,6 +25,9 @@ constexpr std::string_view TemperatureHeadingWord = "Temperatures";
 
 constexpr long MostSkippedShown = 99999;  // keeps the count readable on one row
 constexpr int EndOfFile = -1;
+
+// The text after the last section of the file last read.
+std::string textAfterRecords;
 
 // A reading in fixed-point notation with two decimals ("36.50"); returns its length.
 int ReadingText(double value, char (&text)[32]) {
@@ -92,6 +96,13 @@ public:
         return c;
     }
     bool Failed() const { return failed_; }
+    // Appends every byte not yet read, as it is.
+    void TakeRest(std::string& into) {
+        while (next_ < end_ || Fill()) {
+            into.append(buffer_ + next_, end_ - next_);
+            next_ = end_;
+        }
+    }
 
 private:
     bool Fill() {
@@ -309,15 +320,22 @@ private:
 };
 
 // The outcome of a whole read: the lines skipped by the reader and by the placing, held
-// to the most a row shows.
-ReadReport ReportOf(bool dataFile, long readerSkipped, long placerSkipped) {
+// to the most a row shows, and where the file ended early. A file cut short outweighs
+// skipped lines: a save loses more.
+ReadReport ReportOf(bool dataFile, long readerSkipped, long placerSkipped, const std::string& endsEarly) {
     ReadReport report;
     report.skipped = readerSkipped + placerSkipped;
     if (report.skipped > MostSkippedShown) report.skipped = MostSkippedShown;
     report.outcome = !dataFile            ? LoadOutcome::NotDataFile
+                     : !endsEarly.empty() ? LoadOutcome::EndedEarly
                      : report.skipped > 0 ? LoadOutcome::LinesSkipped
                                           : LoadOutcome::Clean;
+    if (report.outcome == LoadOutcome::EndedEarly) report.endsEarly = endsEarly;
     return report;
+}
+
+std::string Counted(long part, long whole, std::string_view what) {
+    return "after " + std::to_string(part) + " of " + std::to_string(whole) + " " + std::string(what);
 }
 
 // Reads the file's structure and hands each line it finds to the taker.
@@ -327,8 +345,12 @@ public:
 
     // Lines the reader refused whatever their date.
     long Skipped() const { return skipped_; }
+    // Where the file stopped short of its last section's end; empty when it did not.
+    const std::string& EndsEarly() const { return endsEarly_; }
 
-    // False for a text that is not a data file.
+    // False for a text that is not a data file. A file that ends before its last section
+    // is complete is still one: what it held is handed over, and EndsEarly tells where
+    // it stopped.
     bool Read() {
         SkipLine(in_);  // the first heading, whatever it says
         long count;
@@ -336,9 +358,15 @@ public:
             return false;
         taker_.Count(count);
         if (!ReadStarts(count)) return false;
-        if (!ReadDatedSection(&RecordReader::TakeReading)) return false;
+        if (!ReadDatedSection(&RecordReader::TakeReading, "within the temperatures")) return false;
+        HeadingDue("before the descriptions");
         SkipLine(in_);  // the description heading
         for (int i = 1; i <= DayTypeCount; ++i) {
+            // An empty line is an empty description; the end of the file is none at all.
+            if (in_.Peek() == EndOfFile) {
+                EndedAt(i == 1 ? "before the descriptions" : Counted(i - 1, DayTypeCount, "descriptions"));
+                break;
+            }
             char text[DescriptionCapacity];
             int kept = 0;
             if (ReadTextLine(in_, text, kept))
@@ -346,8 +374,9 @@ public:
             else
                 Skip();
         }
+        HeadingDue("before the day types");
         SkipLine(in_);  // the day-type heading
-        return ReadDatedSection(&RecordReader::TakeDayType);
+        return ReadDatedSection(&RecordReader::TakeDayType, "within the day types");
     }
 
 private:
@@ -359,27 +388,53 @@ private:
         if (skipped_ < MostSkippedShown) ++skipped_;
     }
 
+    // The first place the file was found to end; what is read after it is only more
+    // of the same end.
+    void EndedAt(std::string where) {
+        if (endsEarly_.empty()) endsEarly_ = std::move(where);
+    }
+    void HeadingDue(std::string_view where) {
+        if (in_.Peek() == EndOfFile) EndedAt(std::string(where));
+    }
+
     // count + 1 start lines, then the temperature heading.
     bool ReadStarts(long count) {
         for (long i = 0; i <= count; ++i) {
             Token month = ReadToken(in_, false);
             // A store without any start is saved with the count 0 and no start line.
-            if (count == 0 && month.View() == TemperatureHeadingWord) break;
+            if (count == 0 && month.View() == TemperatureHeadingWord) {
+                SkipLine(in_);
+                return true;
+            }
+            if (month.missing) {
+                // With the count 0 the one start line may never have been there.
+                if (count == 0)
+                    EndedAt("before the temperatures");
+                else if (i == 0)
+                    EndedAt("before the " + std::to_string(count + 1) + " cycle starts");
+                else
+                    EndedAt(Counted(i, count + 1, "cycle starts"));
+                return true;
+            }
             long monthNumber, day, year;
             if (!WholeNumber(month, monthNumber) || !ReadDateRest(in_, day, year) || !RestOfLineBlank(in_))
                 return false;
             taker_.Start(monthNumber, day, year);
         }
+        HeadingDue("before the temperatures");
         SkipLine(in_);
         return true;
     }
 
     // Date lines with a value, up to the line whose first number is 0. A file that ends
-    // first simply ends the section.
-    bool ReadDatedSection(TakeValue take) {
+    // first ends the section there, and within it.
+    bool ReadDatedSection(TakeValue take, std::string_view within) {
         for (;;) {
             Token first = ReadToken(in_, false);
-            if (first.missing) return true;
+            if (first.missing) {
+                EndedAt(std::string(within));
+                return true;
+            }
             long month;
             if (!WholeNumber(first, month)) return false;
             if (month == 0) return RestOfLineBlank(in_);
@@ -407,6 +462,7 @@ private:
     FileReader& in_;
     RecordTaker& taker_;
     long skipped_ = 0;
+    std::string endsEarly_;
 };
 
 // Hands out a text held in memory.
@@ -460,19 +516,30 @@ std::string RecordsText() {
         out.Text(LineEnd);
     });
     out.Line(SectionEnd);
+    out.Text(textAfterRecords);
     return text;
 }
 
+const std::string& TextAfterRecords() { return textAfterRecords; }
+
+void ForgetTextAfterRecords() { textAfterRecords.clear(); }
+
 ReadReport ReadRecords(ByteSource& source) {
     ClearData();
+    ForgetTextAfterRecords();
     FileReader in(source);
     StorePlacer placer;
     RecordReader reader(in, placer);
     const bool dataFile = reader.Read();
-    ReadReport report = ReportOf(dataFile, reader.Skipped(), placer.Skipped());
-    if (in.Failed()) report.outcome = LoadOutcome::ReadFailed;
+    // Not lines of the records, and never counted as skipped: the save puts them back.
+    if (dataFile) in.TakeRest(textAfterRecords);
+    ReadReport report = ReportOf(dataFile, reader.Skipped(), placer.Skipped(), reader.EndsEarly());
+    if (in.Failed()) report = {LoadOutcome::ReadFailed, report.skipped, ""};
     // Half a file is worse than none: nothing of it stays.
-    if (report.outcome == LoadOutcome::NotDataFile || report.outcome == LoadOutcome::ReadFailed) ClearData();
+    if (report.outcome == LoadOutcome::NotDataFile || report.outcome == LoadOutcome::ReadFailed) {
+        ClearData();
+        ForgetTextAfterRecords();
+    }
     return report;
 }
 
@@ -507,6 +574,8 @@ RecordLines::RecordLines(std::string_view text) {
     RecordReader reader(in, keeper);
     dataFile_ = reader.Read();
     skipped_ = reader.Skipped();
+    endsEarly_ = reader.EndsEarly();
+    if (dataFile_) in.TakeRest(after_);
 }
 
 ReadReport RecordLines::Place(const ClockReading& day) const {
@@ -520,7 +589,8 @@ ReadReport RecordLines::Place(const ClockReading& day) const {
     for (const Reading& r : readings_) placer.Reading(r.date.month, r.date.day, r.date.year, r.value, r.carried);
     for (const Description& d : descriptions_) placer.Description(d.index, d.text);
     for (const DayType& t : dayTypes_) placer.DayType(t.date.month, t.date.day, t.date.year, t.type);
-    ReadReport report = ReportOf(dataFile_, skipped_, placer.Skipped());
+    ReadReport report = ReportOf(dataFile_, skipped_, placer.Skipped(), endsEarly_);
+    textAfterRecords = after_;
     // What a text that is no data file left behind is not kept, as ReadRecords keeps none.
     if (report.outcome == LoadOutcome::NotDataFile) ClearData();
     return report;

@@ -17,17 +17,23 @@ public:
     virtual long Read(char* into, size_t size) = 0;
 };
 
-enum class LoadOutcome { Clean, LinesSkipped, NotDataFile, ReadFailed };
+// EndedEarly: the file stops before its last section is complete (cut short); what it
+// held up to there is stored. Lines skipped before are counted as well.
+enum class LoadOutcome { Clean, LinesSkipped, NotDataFile, ReadFailed, EndedEarly };
 
 struct ReadReport {
     LoadOutcome outcome = LoadOutcome::Clean;
     long skipped = 0;  // lines whose date or value could not be stored
+    // For EndedEarly: where the file stops, as words that follow "it ends early, ":
+    // "before the day types", "after 3 of 26 cycle starts", "within the temperatures".
+    std::string endsEarly;
 };
 
 // Empties the store and fills it from a data file's bytes, in the window of the store's
 // WindowDay. Lines whose date or value
 // cannot be stored are skipped and counted; a text that is not a data file at all, or
-// a source that fails, leaves the store empty.
+// a source that fails, leaves the store empty. Whatever follows the day types' section
+// is kept, byte for byte, as TextAfterRecords.
 ReadReport ReadRecords(ByteSource& source);
 ReadReport ReadRecordsText(std::string_view text);
 
@@ -67,10 +73,20 @@ private:
     std::vector<Reading> readings_;
     std::vector<Description> descriptions_;
     std::vector<DayType> dayTypes_;
+    std::string endsEarly_;
+    std::string after_;
 };
 
-// The data file's text for the records in memory, CRLF line ends.
+// The data file's text for the records in memory, CRLF line ends, and after it the text
+// that followed the last section of the file they were read from.
 std::string RecordsText();
+
+// What followed the day types' section of the file last read (her own notes, say), as
+// it stood there, line ends and all; empty when nothing did. A read replaces it; a save
+// writes it back after the records, so that no load and save loses it.
+const std::string& TextAfterRecords();
+// For records that no longer stand for the file last read: new ones, started afresh.
+void ForgetTextAfterRecords();
 
 // Digits with an optional point and more digits, an optional sign in front: the way
 // readings are written. No exponents, no "nan" or "inf", no blanks.

@@ -653,12 +653,76 @@ TEST_F(AddCommandTest, TheCommandTakesTheReadingsTheTemperatureFieldTakes) {
     }
 }
 
+// cycles.DAT cut before its day types: a save would write what was read, and the day
+// types would be gone for good. Without --force it stays as it is; --force saves what
+// was read, but still not over lines the load skipped.
+TEST_F(AddCommandTest, AFileThatEndsEarlyIsSavedOnlyWithForce) {
+    const std::string whole = FileBytes("cycles.DAT");
+    const std::string cut = whole.substr(0, whole.find("The days that have been categorized"));
+    std::string cutWithFuture = cut;
+    cutWithFuture.replace(cutWithFuture.find("Temperatures"), 0, " 3 /  1 / 2027\r\n");  // after this month
+    cutWithFuture.replace(cutWithFuture.find("\r\n") + 2, 1, "3");                       // the count with it
+    const char* endsEarly =
+        "lunavue add: cycles ends early, before the day types; nothing was changed. Mend the file, or give --force "
+        "to save the records that were read.\n";
+    struct Case {
+        const std::string& file;
+        bool force;
+        const char* told;
+    } cases[] = {
+        {cut, false, endsEarly},
+        {cutWithFuture, false, endsEarly},
+        {cutWithFuture, true,
+         "lunavue add: cycles: File has been retrieved, but 1 line was skipped (bad date or value). A save would "
+         "lose them; nothing was changed.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        WriteFile("cycles.DAT", c.file);
+        SetOldTime("cycles.DAT");
+        const FileState before = StateOf("cycles.DAT");
+        std::vector<const char*> arguments = {"cycles", "--date", "2027-01-05", "--temp", "36.5"};
+        if (c.force) arguments.push_back("--force");
+        Ran ran = RunAdd(arguments);
+        EXPECT_EQ(ran.code, 1);
+        EXPECT_EQ(ran.out, "");
+        EXPECT_EQ(ran.err, c.told);
+        EXPECT_TRUE(StateOf("cycles.DAT") == before);
+    }
+
+    WriteFile("cycles.DAT", cut);
+    Ran ran = RunAdd({"cycles", "--force", "--date", "2027-01-05", "--temp", "36.5"});
+    ASSERT_EQ(ran.code, 0) << ran.err;
+    EXPECT_EQ(ran.err, "");
+    Load("cycles");  // whole again, with what was read and the change
+    EXPECT_EQ(TemperatureOn({2027, 1, 5}), 36.5);
+    EXPECT_EQ(TemperatureOn({2026, 12, 21}), 36.40);
+    EXPECT_EQ(Data.Description[1].View(), "CRAMPS");
+    EXPECT_EQ(DayTypeOn({2027, 1, 10}), 0);
+}
+
+// Notes she wrote after the last section, in line ends of her own, come back after the
+// changed records as they were.
+TEST_F(AddCommandTest, TextAfterTheLastSectionIsSavedBackAsItWas) {
+    const std::string notes = "\r\nNotes:\nspotting on the 3rd\r\n\tasked Dr. K, \xc3\xa9t\xc3\xa9\r\nno line end";
+    const std::string plain = FileBytes("cycles.DAT");
+    WriteFile("plain.DAT", plain);
+    WriteFile("cycles.DAT", plain + notes);
+    for (const char* name : {"plain", "cycles"}) {
+        Ran ran = RunAdd({name, "--date", "2027-01-05", "--temp", "36.5"});
+        ASSERT_EQ(ran.code, 0) << ran.err;
+        EXPECT_EQ(ran.err, "");
+    }
+    ASSERT_NE(FileBytes("plain.DAT"), plain);
+    EXPECT_EQ(FileBytes("cycles.DAT"), FileBytes("plain.DAT") + notes);
+}
+
 TEST_F(AddCommandTest, HelpPrintsTheUsageAndTheTableNamesTheCommand) {
     Ran ran = RunAdd({"--help"});
     EXPECT_EQ(ran.code, 0);
     EXPECT_EQ(ran.err, "");
     EXPECT_EQ(ran.out.rfind("Usage: lunavue add [NAME] [--date DAY] [--create] CHANGE\n", 0), 0u);
-    for (const char* option : {"--temp VALUE", "--start", "--no-start", "--type N", "--no-type", "--create"})
+    for (const char* option : {"--temp VALUE", "--start", "--no-start", "--type N", "--no-type", "--create", "--force"})
         EXPECT_NE(ran.out.find(option), std::string::npos) << option;
     const FileState before = StateOf("cycles.DAT");
     ran = RunAdd({"cycles", "--start", "--help"});  // help wins, and nothing is changed

@@ -81,7 +81,7 @@ cases=(
     "lunavue add --date 2027-01-14 "                "$dataFiles"
     "lunavue add --create --start "                 "$dataFiles"
     "lunavue add cycles "                           ""
-    "lunavue add cycles -"                          "--date|--temp|--start|--no-start|--type|--no-type|--create|--identity|--help"
+    "lunavue add cycles -"                          "--date|--temp|--start|--no-start|--type|--no-type|--create|--force|--identity|--help"
     "lunavue add cycles --no"                       "--no-start|--no-type"
     "lunavue add cycles --type "                    "1|2|3|4|5"
     "lunavue add cycles --date "                    "$today|today|yesterday"

@@ -326,7 +326,7 @@ TEST_F(DataFileTest, MalformedFilesAreToldAndNothingOfThemIsStoredWrongly) {
          FileText({.starts = {" 3 /  1 / 2024", "", "  ", " 3 / 29 / 2024"}}), Retrieved, {2, 1, 1, 1}},
         {"a store without any start", FileText({.count = "0", .starts = {}}), Retrieved, {0, 1, 1, 1}},
         {"a file that ends after its start lines", heading + Lines({"1", " 3 /  1 / 2024", " 3 / 29 / 2024"}),
-         Retrieved, {2, 0, 0, 0}},
+         "File has been retrieved, but it ends early, before the temperatures.", {2, 0, 0, 0}},
         {"a million-character description is cut", FileText({.descriptions = {longLine, "", "", "", ""}}), Retrieved,
          {2, 1, 1, 1}},
 
@@ -384,7 +384,8 @@ TEST_F(DataFileTest, MalformedFilesAreToldAndNothingOfThemIsStoredWrongly) {
         {"a day type that is text", FileText({.types = {" 3 /  6 / 2024 =  x"}}), NotDataFile, {}},
         {"the readings lack their end", FileText({.readingsEnd = false}), NotDataFile, {}},
         {"the file ends inside a start line", heading + "1\r\n 3 /  1", NotDataFile, {}},
-        {"the file ends inside the start list", heading + "1\r\n 3 /  1 / 2024\r\n", NotDataFile, {}},
+        {"the file ends inside the start list", heading + "1\r\n 3 /  1 / 2024\r\n",
+         "File has been retrieved, but it ends early, after 1 of 2 cycle starts.", {1, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
