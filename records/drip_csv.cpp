@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 #include "core/dates.h"
 #include "core/day_values.h"
@@ -259,9 +260,12 @@ private:
         do {
             if (!reader_.Next(header)) return reader_.Error() == CsvFieldsError::None ? Fail(CsvFault::Empty, 1) : false;
         } while (header.Blank());
+        columns_.reserve(header.fields.size());
         for (const std::string& name : header.fields) {
             std::string_view trimmed = Trimmed(name);
-            if (!trimmed.empty() && Column(trimmed) >= 0) return Fail(CsvFault::ColumnTwice, header.line, trimmed);
+            // Columns without a name may come more than once; the first of them is found.
+            const bool first = columnIndex_.emplace(trimmed, static_cast<int>(columns_.size())).second;
+            if (!first && !trimmed.empty()) return Fail(CsvFault::ColumnTwice, header.line, trimmed);
             columns_.emplace_back(trimmed);
         }
         date_ = Column(DateColumn);
@@ -281,9 +285,8 @@ private:
     }
 
     int Column(std::string_view name) const {
-        for (size_t i = 0; i < columns_.size(); ++i)
-            if (columns_[i] == name) return static_cast<int>(i);
-        return -1;
+        auto found = columnIndex_.find(std::string(name));
+        return found == columnIndex_.end() ? -1 : found->second;
     }
 
     static std::string_view Field(const CsvRecord& record, int index) {
@@ -463,6 +466,8 @@ private:
     const std::vector<CsvTypeColumn>& types_;
     CsvImport result_;
     std::vector<std::string> columns_;
+    // By name, so that a header of many columns is read in one pass.
+    std::unordered_map<std::string, int> columnIndex_;
     int date_ = -1, reading_ = -1, readingExclude_ = -1, readingNote_ = -1;
     int bleeding_ = -1, bleedingExclude_ = -1, note_ = -1;
     std::vector<int> typeColumns_;

@@ -436,6 +436,45 @@ TEST_F(DripCsvTest, DayTypesComeFromTheColumnsGivenInTheirOrder) {
     EXPECT_FALSE(Data.HaveDayTypes);
 }
 
+// A header as wide as a spreadsheet's export can make it: every column is still found by
+// its name wherever it stands, columns without a name may repeat, a named one may not.
+TEST_F(DripCsvTest, AHeaderOfManyColumnsFindsEachByNameAndRefusesOneTwice) {
+    constexpr size_t Width = 200000;
+    std::vector<std::string> header(Width);
+    for (size_t i = 0; i < Width; ++i)
+        if (i % 3 != 0) header[i] = "x" + std::to_string(i);  // every third has no name
+    const size_t reading = 1, bleeding = Width / 2 + 1, type = Width - 2, date = Width - 1;
+    header[reading] = "temperature.value";
+    header[bleeding] = "bleeding.value";
+    header[type] = "pain.cramps";
+    header[date] = "date";
+    std::vector<std::string> first(Width), second(Width);
+    first[date] = "2026-03-01";
+    first[bleeding] = "2";
+    first[type] = "true";
+    second[date] = "2026-03-05";
+    second[reading] = "36.55";
+    auto line = [](const std::vector<std::string>& fields) {
+        std::string text;
+        for (size_t i = 0; i < fields.size(); ++i) text += (i > 0 ? "," : "") + fields[i];
+        return text + "\r\n";
+    };
+    const std::vector<CsvTypeColumn> types = {{"pain.cramps", "CRAMPS"}};
+
+    CsvImport result = ReadCsvRecords(line(header) + line(first) + line(second), types);
+    ASSERT_FALSE(result.Failed()) << static_cast<int>(result.failure.fault) << " " << result.failure.column;
+    EXPECT_EQ(StartDates(), std::vector<std::string>{"2026-03-01"});
+    EXPECT_EQ(TypeOn("2026-03-01"), 1);
+    EXPECT_DOUBLE_EQ(ReadingOn("2026-03-05"), 36.55);
+    EXPECT_EQ(LoadedStoreViolation(), nullptr);
+
+    header[Width - 3] = "x2";  // the name of the third column, far from it
+    result = ReadCsvRecords(line(header) + line(first), types);
+    EXPECT_EQ(result.failure.fault, CsvFault::ColumnTwice);
+    EXPECT_EQ(result.failure.column, "x2");
+    EXPECT_EQ(result.failure.line, 1);
+}
+
 TEST_F(DripCsvTest, RowsThatCannotBeReadAreListedByLineAndTheRestIsTaken) {
     const std::string text =
         "date,temperature.value,bleeding.value\n"
