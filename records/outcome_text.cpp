@@ -5,6 +5,7 @@
 
 namespace {
 constexpr std::string_view NotFoundMessage = "File cannot be found.";
+constexpr std::string_view NotRegularMessage = "This is not a regular file; nothing has been loaded.";
 constexpr std::string_view RetrievedMessage = "File has been retrieved successfully.";
 constexpr std::string_view NotDataFileMessage = "This is not a Lunavue data file; nothing has been loaded.";
 constexpr std::string_view ReadFailedMessage = "The file could not be read; nothing has been loaded.";
@@ -17,7 +18,9 @@ constexpr size_t LongestText = 80 - 3 - 1;
 
 std::string LoadOutcomeText(const LoadResult& result) {
     switch (result.outcome) {
-        case LoadStatus::NotFound: return std::string(NotFoundMessage);
+        case LoadStatus::NotFound:
+            // A pipe or a device is there all right: "cannot be found" would send the user looking.
+            return std::string(result.fileError == NotARegularFile ? NotRegularMessage : NotFoundMessage);
         case LoadStatus::ReadFailed: return std::string(ReadFailedMessage);
         case LoadStatus::NotDataFile: return std::string(NotDataFileMessage);
         case LoadStatus::LinesSkipped: {
