@@ -1,5 +1,6 @@
 #include "cli/seal_commands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -48,12 +49,24 @@ int Fail(const char* command, const std::string& problem) {
 
 std::string ConvertProblemText(std::string_view name, const ConvertResult& result) {
     switch (result.problem) {
-        case ConvertProblem::NotFound: return LoadProblemText(name, result.opened);
+        case ConvertProblem::NotFound:
+            if (result.opened.fileError == EFBIG)
+                return result.opened.path + " is too large for a data file (over " +
+                       std::to_string(LongestDataFile >> 20) + " MiB); nothing was changed";
+            return LoadProblemText(name, result.opened);
         case ConvertProblem::NotDataFile: return result.path + ": " + "is not a Lunavue data file; nothing was changed";
         case ConvertProblem::AlreadySealed: return result.path + " is encrypted already; nothing was changed";
         case ConvertProblem::NotSealed: return result.path + " is not encrypted; nothing was changed";
         case ConvertProblem::NotOpened: return LoadOutcomeText(result.opened);
-        case ConvertProblem::Recipients: return result.detail + "; nothing was changed";
+        case ConvertProblem::Recipients:
+            if (result.leftEncrypted)
+                return result.detail + "; " + result.path +
+                       " is encrypted to the keys all the same, as its plain text could not be written back: " +
+                       SaveProblemText(result.save);
+            return result.detail + "; nothing was changed";
+        case ConvertProblem::NoMemory:
+            return result.path + ": the passphrase " + ScryptMemoryText("encrypt", result.workFactor) +
+                   "; nothing was changed";
         case ConvertProblem::Busy: return LockProblemText(name, result.lockError);
         case ConvertProblem::Save:
             return std::string("the file could not be saved in ") + result.save.path + ": " +

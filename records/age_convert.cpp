@@ -15,9 +15,6 @@
 #include "records/safe_save.h"
 
 namespace {
-// As long as an encrypted data file may be.
-constexpr size_t LongestDataFile = 64u << 20;
-
 // The file NAME under its folder's lock, its bytes read and the file remembered as read,
 // so that the save replaces only that very file.
 bool ReadUnderLock(std::string_view name, FolderLock& lock, ConvertResult& result, char (&target)[PathCapacity],
@@ -36,22 +33,25 @@ bool ReadUnderLock(std::string_view name, FolderLock& lock, ConvertResult& resul
         return false;
     }
     result.path = path;
-    if (int error = FollowLinks(path, target); error != 0) {
+    // The file was found: why it cannot be read is told of it by name, never as a file
+    // that is not there.
+    auto unreadable = [&](int error, const char* at) {
         result.problem = ConvertProblem::NotFound;
         result.fileError = error;
+        result.opened.fileError = error;
+        result.opened.path = at;
+        result.opened.tried = at;
         return false;
-    }
+    };
+    if (int error = FollowLinks(path, target); error != 0) return unreadable(error, path);
     if (int error = lock.Take(target); error != 0) {
         result.problem = ConvertProblem::Busy;
         result.lockError = error;
         return false;
     }
     struct stat status {};
-    if (int error = ReadTextFile(target, bytes, LongestDataFile); error != 0 || lstat(target, &status) != 0) {
-        result.problem = ConvertProblem::NotFound;
-        result.fileError = error != 0 ? error : errno;
-        return false;
-    }
+    if (int error = ReadTextFile(target, bytes, LongestDataFile); error != 0 || lstat(target, &status) != 0)
+        return unreadable(error != 0 ? error : errno, target);
     RememberFile(target, FingerprintOf(bytes), Identity::Of(status));
     return true;
 }
@@ -107,14 +107,21 @@ ConvertResult EncryptToRecipients(std::string_view name, const std::vector<X2551
     std::string list = "# Who can read " + std::string(LeafOf(target)) +
                        ": Lunavue encrypts to these keys at every save (age -R reads this file too).\n";
     for (const X25519Public& recipient : recipients) list += RecipientText(recipient) + "\n";
+    // The data file first: a save refused there (a read-only file) leaves no recipients
+    // file for records that were never encrypted. The folder's lock keeps other saves out
+    // until both are written.
+    if (!SaveConverted(target, AgeEncrypt(bytes, seal), result)) return result;
     result.recipientsPath = std::string(target) + std::string(RecipientsSuffix);
     SaveResult listSave = SaveTextFile(result.recipientsPath, list);
     if (!listSave.saved) {
         result.problem = ConvertProblem::Recipients;
         result.detail = result.recipientsPath + " could not be written: " + SaveProblemText(listSave);
-        return result;
+        ConvertResult back;
+        if (!SaveConverted(target, bytes, back)) {
+            result.leftEncrypted = true;
+            result.save = back.save;
+        }
     }
-    SaveConverted(target, AgeEncrypt(bytes, seal), result);
     return result;
 }
 
@@ -129,8 +136,8 @@ ConvertResult EncryptWithPassphrase(std::string_view name, std::string_view pass
     if (AgeSealToPassphrase(passphrase, AgeWriteWorkFactor, seal)) {
         SaveConverted(target, AgeEncrypt(bytes, seal), result);
     } else {
-        result.problem = ConvertProblem::Save;
-        result.save.error = ENOMEM;  // scrypt's memory could not be had
+        result.problem = ConvertProblem::NoMemory;  // the only failure at age's own work factor
+        result.workFactor = AgeWriteWorkFactor;
     }
     return result;
 }

@@ -10,9 +10,13 @@
 // outside the 24 months included): under the lock of its folder and by the safe save,
 // so that the file is only ever the old bytes or the new ones whole.
 
+// As long as a data file to encrypt or decrypt may be: 64 MiB. A longer one is refused
+// with opened.fileError EFBIG.
+constexpr size_t LongestDataFile = 64u << 20;
+
 enum class ConvertProblem {
     None,
-    NotFound,      // no data file of that name; fileError tells why
+    NotFound,      // no data file of that name, or it could not be read; opened.fileError tells why
     NotDataFile,   // the plain text is no Lunavue data file
     AlreadySealed, // encrypt of a file that is encrypted already
     NotSealed,     // decrypt of a plain file
@@ -20,6 +24,7 @@ enum class ConvertProblem {
     Recipients,    // the recipients could not be written or read; detail says why
     Save,          // the safe save failed; save tells why
     Busy,          // the folder's lock: lockError tells why
+    NoMemory,      // encrypt: scrypt could not have the memory of workFactor
 };
 
 struct ConvertResult {
@@ -31,10 +36,16 @@ struct ConvertResult {
     SaveResult save;
     std::string detail;
     std::string recipientsPath;  // where the recipients were kept, for an encryption to keys
+    int workFactor = 0;          // for NoMemory
+    // Recipients: the file stayed encrypted, as its plain bytes could not be written back;
+    // save tells why.
+    bool leftEncrypted = false;
 };
 
 // Encrypts the data file NAME to recipients, keeping their public keys in the
-// recipients file beside it (NAME.DAT.recipients), which is written first.
+// recipients file beside it (NAME.DAT.recipients), which is written once the encrypted
+// file is saved. Should it fail, the plain bytes are written back: a failed encryption
+// leaves neither an encrypted file nor a recipients file of its own behind.
 ConvertResult EncryptToRecipients(std::string_view name, const std::vector<X25519Public>& recipients);
 // Encrypts the data file NAME with a passphrase, at the work factor age writes.
 ConvertResult EncryptWithPassphrase(std::string_view name, std::string_view passphrase);

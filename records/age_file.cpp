@@ -38,6 +38,15 @@ void CopySeal(const AgeSeal& from, AgeSeal& to) {
     to.workFactor = from.workFactor;
 }
 
+// A key file's name and why it could not be read. FileProblemText's words that go on
+// from the name ("is a folder") follow it after a blank; "no such file" and the system's
+// own words follow a colon.
+std::string NamedFileProblem(const std::string& path, int error) {
+    if (error == EFBIG) return path + " is far too large for a file of keys";
+    const bool goesOn = error == EISDIR || error == EACCES || error == NotARegularFile;
+    return path + (goesOn ? " " : ": ") + FileProblemText(error);
+}
+
 std::string IdentityFileName() {
     if (!identityFile.empty()) return identityFile;
     const char* named = std::getenv("LUNAVUE_IDENTITY");
@@ -51,7 +60,7 @@ bool ReadIdentities(IdentityList& identities, std::string& problem) {
     if (path.empty()) return true;
     std::string text;
     if (int error = ReadTextFile(path, text, LongestKeyFile); error != 0) {
-        problem = "the key file " + path + " " + FileProblemText(error);
+        problem = "the key file " + NamedFileProblem(path, error);
         return false;
     }
     int badLine = 0;
@@ -72,6 +81,7 @@ OpenStatus StatusOf(AgeStatus status) {
         case AgeStatus::NoIdentity: return OpenStatus::NoKey;
         case AgeStatus::NoPassphrase: return OpenStatus::NoPassphrase;
         case AgeStatus::NoMatch: return OpenStatus::WrongKey;
+        case AgeStatus::NoMemory: return OpenStatus::NoMemory;
         case AgeStatus::HeaderFailure:
         case AgeStatus::HmacFailure:
         case AgeStatus::PayloadFailure: break;
@@ -85,13 +95,22 @@ LoadStatus LoadStatusOf(OpenStatus status) {
         case OpenStatus::WrongKey: return LoadStatus::WrongKey;
         case OpenStatus::NoKey: return LoadStatus::NoKey;
         case OpenStatus::NoPassphrase: return LoadStatus::NoPassphrase;
-        case OpenStatus::KeyFileBad: return LoadStatus::KeyFileBad;
+        case OpenStatus::KeyFileBad:
+        case OpenStatus::NoMemory: return LoadStatus::KeyFileBad;
         case OpenStatus::Armored: return LoadStatus::Armored;
         case OpenStatus::Damaged: return LoadStatus::Damaged;
         case OpenStatus::Plain:
         case OpenStatus::Decrypted: break;
     }
     return LoadStatus::Loaded;
+}
+
+std::string ScryptMemoryText(std::string_view doing, int workFactor) {
+    const unsigned long long bytes = ScryptMemoryBytes(workFactor);
+    const bool mebibytes = bytes >= (1ull << 20);
+    return "needs more memory than can be had to " + std::string(doing) + ": scrypt work factor " +
+           std::to_string(workFactor) + ", " + std::to_string(mebibytes ? bytes >> 20 : bytes >> 10) +
+           (mebibytes ? " MiB" : " KiB");
 }
 
 void SetPassphrasePrompt(PassphrasePrompt prompt) { passphrasePrompt = prompt; }
@@ -139,6 +158,7 @@ OpenResult OpenRecordBytes(std::string_view name, std::string_view bytes, std::s
         result.status = OpenStatus::KeyFileBad;
         result.problem = keyProblem;
     }
+    if (result.status == OpenStatus::NoMemory) result.problem = "it " + ScryptMemoryText("open", seal->workFactor);
     if (result.status != OpenStatus::Decrypted) {
         WipeString(text);
         return result;
@@ -156,7 +176,7 @@ OpenResult OpenRecordBytes(std::string_view name, std::string_view bytes, std::s
 bool ReadRecipientsFile(const std::string& path, std::vector<X25519Public>& recipients, std::string& problem) {
     std::string text;
     if (int error = ReadTextFile(path, text, LongestKeyFile); error != 0) {
-        problem = path + " " + FileProblemText(error);
+        problem = NamedFileProblem(path, error);
         return false;
     }
     int badLine = 0;

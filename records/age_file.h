@@ -43,11 +43,12 @@ enum class OpenStatus {
     NoKey,         // encrypted to keys, and no identity file was given
     NoPassphrase,  // encrypted with a passphrase, and none could be asked for
     KeyFileBad,    // the identity file could not be read or holds no key; problem says why
+    NoMemory,      // a passphrase file whose scrypt could not have its memory; problem says how much
 };
 
 struct OpenResult {
     OpenStatus status = OpenStatus::Plain;
-    std::string problem;  // for KeyFileBad: the file and what is wrong with it
+    std::string problem;  // for KeyFileBad: the file and what is wrong with it; for NoMemory, the memory
 };
 
 // A data file's bytes as plain text. name is the file, for the passphrase's prompt. The
@@ -56,7 +57,14 @@ struct OpenResult {
 OpenResult OpenRecordBytes(std::string_view name, std::string_view bytes, std::string& text);
 
 // The load's words for an encrypted file that did not open; Loaded for Plain and Decrypted.
+// NoMemory is told as KeyFileBad is, by its problem: the file could not be opened here,
+// and nothing about it or the key is wrong.
 LoadStatus LoadStatusOf(OpenStatus status);
+
+// Why scrypt at this work factor could not run, after what asked for it: "needs more
+// memory than can be had to open: scrypt work factor 22, 4096 MiB"; doing is what it was
+// for ("open", "encrypt").
+std::string ScryptMemoryText(std::string_view doing, int workFactor);
 
 // Forgets the records' seal: the next save writes plain text.
 void ForgetRecordsSeal();

@@ -95,6 +95,8 @@ bool X25519WrapKey(const unsigned char* secret, const unsigned char* point, cons
     return true;
 }
 
+// At the work factors read and written here scrypt's parameters are always sound: a
+// failure is its memory (ENOMEM), never the passphrase.
 bool ScryptWrapKey(std::string_view passphrase, std::string_view salt, int workFactor, SecretBytes& wrapKey) {
     std::string labelled = std::string(ScryptLabel) + std::string(salt);
     if (crypto_pwhash_scryptsalsa208sha256_ll(Raw(passphrase), passphrase.size(), Raw(labelled), labelled.size(),
@@ -217,7 +219,7 @@ AgeStatus OpenWithPassphrase(const Stanza& stanza, const AgeKeys& keys, AgeSeal&
     FromBase64(stanza.arguments[1], salt);
     ParseWorkFactor(stanza.arguments[2], seal.workFactor);
     SecretBytes wrapKey(X25519KeySize);
-    if (!ScryptWrapKey(passphrase.View(), salt, seal.workFactor, wrapKey)) return AgeStatus::NoMatch;
+    if (!ScryptWrapKey(passphrase.View(), salt, seal.workFactor, wrapKey)) return AgeStatus::NoMemory;
     if (!UnwrapFileKey(wrapKey.data(), stanza.body, seal.fileKey)) return AgeStatus::NoMatch;
     seal.kind = AgeSealKind::Passphrase;
     return AgeStatus::Decrypted;

@@ -20,6 +20,10 @@ constexpr std::string_view AgeArmorBegin = "-----BEGIN AGE ENCRYPTED FILE-----";
 constexpr int AgeWriteWorkFactor = 18;
 constexpr int AgeHighestWorkFactor = 22;
 
+// The memory scrypt takes at a work factor, with age's r = 8: 128 * r * N bytes, so
+// 256 MiB at 18 and 4 GiB at 22.
+constexpr unsigned long long ScryptMemoryBytes(int workFactor) { return 1024ull << workFactor; }
+
 bool IsAgeFile(std::string_view bytes);
 bool IsArmoredAgeFile(std::string_view bytes);
 
@@ -55,6 +59,7 @@ enum class AgeStatus {
     NoIdentity,      // encrypted to recipients, and no identity was given
     NoPassphrase,    // encrypted with a passphrase, and none could be asked for
     NoMatch,         // no stanza opened with the identities or the passphrase given
+    NoMemory,        // scrypt could not have the memory of the file's work factor (seal.workFactor)
     HmacFailure,     // a stanza opened but the header's MAC is wrong: it was altered
     PayloadFailure,  // the header is sound; the payload is cut, altered or extended
 };
@@ -86,7 +91,8 @@ struct AgeKeys {
 AgeStatus AgeDecrypt(std::string_view file, const AgeKeys& keys, std::string& plain, AgeSeal& seal);
 
 // A new file key and a header for it: to each recipient, or to a passphrase with its
-// work factor. False only when a recipient list is empty or a key is unusable.
+// work factor. False only when a recipient list is empty or a key is unusable, or when
+// the work factor is out of range or scrypt could not have its memory.
 bool AgeSealToRecipients(const std::vector<X25519Public>& recipients, AgeSeal& seal);
 bool AgeSealToPassphrase(std::string_view passphrase, int workFactor, AgeSeal& seal);
 

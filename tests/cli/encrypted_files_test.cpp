@@ -7,7 +7,10 @@
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include "records/age_convert.h"
 #include "records/age_file.h"
 #include "records/age_format.h"
+#include "records/outcome_text.h"
 #include "records/record_file.h"
 #include "records/record_text.h"
 #include "tests/support/command_run.h"
@@ -184,7 +188,10 @@ TEST_F(EncryptedFilesTest, AWrongOrMissingKeyAndADamagedFileAreToldAndChangeNoth
          "lunavue add: cannot decrypt cycles.DAT: no key given (--identity FILE or LUNAVUE_IDENTITY)\n"},
         {{"report", "cycles", "--identity", "nothing.txt"},
          "cycles.DAT",
-         "lunavue report: cannot decrypt cycles.DAT: the key file nothing.txt no such file\n"},
+         "lunavue report: cannot decrypt cycles.DAT: the key file nothing.txt: no such file\n"},
+        {{"report", "cycles", "--identity", "."},
+         "cycles.DAT",
+         "lunavue report: cannot decrypt cycles.DAT: the key file . is a folder\n"},
         {{"report", "cycles", "--identity", "bad-key.txt"},
          "cycles.DAT",
          "lunavue report: cannot decrypt cycles.DAT: line 1 of the key file bad-key.txt is not an age secret key "
@@ -308,6 +315,9 @@ TEST_F(EncryptedFilesTest, EncryptTakesKeysFromARecipientsFileAndRefusesWhatIsNo
         {{"encrypt", "plain", "--recipients-file", "key.txt"},
          1,
          "lunavue encrypt: line 2 of key.txt is not an age public key (age1...); nothing was changed\n"},
+        {{"encrypt", "plain", "--recipients-file", "nowhere.txt"},
+         1,
+         "lunavue encrypt: nowhere.txt: no such file; nothing was changed\n"},
         {{"encrypt", "plain"}, 2, ""},
         {{"encrypt", "plain", "--passphrase", "--recipients-file", "keys.txt"}, 2, ""},
     };
@@ -327,6 +337,149 @@ TEST_F(EncryptedFilesTest, EncryptTakesKeysFromARecipientsFileAndRefusesWhatIsNo
               "plain.DAT is encrypted to 2 keys, kept in plain.DAT.recipients; without one of their key files the "
               "records cannot be read.\n");
     EXPECT_EQ(Decrypted(FileBytes("plain.DAT"), stranger_), plain_);
+}
+
+// Names of the folder's files, the save's own hidden ones included.
+std::vector<std::string> FolderNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::current_path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An encryption that fails leaves the folder as it was: no recipients file for a data
+// file that could not be written, and the plain text back where the recipients file could
+// not be.
+TEST_F(EncryptedFilesTest, AFailedEncryptionToKeysLeavesTheFolderAsItWas) {
+    WriteFileBytes("plain.DAT", plain_);
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a read-only data file", [] { fs::permissions("plain.DAT", fs::perms::owner_read); },
+         "lunavue encrypt: the file could not be saved in plain.DAT: it is read-only (its owner may not write it); the "
+         "file is as it was\n"},
+        {"a folder where the recipients file goes", [] { fs::create_directory("plain.DAT.recipients"); },
+         "lunavue encrypt: plain.DAT.recipients could not be written: it is a folder; nothing was changed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        const std::vector<std::string> before = FolderNames();
+        Ran ran = RunLunavue({"encrypt", "plain", "--recipient", RecipientText(key_.recipient)});
+        EXPECT_EQ(ran.code, 1);
+        EXPECT_EQ(ran.err, c.err);
+        EXPECT_EQ(FileBytes("plain.DAT"), plain_);
+        EXPECT_EQ(FolderNames(), before);
+        fs::permissions("plain.DAT", fs::perms::owner_read | fs::perms::owner_write);
+        fs::remove_all("plain.DAT.recipients");
+    }
+    // Nothing stood in the way for good: the same command encrypts it now.
+    Ran ran = RunLunavue({"encrypt", "plain", "--recipient", RecipientText(key_.recipient)});
+    ASSERT_EQ(ran.code, 0) << ran.err;
+    EXPECT_EQ(Decrypted(FileBytes("plain.DAT"), key_), plain_);
+}
+
+// A file longer than a data file may be is named as such by both commands, and left alone.
+// It is sparse: the test reads 64 MiB without writing them.
+TEST_F(EncryptedFilesTest, AFileOverTheLimitIsToldTooLargeByEncryptAndDecrypt) {
+    const std::string told = "big.DAT is too large for a data file (over 64 MiB); nothing was changed\n";
+    {
+        std::ofstream("big.DAT") << "";
+        ASSERT_EQ(truncate("big.DAT", static_cast<off_t>(LongestDataFile) + 1), 0);
+    }
+    const std::vector<std::string> before = FolderNames();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"encrypt", "big", "--recipient", RecipientText(key_.recipient)}, "lunavue encrypt: " + told},
+        {{"decrypt", "big", "--identity", "key.txt"}, "lunavue decrypt: " + told},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        Ran ran = RunLunavue(c.arguments);
+        EXPECT_EQ(ran.code, 1);
+        EXPECT_EQ(ran.err, c.err);
+        EXPECT_EQ(fs::file_size("big.DAT"), LongestDataFile + 1);
+        EXPECT_EQ(FolderNames(), before);
+    }
+}
+
+// What run tells, run in a child process whose address space holds what it has and
+// 64 MiB more: room for the program, none for scrypt at age's work factor (256 MiB).
+std::string WithScantMemory(const std::function<std::string()>& run) {
+    int ends[2];
+    if (pipe(ends) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+        const std::string told = setrlimit(RLIMIT_AS, &limit) == 0 ? run() : "the limit could not be set";
+        const ssize_t written = write(ends[1], told.data(), told.size());
+        _exit(written == static_cast<ssize_t>(told.size()) ? 0 : 1);
+    }
+    close(ends[1]);
+    std::string told;
+    char buffer[4096];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) told.append(buffer, static_cast<size_t>(got));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return told;
+}
+
+// scrypt without its memory is no wrong passphrase: the right one is told it needs more
+// memory, on opening and on encrypting, and nothing changes.
+TEST_F(EncryptedFilesTest, ScryptWithoutItsMemoryIsToldSoAndNotAsAWrongPassphrase) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory leaves no address space to limit";
+#endif
+    WriteFileBytes("diary.DAT", plain_);
+    ASSERT_EQ(EncryptWithPassphrase("diary", "our secret").problem, ConvertProblem::None);
+    WriteFileBytes("plain.DAT", plain_);
+    const std::string sealed = FileBytes("diary.DAT");
+    SetPassphrasePrompt(TestPrompt);
+    typedPassphrase = "our secret";
+
+    const std::string memory = "needs more memory than can be had to ";
+    const std::string scrypt = ": scrypt work factor 18, 256 MiB";
+    struct Case {
+        const char* what;
+        std::function<std::string()> run;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"a load", [] { return LoadOutcomeText(LoadRecordsFile("diary")); },
+         "cannot decrypt diary.DAT: it " + memory + "open" + scrypt},
+        {"decrypt",
+         [] {
+             return RunLunavue({"decrypt", "diary"}).err;
+         },
+         "lunavue decrypt: cannot decrypt diary.DAT: it " + memory + "open" + scrypt + "\n"},
+        {"encrypt",
+         [] {
+             return RunLunavue({"encrypt", "plain", "--passphrase"}).err;
+         },
+         "lunavue encrypt: plain.DAT: the passphrase " + memory + "encrypt" + scrypt + "; nothing was changed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WithScantMemory(c.run), c.told);
+        EXPECT_EQ(FileBytes("diary.DAT"), sealed);
+        EXPECT_EQ(FileBytes("plain.DAT"), plain_);
+    }
+
+    // With its memory, the same passphrase opens it.
+    EXPECT_EQ(LoadRecordsFile("diary").outcome, LoadStatus::Loaded);
 }
 
 #if defined(AGE_PROGRAM)

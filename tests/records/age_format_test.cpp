@@ -366,6 +366,29 @@ TEST(AgeRoundTrip, APassphraseFileAsksOnceAndTellsAWrongOneFromNoneAtAll) {
     EXPECT_EQ(asked, 1);
 }
 
+// age opens no passphrase file above work factor 22 (4 GiB for scrypt), and neither is
+// one opened here, nor written: it is refused before the passphrase is asked.
+TEST(AgeRoundTrip, AWorkFactorAboveAgesLimitIsRefusedBeforeThePassphraseIsAsked) {
+    AgeSeal seal;
+    EXPECT_FALSE(AgeSealToPassphrase("right", AgeHighestWorkFactor + 1, seal));
+    ASSERT_TRUE(AgeSealToPassphrase("right", TestWorkFactor, seal));
+    std::string file = AgeEncrypt("records\r\n", seal);
+    const std::string factor = " " + std::to_string(TestWorkFactor) + "\n";
+    const size_t at = file.find(factor);
+    ASSERT_NE(at, std::string::npos);
+    file.replace(at, factor.size(), " " + std::to_string(AgeHighestWorkFactor + 1) + "\n");
+    int asked = 0;
+    AgeKeys keys;
+    keys.askPassphrase = [&](SecretBytes& into) {
+        ++asked;
+        return into.Assign("right");
+    };
+    std::string back;
+    AgeSeal read;
+    EXPECT_EQ(AgeDecrypt(file, keys, back, read), AgeStatus::HeaderFailure);
+    EXPECT_EQ(asked, 0);
+}
+
 TEST(AgeRoundTrip, AKeptSealWritesANewPayloadUnderTheSameHeader) {
     AgeSeal seal;
     ASSERT_TRUE(AgeSealToPassphrase("right", TestWorkFactor, seal));
