@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "core/store.h"
 #include "entry/data_file.h"
+#include "records/known_files.h"
 #include "records/record_file.h"
 #include "screens/screen_routines.h"
 
@@ -201,6 +202,7 @@ void EnterNewData() {
     }
     if (!proceed) return;
     ClearData();
+    ForgetLoadedFile();  // what a loaded file held beside its records is not these records'
     EnterData();
 }
 

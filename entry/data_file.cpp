@@ -13,6 +13,7 @@
 #include "records/data_file_name.h"
 #include "records/file_summary.h"
 #include "records/folder_lock.h"
+#include "records/known_files.h"
 #include "records/outcome_text.h"
 #include "records/record_file.h"
 #include "screens/screen_routines.h"
@@ -30,6 +31,8 @@ constexpr std::string_view OverwriteQuestion = "Overwrite it with the records in
 constexpr const char* ExistsMessage = "%s exists and holds records from %s to %s.";
 constexpr const char* ExistsUndatedMessage = "%s exists, and this session has not read it.";
 constexpr std::string_view ReplaceQuestion = "Replace it with the records in memory ? (Y/N)";
+constexpr const char* EndedEarlyMessage = "%s ends early, %s.";
+constexpr std::string_view EndedEarlyQuestion = "Save only the records that were read over it ? (Y/N)";
 constexpr const char* UnspellableReason = "the locale cannot encode it";
 
 // The system's words for a failed save, but where the save itself refused: a read-only
@@ -97,6 +100,14 @@ bool AskToReplace(const char* path, const char* shown) {
                             : std::snprintf(text, sizeof text, ExistsUndatedMessage, shown);
     if (length < 0) text[0] = '\0';
     return AskBeforeReplacing(text, ReplaceQuestion);
+}
+
+// The records came from a file cut short: what stood after the cut may still be
+// somewhere (a backup, the other device), and the save would leave the file smaller.
+bool AskToSaveOverCutFile(const char* shown, const std::string& where) {
+    char text[ScreenColumns - MessageColumn];
+    if (std::snprintf(text, sizeof text, EndedEarlyMessage, shown, where.c_str()) < 0) text[0] = '\0';
+    return AskBeforeReplacing(text, EndedEarlyQuestion);
 }
 
 constexpr std::string_view PassphrasePromptText = "Passphrase:";
@@ -175,6 +186,10 @@ bool SaveDataFile(std::string_view name) {
     const std::string shown = ActiveCharset().ScreenName(check.path);
     if (check.state == DiskState::Changed && !AskToOverwrite(shown.c_str())) return false;
     if (check.state == DiskState::NotSeen && !AskToReplace(check.path, shown.c_str())) return false;
+    std::string where;
+    if (check.state == DiskState::Unchanged && LoadedFileEndedEarly(*fileName, where) &&
+        !AskToSaveOverCutFile(shown.c_str(), where))
+        return false;
     SaveResult result = SaveRecordsFile(*fileName);
     if (!result.saved) ShowSaveFailure(ActiveCharset().ScreenName(result.path), SaveFailureReason(result));
     return result.saved;

@@ -59,6 +59,16 @@ const KnownFile* FindKnownFile(const char* target) {
     std::string key = KeyOf(target);
     for (const KnownFile& known : knownFiles)
         if (!key.empty() && known.key == key) return &known;
+    // Another name of a file known (a hard link to it) is that file, as long as the
+    // name it was known by still leads to it: a removed file's number may be given to
+    // a new one.
+    struct stat status {};
+    if (lstat(target, &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+    for (const KnownFile& known : knownFiles) {
+        struct stat there {};
+        if (lstat(known.key.c_str(), &there) == 0 && there.st_dev == status.st_dev && there.st_ino == status.st_ino)
+            return &known;
+    }
     return nullptr;
 }
 

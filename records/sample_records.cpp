@@ -5,6 +5,7 @@
 #include "core/day_values.h"
 #include "core/month_window.h"
 #include "core/store.h"
+#include "records/known_files.h"
 
 namespace {
 constexpr Int16 FirstStartDay = 6;  // of the window's oldest month
@@ -73,6 +74,7 @@ double Reading(Dice& dice, int n, int ovulation) {
 
 void FillSampleRecords() {
     ClearData();
+    ForgetLoadedFile();
     Dice dice;
     const Day today = Today();
     Day start = {FirstStartDay, 1};

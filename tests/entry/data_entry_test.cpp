@@ -490,6 +490,31 @@ TEST_F(DataEntryTest, ASaveOverAFileThisSessionNeverReadAsksFirst) {
     }
 }
 
+// Records loaded from a file cut short are saved over it only after a Y: the save would
+// leave it without what stood after the cut.
+TEST_F(DataEntryTest, ASaveOverAFileThatEndedEarlyAsksFirst) {
+    const std::string whole = FileWithStarts({" 2 /  1 / 2024", " 3 /  1 / 2024"});
+    const std::string cut = whole.substr(0, whole.find("The days that have been categorized"));
+    struct Case {
+        const char* what;
+        const char* answer;
+        bool saved;
+    } cases[] = {{"Y saves what was read", "y", true}, {"N keeps the file as it is", "n\x1b", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("CUT.DAT", cut);
+        ASSERT_EQ(Menu(Keys("GCUT\r")), Outcome::WaitingForKey);
+        ASSERT_EQ(Data.CycleStart(1, 24), 1);
+        CaptureWhen("ends early, before");
+        const std::vector<int> save = Keys("R") + std::vector<int>{CtrlQ} + Keys("nny") + Keys("CUT\r");
+        ASSERT_EQ(Menu(save + Keys(c.answer)), Outcome::WaitingForKey);
+        EXPECT_EQ(CapturedRow(24), "  CUT.DAT ends early, before the day types.");
+        EXPECT_EQ(CapturedRow(25), "  Save only the records that were read over it ? (Y/N)");
+        EXPECT_EQ(Trimmed(Row(22)), "   >");
+        EXPECT_EQ(FileBytes("CUT.DAT"), c.saved ? whole : cut);
+    }
+}
+
 // One name, one file: records loaded from cycles.dat are saved back into it, never into
 // a new CYCLES.DAT beside it; where two spellings stand side by side, the load names the
 // one it did not read.
