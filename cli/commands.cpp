@@ -292,6 +292,10 @@ std::string LockProblemText(std::string_view name, int error) {
     if (error == EWOULDBLOCK)
         return std::string(name) + ": another Lunavue is changing a file in its folder; nothing was changed, try again "
                                    "in a moment";
+    if (error == EACCES)
+        return std::string(name) +
+               ": its folder cannot be locked (it may not be read): give yourself read permission on it; nothing was "
+               "changed";
     return std::string(name) + ": its folder could not be locked: " + std::strerror(error) + "; nothing was changed";
 }
 

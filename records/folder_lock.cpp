@@ -40,8 +40,15 @@ int FolderLock::Take(const char* path) {
     char folder[PathCapacity];
     FolderOf(path, folder);
     int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // No folder to lock: what the change does there fails by itself, and says why.
-    if (fd < 0) return errno == EACCES || errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    if (fd < 0) {
+        int error = errno;
+        // No folder to lock, or none this process can even reach: what the change does
+        // there fails by itself, and says why.
+        struct stat there {};
+        if (error == ENOENT || error == ENOTDIR || stat(folder, &there) != 0 || !S_ISDIR(there.st_mode)) return 0;
+        // A folder that is there but may not be opened would let two writers in at once.
+        return error;
+    }
     struct stat status {};
     if (fstat(fd, &status) != 0) {
         int error = errno;

@@ -20,8 +20,11 @@ public:
     // Takes the lock of the folder that holds path (a path with no link left to follow).
     // Returns 0; EWOULDBLOCK when another process held it for the whole wait; or the
     // errno of the failure. A folder this process has locked already counts as locked
-    // again, so that a save inside a change takes the change's lock. A folder that may
-    // not be read, or is not there, cannot be locked: then 0 too, and Held() stays false.
+    // again, so that a save inside a change takes the change's lock. A folder that is
+    // there but may not be opened (mode 0333, say) returns that errno (EACCES): nothing
+    // may be changed in it unlocked. A folder that is not there, or cannot be reached,
+    // cannot be locked either: then 0, and Held() stays false, for the change itself
+    // fails there and tells why.
     int Take(const char* path);
     // True while this process holds the lock, through this object or another.
     bool Held() const { return slot_ >= 0; }

@@ -72,7 +72,9 @@ enum class SaveProblem {
     None,
     System,            // error tells it
     ReadOnly,          // its owner may not write it (EACCES)
+    NotPermitted,      // its owner may write it, this user may not (EACCES)
     Busy,              // another Lunavue kept the folder locked for the whole wait (EWOULDBLOCK)
+    Unlockable,        // its folder is there but may not be opened for the lock (EACCES)
     ChangedMeanwhile,  // ReplaceAsLoaded found another file, or other bytes (ESTALE)
     NotRegular,        // a folder, a socket, a device or a pipe where a file was to be; kind tells which
     Unsealable,        // encrypted records, and their recipients file cannot be used; sealProblem says why
@@ -93,20 +95,27 @@ struct SaveResult {
 std::string SaveProblemText(const SaveResult& result);
 
 // Writes the records to the named file (".DAT" added to a name without a full stop).
-// The save holds the lock of the file's folder (records/folder_lock.h) throughout. The
-// records go to a temporary file beside it, readable by the owner only, which is flushed
-// to the disk and then renamed over the old file: the old file is replaced only once the
-// new one is complete, and keeps its permissions, its owner and its group; a new file is
-// made readable and writable by its owner only. NewFileOnly refuses (EEXIST) where the
-// file exists. A file its owner may not write (mode 0444, say) is left alone, also by
-// root (ReadOnly); so is anything that is not a regular file (NotRegular).
+// The save holds the lock of the file's folder (records/folder_lock.h) throughout, and
+// refuses (Unlockable) a folder that is there but may not be read, so cannot be locked.
+// The records go to a temporary file beside it, readable by the owner only, which is
+// flushed to the disk and then renamed over the old file: the old file is replaced only
+// once the new one is complete, and keeps its permissions, its owner and its group, and
+// every extended attribute this user can read (user.* ones, and its access ACL, so that
+// whoever the ACL kept out stays out; the mode and the ACL's mask agree as they did); a
+// new file is made readable and writable by its owner only. NewFileOnly refuses (EEXIST)
+// where the file exists. A file its owner may not write (mode 0444, say) is left alone,
+// also by root (ReadOnly); so is a file that its owner may write and this user may not
+// (NotPermitted), and anything that is not a regular file (NotRegular).
 //
 // A name that is a symbolic link saves to the file the link leads to (created when the
-// link dangles), and the link stays. A file with other hard links, or whose owner and
-// group a new file could not be given, is written in place, so that every name keeps
-// showing the same records: its old bytes are first copied beside it, the new ones are
-// written, flushed and read back, and the copy goes as soon as they compare equal. Should
-// that fail, the old bytes are written back; the copy stays when even that fails.
+// link dangles), and the link stays. A file with other hard links, one whose owner and
+// group a new file could not be given, or one with an extended attribute a new file
+// could not be given (a security.* one this user may read and not set, say), is written
+// in place, so that every name keeps showing the same records and the file keeps all it
+// had: its old bytes are first copied beside it, the new ones are written, flushed and
+// read back, and the copy goes as soon as they compare equal. Should that fail, the old
+// bytes are written back; the copy stays when even that fails. An attribute this user
+// cannot even see (trusted.* ones, for anyone but root) is not kept by a save by rename.
 //
 // The names of the save's own files, beside the file NAME, never given to a file of the
 // user's: .NAME.lunavue-XXXXXX, the temporary file (six letters and digits), and

@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -272,9 +274,103 @@ int SaveInPlace(const char* target, std::string_view text, bool asLoaded, Identi
 // Where a new file cannot be given the old one's owner and group, the old file is
 // written in place instead, as editors do.
 constexpr int OwnerNotKept = -2;
+// So too where it cannot be given every extended attribute of the old one: an ACL lost
+// would let in whom it kept out, and the old file, written in place, keeps them all.
+constexpr int AttributesNotKept = -3;
+
+// The old file's attributes are read through a descriptor where this user may open it,
+// and by its path where not (an ACL and a security label can be read without that).
+struct AttributeSource {
+    int fd = -1;
+    const char* path = nullptr;
+};
+
+// Fills bytes with what read gives (a list of names or a value), asking its size first
+// and again should it grow between the two calls; false with errno set.
+template <typename Read>
+bool ReadAttributeBytes(Read read, std::string& bytes) {
+    for (int tries = 0; tries < 8; ++tries) {
+        ssize_t size = read(nullptr, 0);
+        if (size < 0) return false;
+        bytes.resize(static_cast<size_t>(size));
+        if (size == 0) return true;
+        ssize_t got = read(bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(static_cast<size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) return false;
+    }
+    errno = ERANGE;
+    return false;
+}
+
+bool NamesOf(const AttributeSource& file, std::string& names) {
+    return ReadAttributeBytes(
+        [&](char* into, size_t size) {
+            return file.fd >= 0 ? flistxattr(file.fd, into, size) : llistxattr(file.path, into, size);
+        },
+        names);
+}
+
+bool ValueOf(const AttributeSource& file, const char* name, std::string& value) {
+    return ReadAttributeBytes(
+        [&](char* into, size_t size) {
+            return file.fd >= 0 ? fgetxattr(file.fd, name, into, size) : lgetxattr(file.path, name, into, size);
+        },
+        value);
+}
+
+// True when names, as the system lists them (each ended by a NUL), hold name.
+bool Lists(std::string_view names, std::string_view name) {
+    for (size_t at = 0; at < names.size();) {
+        size_t end = names.find('\0', at);
+        if (end == std::string_view::npos) end = names.size();
+        if (names.substr(at, end - at) == name) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// Gives the new file exactly the extended attributes of the old one: each set that it
+// lacks or holds otherwise (an access ACL carries the ACL), and each removed that the old
+// file lacks (an ACL inherited from the folder's default one, after she removed hers).
+// Returns 0, or AttributesNotKept.
+int CopyAttributes(const AttributeSource& from, int to) {
+    std::string names;
+    // ENOTSUP: a file system that keeps no extended attributes.
+    if (!NamesOf(from, names)) return errno == ENOTSUP ? 0 : AttributesNotKept;
+    const AttributeSource made{to, nullptr};
+    std::string present;
+    if (!NamesOf(made, present)) return errno == ENOTSUP && names.empty() ? 0 : AttributesNotKept;
+    std::string value, there;
+    for (size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+        const char* name = names.c_str() + at;
+        if (!ValueOf(from, name, value)) {
+            if (errno == ENODATA) continue;  // removed since the list was read
+            return AttributesNotKept;
+        }
+        if (Lists(present, name) && ValueOf(made, name, there) && there == value) continue;
+        if (fsetxattr(to, name, value.data(), value.size(), 0) != 0) return AttributesNotKept;
+    }
+    for (size_t at = 0; at < present.size(); at += std::strlen(present.c_str() + at) + 1) {
+        const char* name = present.c_str() + at;
+        if (!Lists(names, name) && fremovexattr(to, name) != 0 && errno != ENODATA) return AttributesNotKept;
+    }
+    return 0;
+}
+
+// The attributes of target, as it stands, onto the new file to.
+int KeepAttributes(const char* target, int to) {
+    AttributeSource from{open(target, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), target};
+    int kept = CopyAttributes(from, to);
+    if (from.fd >= 0) close(from.fd);
+    return kept;
+}
 
 // The temporary file beside target, flushed and renamed over it (or linked, for a new
-// file only). Returns 0, OwnerNotKept, or the errno of the failure; ESTALE when asLoaded
+// file only). Returns 0, OwnerNotKept, AttributesNotKept, or the errno of the failure;
+// ESTALE when asLoaded
 // and target is no longer the file this session knew. old: target as it stands, when
 // it exists.
 int SaveByRename(const char* target, std::string_view text, SaveMode mode, const struct stat* old, Identity& written) {
@@ -296,7 +392,16 @@ int SaveByRename(const char* target, std::string_view text, SaveMode mode, const
         unlink(temporary);
         return OwnerNotKept;
     }
+    if (done && old != nullptr) {
+        if (int kept = KeepAttributes(target, fd); kept != 0) {
+            close(fd);
+            unlink(temporary);
+            return kept;
+        }
+    }
     // A file system without permissions refuses this; its files keep the ones it gives.
+    // After the ACL: setting it set the group bits from its mask, and the old mode, set
+    // now, sets the mask from the group bits, which agreed with it on the old file.
     if (done) (void)fchmod(fd, old != nullptr ? (old->st_mode & 07777) : 0600);
     if (done && mode == SaveMode::ReplaceAsLoaded && !StillAsKnown(target)) {
         done = false;
@@ -340,10 +445,24 @@ int WriteStream(const char* target, std::string_view text) {
 }
 
 // The owner's write permission, also for root, who could write anything: a file made
-// read-only is a file its owner wants left alone.
-bool ReadOnly(const char* target, const struct stat& status) {
-    if ((status.st_mode & S_IWUSR) == 0) return true;
-    return faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0 && errno == EACCES;
+// read-only is a file its owner wants left alone. Then this user's own (ReadOnly,
+// NotPermitted or None).
+SaveProblem WriteRefusal(const char* target, const struct stat& status) {
+    if ((status.st_mode & S_IWUSR) == 0) return SaveProblem::ReadOnly;
+    if (faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0 && errno == EACCES) return SaveProblem::NotPermitted;
+    return SaveProblem::None;
+}
+
+// Who owns the file at path, by name where the system knows one; empty when it is gone.
+std::string OwnerOf(const char* path) {
+    struct stat status {};
+    if (stat(path, &status) != 0) return "";
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(status.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return "user " + std::to_string(status.st_uid);
 }
 
 // Signals that would end the program are held back while a file is being replaced: the
@@ -402,7 +521,10 @@ SaveResult SaveBytes(SaveResult result, const char* target, std::string_view tex
 
     FolderLock lock;
     if (int error = lock.Take(target); error != 0)
-        return Failure(result, error, error == EWOULDBLOCK ? SaveProblem::Busy : SaveProblem::System);
+        return Failure(result, error,
+                       error == EWOULDBLOCK ? SaveProblem::Busy
+                       : error == EACCES    ? SaveProblem::Unlockable
+                                            : SaveProblem::System);
     EndingSignalsHeld held;
     // Looked at again under the lock: another Lunavue may have replaced or made the file
     // while this one waited, and its mode, owner and links are what the save keeps.
@@ -413,7 +535,8 @@ SaveResult SaveBytes(SaveResult result, const char* target, std::string_view tex
         return Failure(result, S_ISDIR(status.st_mode) ? EISDIR : ENODEV, SaveProblem::NotRegular);
     }
     if (exists && mode == SaveMode::NewFileOnly) return Failure(result, EEXIST);
-    if (exists && ReadOnly(target, status)) return Failure(result, EACCES, SaveProblem::ReadOnly);
+    if (SaveProblem refused = exists ? WriteRefusal(target, status) : SaveProblem::None; refused != SaveProblem::None)
+        return Failure(result, EACCES, refused);
     if (!exists && mode == SaveMode::ReplaceAsLoaded && FindKnownFile(target) != nullptr)
         return Failure(result, ESTALE, SaveProblem::ChangedMeanwhile);
     if (lock.Held()) RemoveLeftovers(target);
@@ -421,7 +544,7 @@ SaveResult SaveBytes(SaveResult result, const char* target, std::string_view tex
     const bool asLoaded = mode == SaveMode::ReplaceAsLoaded;
     int error = exists && status.st_nlink > 1 ? SaveInPlace(target, text, asLoaded, written)
                                               : SaveByRename(target, text, mode, exists ? &status : nullptr, written);
-    if (error == OwnerNotKept) error = SaveInPlace(target, text, asLoaded, written);
+    if (error == OwnerNotKept || error == AttributesNotKept) error = SaveInPlace(target, text, asLoaded, written);
     if (error == ESTALE) return Failure(result, error, SaveProblem::ChangedMeanwhile);
     if (error != 0) return Failure(result, error);
     result.saved = true;
@@ -453,6 +576,13 @@ std::string SaveProblemText(const SaveResult& result) {
             return "";
         case SaveProblem::ReadOnly:
             return "it is read-only (its owner may not write it)";
+        case SaveProblem::NotPermitted: {
+            const std::string owner = OwnerOf(result.path);
+            return owner.empty() ? "it may not be written by you"
+                                 : "it may not be written by you (it belongs to " + owner + ")";
+        }
+        case SaveProblem::Unlockable:
+            return "its folder cannot be locked (it may not be read): give yourself read permission on it";
         case SaveProblem::Busy:
             return "another Lunavue is changing a file in its folder; try again in a moment";
         case SaveProblem::ChangedMeanwhile:

@@ -22,6 +22,7 @@ packages=(
   # debhelper (and build-essential, which it asks for); lintian judges both.
   dpkg-dev file debhelper build-essential lintian
   libsodium-dev age pkg-config  # records encrypted at rest (age on libsodium); age for the tests
+  acl  # setfacl and getfacl: the tests give a data file an ACL and read it back after a save
 )
 missing=()
 for package in "${packages[@]}"; do

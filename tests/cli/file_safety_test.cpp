@@ -3,12 +3,16 @@
 // and text from outside that would reach the terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +25,7 @@
 
 #include "core/store.h"
 #include "core/text_controls.h"
+#include "records/folder_lock.h"
 #include "records/record_file.h"
 #include "tests/support/command_run.h"
 #include "tests/support/file_bytes.h"
@@ -191,6 +196,235 @@ TEST_F(FileSafetyTest, ASaveByRootKeepsTheFilesOwnerAndGroup) {
     EXPECT_EQ(status.st_uid, 65534u);
     EXPECT_EQ(status.st_gid, 65534u);
     EXPECT_NE(FileBytes("cycles.DAT"), FileBytes(SAMPLES_DIR "/SAMPLE.DAT"));
+}
+
+// ---------------------------------------------------------------------------------------
+// A file's extended attributes and ACL, and folders and files this user may not use.
+
+constexpr uid_t Nobody = 65534;
+
+// Gives what a test made to the user its checks run as: nobody, where the test runs as
+// root; the test's own user already otherwise.
+void GiveAway(const char* path) {
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path, Nobody, Nobody), 0) << path;
+    }
+}
+
+// What body tells, told from a child process that runs as nobody where the test runs as
+// root (root passes every permission check), as this user otherwise. The child's own
+// failures would not reach the test: it tells what it saw, and the test judges that.
+std::string AsUnprivileged(const std::function<std::string()>& body) {
+    int ends[2];
+    if (pipe(ends) != 0) return "no pipe";
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        const bool dropped =
+            geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(Nobody) == 0 && setuid(Nobody) == 0);
+        const std::string told = dropped ? body() : "could not become nobody";
+        _exit(write(ends[1], told.data(), told.size()) == static_cast<ssize_t>(told.size()) ? 0 : 1);
+    }
+    close(ends[1]);
+    std::string told;
+    char buffer[4096];
+    for (ssize_t got; child > 0 && (got = read(ends[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, static_cast<size_t>(got));
+    close(ends[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child did not finish: " + told;
+    return told;
+}
+
+// A command's output and error together, as its user would see them, with its exit code.
+std::string Shell(const std::string& command, int& code) {
+    std::string shown;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        code = -1;
+        return "";
+    }
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) shown.append(buffer, got);
+    code = pclose(pipe);
+    return shown;
+}
+
+// The ACL of path as getfacl reads it from the disk.
+std::string AclOf(const std::string& path) {
+    int code = 0;
+    std::string acl = Shell("getfacl " + path, code);
+    EXPECT_EQ(code, 0) << acl;
+    return acl;
+}
+
+// setfacl with these arguments on path, as the user would change its ACL.
+void SetAcl(const std::string& arguments, const std::string& path) {
+    int code = 0;
+    std::string said = Shell("setfacl " + arguments + " " + path, code);
+    ASSERT_EQ(code, 0) << said;
+}
+
+// The value of the extended attribute name, or "(none)".
+std::string AttributeOf(const std::string& path, const char* name) {
+    char value[256];
+    ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
+    return size < 0 ? "(none)" : std::string(value, static_cast<size_t>(size));
+}
+
+struct Status {
+    ino_t inode = 0;
+    mode_t mode = 0;
+};
+Status StatusOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return {status.st_ino, status.st_mode & 07777};
+}
+
+TEST_F(FileSafetyTest, ASaveByRenameKeepsTheFilesExtendedAttributesAndItsACL) {
+    if (setxattr("cycles.DAT", "user.lunavue.test", "x", 1, 0) != 0)
+        GTEST_SKIP() << "the file system of the scratch folder keeps no user attributes: " << std::strerror(errno);
+    struct Case {
+        const char* name;
+        mode_t mode;
+        std::string folderAcl;  // a default ACL for the folder's new files, before the file is written
+        std::string fileAcl;    // setfacl's arguments for the file
+        const char* attribute;  // and an attribute of the file's own
+        bool rootOnly;
+    } cases[] = {
+        {"a user attribute", 0600, "", "", "user.lunavue.note", false},
+        {"an ACL that keeps a group out and lets a user read", 0640, "", "-m g:65534:---,u:65534:r", nullptr, false},
+        {"an ACL whose mask holds back a user's write", 0640, "", "-n -m u:65534:rw,m::r", "user.lunavue.note", false},
+        // The new file starts with the folder's default ACL, which gives more than hers.
+        {"no ACL, where the folder gives its new files one", 0640, "-d -m g:65534:rw", "-b", nullptr, false},
+        {"a trusted attribute, which root alone sees", 0600, "", "", "trusted.lunavue.note", true},
+    };
+    fs::remove("cycles.DAT");
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.rootOnly && geteuid() != 0) continue;
+        const std::string folder = "case" + std::to_string(++number);
+        const std::string file = folder + "/cycles.DAT";
+        fs::create_directory(folder);
+        if (!c.folderAcl.empty()) {
+            ASSERT_NO_FATAL_FAILURE(SetAcl(c.folderAcl, folder));
+        }
+        WriteFileBytes(file, FileBytes(SAMPLES_DIR "/SAMPLE.DAT"));
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        if (!c.fileAcl.empty()) {
+            ASSERT_NO_FATAL_FAILURE(SetAcl(c.fileAcl, file));
+        }
+        if (c.attribute != nullptr) {
+            ASSERT_EQ(setxattr(file.c_str(), c.attribute, "hers\0too", 8, 0), 0);
+        }
+        const std::string acl = AclOf(file);
+        const Status before = StatusOf(file);
+
+        Ran ran = RunLunavue({"add", folder + "/cycles", "--date", "2026-12-20", "--type", "4"});
+        ASSERT_EQ(ran.code, 0) << ran.err;
+
+        EXPECT_NE(FileBytes(file), FileBytes(SAMPLES_DIR "/SAMPLE.DAT"));
+        const Status after = StatusOf(file);
+        EXPECT_NE(after.inode, before.inode) << "not saved by a rename";
+        EXPECT_EQ(after.mode, before.mode);
+        EXPECT_EQ(AclOf(file), acl);
+        if (c.attribute != nullptr) {
+            EXPECT_EQ(AttributeOf(file, c.attribute), std::string("hers\0too", 8));
+        }
+    }
+}
+
+TEST_F(FileSafetyTest, AnAttributeThisUserMayNotSetKeepsTheFileWhereItStands) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file an attribute its owner may not set";
+    fs::permissions(".", fs::perms(0755));
+    fs::create_directory("hers");
+    WriteFileBytes("hers/cycles.DAT", FileBytes(SAMPLES_DIR "/SAMPLE.DAT"));
+    GiveAway("hers");
+    GiveAway("hers/cycles.DAT");
+    if (setxattr("hers/cycles.DAT", "security.lunavue", "label", 5, 0) != 0)
+        GTEST_SKIP() << "the file system of the scratch folder keeps no security attributes: " << std::strerror(errno);
+    ASSERT_EQ(setxattr("hers/cycles.DAT", "user.lunavue.note", "hers", 4, 0), 0);
+    const Status before = StatusOf("hers/cycles.DAT");
+
+    std::string told = AsUnprivileged([] {
+        Ran ran = RunLunavue({"add", "hers/cycles", "--date", "2026-12-20", "--type", "4"});
+        return std::to_string(ran.code) + ran.err;
+    });
+    EXPECT_EQ(told, "0");
+
+    EXPECT_NE(FileBytes("hers/cycles.DAT"), FileBytes(SAMPLES_DIR "/SAMPLE.DAT"));
+    EXPECT_EQ(StatusOf("hers/cycles.DAT").inode, before.inode);
+    EXPECT_EQ(AttributeOf("hers/cycles.DAT", "security.lunavue"), "label");
+    EXPECT_EQ(AttributeOf("hers/cycles.DAT", "user.lunavue.note"), "hers");
+    for (const auto& entry : fs::directory_iterator("hers"))
+        EXPECT_EQ(entry.path().filename().string().find(".lunavue-"), std::string::npos) << entry.path();
+}
+
+TEST_F(FileSafetyTest, AFolderThatMayNotBeReadIsNeverChangedUnlocked) {
+    fs::permissions(".", fs::perms(0755));
+    for (const char* folder : {"hers", "shut", "shut/inner"}) {
+        fs::create_directory(folder);
+        GiveAway(folder);
+    }
+    WriteFileBytes("hers/cycles.DAT", FileBytes(SAMPLES_DIR "/SAMPLE.DAT"));
+    GiveAway("hers/cycles.DAT");
+    fs::permissions("hers", fs::perms(0333));  // she may write and enter it, not read it
+    fs::permissions("shut", fs::perms::none);
+
+    const std::string told = AsUnprivileged([] {
+        std::string seen;
+        // A folder there and unreadable, one not there, one out of reach, one to lock.
+        for (const char* path : {"hers/cycles.DAT", "nowhere/cycles.DAT", "shut/inner/cycles.DAT", "cycles.DAT"}) {
+            FolderLock lock;
+            const int error = lock.Take(path);
+            seen += std::string(path) + ": " + (error == 0 ? "0" : std::strerror(error)) +
+                    (lock.Held() ? ", held\n" : ", not held\n");
+        }
+        Ran add = RunLunavue({"add", "hers/cycles", "--date", "2026-12-22", "--temp", "36.99"});
+        seen += std::to_string(add.code) + " " + add.err;
+        if (LoadRecordsFile("hers/cycles.DAT").outcome != LoadStatus::Loaded) return seen + "not loaded\n";
+        SaveResult saved = SaveRecordsFile("hers/cycles.DAT");
+        seen += std::to_string(saved.problem == SaveProblem::Unlockable) + " " + SaveProblemText(saved) + "\n";
+        return seen;
+    });
+    EXPECT_EQ(told,
+              "hers/cycles.DAT: Permission denied, not held\n"
+              "nowhere/cycles.DAT: 0, not held\n"
+              "shut/inner/cycles.DAT: 0, not held\n"
+              "cycles.DAT: 0, held\n"
+              "1 lunavue add: hers/cycles: its folder cannot be locked (it may not be read): give yourself read "
+              "permission on it; nothing was changed\n"
+              "1 its folder cannot be locked (it may not be read): give yourself read permission on it\n");
+
+    fs::permissions("hers", fs::perms(0755));
+    EXPECT_EQ(FileBytes("hers/cycles.DAT"), FileBytes(SAMPLES_DIR "/SAMPLE.DAT"));
+    for (const auto& entry : fs::directory_iterator("hers")) EXPECT_EQ(entry.path().filename().string(), "cycles.DAT");
+}
+
+TEST_F(FileSafetyTest, AFileItsOwnerMayWriteAndThisUserMayNotIsToldSo) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a file that belongs to another user";
+    fs::permissions(".", fs::perms(0755));
+    fs::create_directory("shared");
+    fs::permissions("shared", fs::perms::all);  // anyone may make files here, not write root's
+    WriteFileBytes("shared/cycles.DAT", FileBytes(SAMPLES_DIR "/SAMPLE.DAT"));
+    fs::permissions("shared/cycles.DAT", fs::perms(0644));
+
+    const std::string told = AsUnprivileged([] {
+        Ran add = RunLunavue({"add", "shared/cycles", "--date", "2026-12-22", "--temp", "36.99"});
+        std::string seen = std::to_string(add.code) + " " + add.err;
+        if (LoadRecordsFile("shared/cycles.DAT").outcome != LoadStatus::Loaded) return seen + "not loaded\n";
+        SaveResult saved = SaveRecordsFile("shared/cycles.DAT");
+        return seen + std::to_string(saved.problem == SaveProblem::NotPermitted) + "\n";
+    });
+    EXPECT_EQ(told,
+              "1 lunavue add: the records could not be saved in shared/cycles.DAT: it may not be written by you (it "
+              "belongs to root); the file is as it was\n"
+              "1\n");
+    EXPECT_EQ(FileBytes("shared/cycles.DAT"), FileBytes(SAMPLES_DIR "/SAMPLE.DAT"));
 }
 
 TEST_F(FileSafetyTest, AChangeIsNotSavedOverWhatAnotherProgramWroteSinceTheLoad) {
