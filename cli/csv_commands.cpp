@@ -1,5 +1,7 @@
 #include "cli/csv_commands.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include "cli/commands.h"
 #include "core/month_window.h"
 #include "core/store.h"
+#include "core/text_controls.h"
 #include "records/drip_csv.h"
 #include "records/record_file.h"
 
@@ -224,6 +227,24 @@ int ReadImportArguments(const CommandEntry& command, const Arguments& given, Imp
 }
 }  // namespace
 
+namespace {
+// The CSV as a terminal may be shown it: a description from a data file may hold
+// controls that the terminal would take as commands, so each line goes escaped. A pipe
+// or a file gets the bytes as they are, which import reads back.
+std::string ControlsEscaped(std::string_view text) {
+    std::string shown;
+    for (size_t from = 0; from < text.size();) {
+        size_t end = text.find("\r\n", from);
+        const bool lineEnd = end != std::string_view::npos;
+        if (!lineEnd) end = text.size();
+        shown += EscapeControls(text.substr(from, end - from), Utf8Output(), true);
+        if (lineEnd) shown += "\r\n";
+        from = lineEnd ? end + 2 : end;
+    }
+    return shown;
+}
+}  // namespace
+
 int RunCsvExport(const CommandEntry& command, const Arguments& arguments, const Moment&) {
     const std::vector<std::string_view> names = arguments.Names();
     if (names.size() > 2) return CommandUsageError(command, "one more argument than --csv takes: " + std::string(names[2]));
@@ -236,7 +257,7 @@ int RunCsvExport(const CommandEntry& command, const Arguments& arguments, const 
     int rows = 0;
     const std::string text = CsvRecordsText(&rows);
     if (out == "-") {
-        if (!WriteToStandardOutput(text)) {
+        if (!WriteToStandardOutput(isatty(STDOUT_FILENO) == 1 ? ControlsEscaped(text) : text)) {
             TellError(command.name, std::string("standard output: ") + std::strerror(errno));
             return 1;
         }

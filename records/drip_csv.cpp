@@ -11,6 +11,7 @@
 #include "core/month_window.h"
 #include "core/walks.h"
 #include "records/csv_fields.h"
+#include "records/known_files.h"
 #include "records/record_text.h"
 
 const char* const DripColumns[] = {
@@ -390,6 +391,7 @@ private:
         }
 
         ClearData();
+        ForgetLoadedFile();  // imported records are no file's that was loaded
         // The starts first: which days take a reading follows from them.
         struct Placed {
             const DayRow* row;

@@ -94,3 +94,24 @@ TEST(CsvCommands, ABrokenFileIsRefusedAndNothingIsWritten) {
     EXPECT_NE(usage.screen.find("Usage: lunavue import FILE.csv [NAME]"), std::string::npos) << usage.screen;
 }
 }  // namespace
+
+namespace {
+// A description from a data file may hold a C1 control (here CSI, U+009B, as UTF-8): to
+// the terminal the CSV goes escaped, so the control cannot act there; through a pipe
+// it goes byte for byte.
+TEST(CsvCommands, AControlInADescriptionReachesTheTerminalEscaped) {
+    std::string sample = ReadFileBytes(std::filesystem::path(SAMPLES_DIR) / "SAMPLE.DAT");
+    const std::string heading = "The five different day types.\r\n";
+    const size_t first = sample.find(heading) + heading.size();
+    sample.replace(first, sample.find("\r\n", first) - first, "PMS\xc2\x9b" "2J");
+
+    Ended shown = RunToEnd({LUNAVUE_BINARY, "export", "SAMPLE", "--csv"}, {{"SAMPLE.DAT", sample}});
+    EXPECT_EQ(shown.exitCode, 0) << shown.screen;
+    EXPECT_NE(shown.screen.find("PMS\\u009b2J"), std::string::npos) << shown.screen;
+
+    Ended piped = RunToEnd({"/bin/sh", "-c", std::string("'") + LUNAVUE_BINARY + "' export SAMPLE --csv > piped.csv"},
+                           {{"SAMPLE.DAT", sample}});
+    EXPECT_EQ(piped.exitCode, 0) << piped.screen;
+    EXPECT_NE(piped.files["piped.csv"].find("PMS\xc2\x9b" "2J"), std::string::npos);
+}
+}  // namespace
