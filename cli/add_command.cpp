@@ -489,6 +489,7 @@ int RunAddCommand(const CommandEntry& command, const Arguments& arguments, const
         if (!found) ClearData();
         BuildCycleLengths();
 
+        if (found && attempt == 1) TellOtherSpelling(command.name, name, loaded);
         outcome = ApplyChange(request, day, value);
         if (!outcome.problem.empty()) return Refuse(outcome.problem);
         if (!outcome.changed) {

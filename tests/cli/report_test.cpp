@@ -421,3 +421,28 @@ TEST(ReportDay, EachRunIsForTheDayItIsGiven) {
     EXPECT_NE(forward[1], forward[2]);  // the same count, from other cycles
 }
 }  // namespace
+
+namespace {
+// cycles.dat and CYCLES.DAT side by side hold two histories: every command that reads
+// one names the other, and a change goes to the one that was read.
+TEST(TwoSpellings, EachCommandNamesTheFileItDidNotRead) {
+    ScratchFolder folder("two-spellings");
+    const std::string sample = FileBytes(SAMPLES_DIR "/SAMPLE.DAT");
+    WriteFileBytes("cycles.dat", sample);
+    WriteFileBytes("cycles.DAT", sample);
+    const std::vector<std::vector<std::string>> runs = {
+        {"report", "cycles"}, {"status", "cycles"}, {"add", "cycles", "--date", "2026-12-22", "--temp", "36.55"}};
+    for (const auto& arguments : runs) {
+        SCOPED_TRACE(arguments[0]);
+        Ran ran = RunLunavue(arguments, MomentOfDay(ReadingOf(22, 12, 2026)));
+        EXPECT_EQ(ran.code, 0) << ran.err;
+        EXPECT_NE(ran.err.find("lunavue " + arguments[0] +
+                               ": cycles: cycles.DAT is here too and was not read; keep one of the two files "
+                               "(cycles.dat was)"),
+                  std::string::npos)
+            << ran.err;
+    }
+    EXPECT_NE(FileBytes("cycles.dat").find("12 / 22 / 2026 =  36.55"), std::string::npos);
+    EXPECT_EQ(FileBytes("cycles.DAT"), sample);
+}
+}  // namespace
