@@ -26,6 +26,7 @@
 #include "core/store.h"
 #include "core/text_controls.h"
 #include "records/age_file.h"
+#include "records/data_file_name.h"
 #include "records/outcome_text.h"
 #include "records/record_file.h"
 
@@ -314,8 +315,15 @@ bool LoadForCommand(std::string_view command, std::string_view name) {
         skipped.outcome = LoadStatus::LinesSkipped;
         TellError(command, std::string(name) + ": " + LoadOutcomeText(skipped));
     }
+    if (loaded) TellOtherSpelling(command, name, result);
     if (loaded) BuildCycleLengths();
     return loaded;
+}
+
+void TellOtherSpelling(std::string_view command, std::string_view name, const LoadResult& loaded) {
+    const std::string other = OtherSpelling(name, loaded.path.c_str());
+    if (!other.empty())
+        TellError(command, std::string(name) + ": " + other + std::string(OtherSpellingWords) + " (" + loaded.path + " was)");
 }
 
 int CommandUsageError(const CommandEntry& command, std::string_view problem) {

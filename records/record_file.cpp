@@ -86,7 +86,7 @@ bool WriteRecords(int fd) { return WriteAll(fd, RecordsText()); }
 
 SaveResult SaveRecordsFile(std::string_view name, SaveMode mode) {
     SaveResult result;
-    if (!MakePath(name, SaveExtension, result.path)) return NameTooLong(name);
+    if (!SavePath(name, result.path)) return NameTooLong(name);
     char target[PathCapacity];
     if (int error = FollowLinks(result.path, target); error != 0) return Failure(result, error);
     const std::string text = RecordsText();
@@ -106,7 +106,7 @@ SaveResult SaveRecordsFile(std::string_view name, SaveMode mode) {
 int LockForChange(std::string_view name, FolderLock& lock) {
     char path[PathCapacity];
     char target[PathCapacity];
-    if (!MakePath(name, SaveExtension, path)) return ENAMETOOLONG;
+    if (!SavePath(name, path)) return ENAMETOOLONG;
     if (int error = FollowLinks(path, target); error != 0) return error;
     return lock.Take(target);
 }
@@ -195,7 +195,7 @@ DiskCheck CheckBeforeSave(std::string_view name) {
     DiskCheck check;
     char target[PathCapacity];
     // A name the save cannot use: the save itself tells why.
-    if (!MakePath(name, SaveExtension, check.path) || FollowLinks(check.path, target) != 0) return check;
+    if (!SavePath(name, check.path) || FollowLinks(check.path, target) != 0) return check;
     struct stat status {};
     if (lstat(target, &status) != 0) return check;
     const KnownFile* known = FindKnownFile(target);
