@@ -40,6 +40,8 @@ constexpr const char* UnspellableReason = "the locale cannot encode it";
 const char* SaveFailureReason(const SaveResult& result) {
     switch (result.problem) {
         case SaveProblem::Busy: return "another Lunavue is saving in its folder";
+        // Two writers would meet unlocked there: the folder must be readable.
+        case SaveProblem::Unlockable: return "its folder may not be read";
         case SaveProblem::NotRegular: return "it is not a regular file";
         case SaveProblem::Unsealable: return result.sealProblem.c_str();
         default: return std::strerror(result.error);
@@ -178,8 +180,11 @@ bool SaveDataFile(std::string_view name) {
     if (int error = LockForChange(*fileName, lock); error != 0) {
         SaveResult refused;
         refused.error = error;
-        refused.problem = error == EWOULDBLOCK ? SaveProblem::Busy : SaveProblem::System;
-        ShowSaveFailure(std::string(name), SaveFailureReason(refused));
+        refused.problem = error == EWOULDBLOCK ? SaveProblem::Busy
+                          : error == EACCES    ? SaveProblem::Unlockable
+                                               : SaveProblem::System;
+        if (!SavePath(*fileName, refused.path)) refused.path[0] = '\0';
+        ShowSaveFailure(ActiveCharset().ScreenName(refused.path), SaveFailureReason(refused));
         return false;
     }
     DiskCheck check = CheckBeforeSave(*fileName);

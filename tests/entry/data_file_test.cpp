@@ -661,13 +661,15 @@ TEST_F(DataFileTest, AFailedSaveKeepsTheOldFileAndTheRecords) {
         const char* name;
         const char* folder;  // holds the old file; nullptr: the folder does not exist
         const char* typed;
-        enum { InProcess, LimitedFileSize, OrdinaryUser, ReadOnlyFile } how;
+        enum { InProcess, LimitedFileSize, OrdinaryUser, ReadOnlyFile, UnreadableFolder } how;
     } cases[] = {
         {"a folder that does not exist", nullptr, "missing/CYCLES", Case::InProcess},
         // Also for root, who could write it: its owner made it read-only.
         {"a file without its owner's write permission", "readonly", "readonly/CYCLES", Case::ReadOnlyFile},
         {"a file-size limit", "limit", "limit/CYCLES", Case::LimitedFileSize},
         {"a folder without write permission", "locked", "locked/CYCLES", Case::OrdinaryUser},
+        // No lock can be taken there, and two writers would meet unlocked.
+        {"a folder that may not be read", "unreadable", "unreadable/CYCLES", Case::UnreadableFolder},
     };
     std::filesystem::permissions(folder_.Path(), std::filesystem::perms(0755));
     for (const auto& c : cases) {
@@ -702,6 +704,13 @@ TEST_F(DataFileTest, AFailedSaveKeepsTheOldFileAndTheRecords) {
             std::filesystem::permissions(c.folder, std::filesystem::perms(0555));
             saved = SaveAsOrdinaryUser(c.typed);
             std::filesystem::permissions(c.folder, std::filesystem::perms(0755));
+        } else if (c.how == Case::UnreadableFolder) {
+            std::filesystem::permissions(c.folder, std::filesystem::perms(0333));
+            saved = SaveAsOrdinaryUser(c.typed);
+            std::filesystem::permissions(c.folder, std::filesystem::perms(0755));
+            if (geteuid() != 0) {
+                EXPECT_EQ(Row(24), "The data could not be saved in unreadable/CYCLES.DAT: its folder may not be read.");
+            }
         } else if (c.how == Case::ReadOnlyFile) {
             std::filesystem::permissions(std::string(c.folder) + "/CYCLES.DAT", std::filesystem::perms(0444));
             saved = SaveDataFile(c.typed);
@@ -718,7 +727,8 @@ TEST_F(DataFileTest, AFailedSaveKeepsTheOldFileAndTheRecords) {
         } else {
             EXPECT_FALSE(std::filesystem::exists("missing"));
         }
-        if (c.how != Case::OrdinaryUser || geteuid() != 0) {  // a child's screen is its own
+        const bool child = c.how == Case::OrdinaryUser || c.how == Case::UnreadableFolder;
+        if (!child || geteuid() != 0) {  // a child's screen is its own
             EXPECT_EQ(Row(24).rfind("The data could not be saved in " + std::string(c.typed) + ".DAT: ", 0), 0u)
                 << Row(24);
             EXPECT_EQ(Row(25), SaveAdvice);
