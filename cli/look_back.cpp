@@ -1,6 +1,6 @@
 #include "cli/look_back.h"
 
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +24,7 @@ LookBack LookBackOverRecords(const PredictionResults& now) {
     if (starts.size() < 2) return lookBack;
     // Every earlier day is a view of the same records: the store as the caller has it
     // is kept whole and given back, its day included, so nothing of the caller's changes.
-    const auto kept = std::make_unique<Store>(Data);
+    std::optional<KeptRecords> kept(std::in_place);
     // The records as the data file would hold them, read once: every earlier day sees
     // the same records, cut at its own end. The lines carry whole dates, so each day
     // places them in its own window.
@@ -35,7 +35,7 @@ LookBack LookBackOverRecords(const PredictionResults& now) {
         lines.Place(ReadingOf(dayBefore.Day, dayBefore.Month, dayBefore.Year));
         JudgeStart(starts[k], now.ShiftDay[static_cast<long>(k)], lookBack);
     }
-    Data = *kept;
+    kept.reset();
     FinishLookBack(lookBack);
     return lookBack;
 }

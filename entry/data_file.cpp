@@ -7,8 +7,8 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/locale_charset.h"
-#include "core/store.h"
 #include "core/dates.h"
+#include "core/store.h"
 #include "records/age_file.h"
 #include "records/data_file_name.h"
 #include "records/file_summary.h"
@@ -40,7 +40,6 @@ constexpr const char* UnspellableReason = "the locale cannot encode it";
 const char* SaveFailureReason(const SaveResult& result) {
     switch (result.problem) {
         case SaveProblem::Busy: return "another Lunavue is saving in its folder";
-        // Two writers would meet unlocked there: the folder must be readable.
         case SaveProblem::Unlockable: return "its folder may not be read";
         case SaveProblem::NotRegular: return "it is not a regular file";
         case SaveProblem::Unsealable: return result.sealProblem.c_str();

@@ -1,6 +1,5 @@
 #include "records/file_summary.h"
 
-#include <memory>
 #include <string>
 
 #include "core/month_window.h"
@@ -25,14 +24,14 @@ FileSpan SpanOfDataFile(std::string_view path) {
     if (ReadTextFile(path, text, LongestSummarised) != 0) return span;
     // The file is placed in the store to be read as a load reads it (an encrypted one is
     // no data file here), and the records in memory come back whole afterwards.
-    const auto kept = std::make_unique<Store>(Data);
+    const KeptRecords kept;
     const ReadReport report = ReadRecordsText(text);
     Int16 firstDay = 0, firstColumn = 0, lastDay = 0, lastColumn = 0;
     auto widen = [&](Int16 day, Int16 column) {
         if (firstColumn == 0 || Before(day, column, firstDay, firstColumn)) firstDay = day, firstColumn = column;
         if (lastColumn == 0 || Before(lastDay, lastColumn, day, column)) lastDay = day, lastColumn = column;
     };
-    if (report.outcome == LoadOutcome::Clean || report.outcome == LoadOutcome::LinesSkipped)
+    if (report.outcome != LoadOutcome::NotDataFile && report.outcome != LoadOutcome::ReadFailed)
         for (CellsHolding what : {CellsHolding::TaggedStart, CellsHolding::FileReading, CellsHolding::DayType})
             ForEachCellHolding(what, widen);
     if (firstColumn != 0) {
@@ -42,6 +41,5 @@ FileSpan SpanOfDataFile(std::string_view path) {
         span.last.Day = lastDay;
         MonthOf(lastColumn, span.last.Month, span.last.Year);
     }
-    Data = *kept;
     return span;
 }

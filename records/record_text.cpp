@@ -1,6 +1,7 @@
 #include "records/record_text.h"
 
 #include <charconv>
+#include <memory>
 #include <string>
 
 #include "core/clock.h"
@@ -523,6 +524,13 @@ std::string RecordsText() {
 const std::string& TextAfterRecords() { return textAfterRecords; }
 
 void ForgetTextAfterRecords() { textAfterRecords.clear(); }
+
+KeptRecords::KeptRecords() : store_(std::make_unique<Store>(Data)), after_(textAfterRecords) {}
+
+KeptRecords::~KeptRecords() {
+    Data = *store_;
+    textAfterRecords = after_;
+}
 
 ReadReport ReadRecords(ByteSource& source) {
     ClearData();

@@ -1,10 +1,12 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/clock.h"
+#include "core/store.h"
 
 // The data file's text and the store, both ways. Nothing here touches a file or the
 // screen: the caller brings the bytes and takes the text.
@@ -30,10 +32,9 @@ struct ReadReport {
 };
 
 // Empties the store and fills it from a data file's bytes, in the window of the store's
-// WindowDay. Lines whose date or value
-// cannot be stored are skipped and counted; a text that is not a data file at all, or
-// a source that fails, leaves the store empty. Whatever follows the day types' section
-// is kept, byte for byte, as TextAfterRecords.
+// WindowDay. Lines whose date or value cannot be stored are skipped and counted; a text
+// that is not a data file at all, or a source that fails, leaves the store empty.
+// Whatever follows the day types' section is kept, byte for byte, as TextAfterRecords.
 ReadReport ReadRecords(ByteSource& source);
 ReadReport ReadRecordsText(std::string_view text);
 
@@ -87,6 +88,21 @@ std::string RecordsText();
 const std::string& TextAfterRecords();
 // For records that no longer stand for the file last read: new ones, started afresh.
 void ForgetTextAfterRecords();
+
+// The records in memory, the store and the text after them, kept whole while the store
+// is lent to another reading (a file read to tell what it holds, the records placed for
+// an earlier day) and given back, exactly, when this goes.
+class KeptRecords {
+public:
+    KeptRecords();
+    ~KeptRecords();
+    KeptRecords(const KeptRecords&) = delete;
+    KeptRecords& operator=(const KeptRecords&) = delete;
+
+private:
+    std::unique_ptr<Store> store_;
+    std::string after_;
+};
 
 // Digits with an optional point and more digits, an optional sign in front: the way
 // readings are written. No exponents, no "nan" or "inf", no blanks.

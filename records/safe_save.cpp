@@ -370,9 +370,8 @@ int KeepAttributes(const char* target, int to) {
 
 // The temporary file beside target, flushed and renamed over it (or linked, for a new
 // file only). Returns 0, OwnerNotKept, AttributesNotKept, or the errno of the failure;
-// ESTALE when asLoaded
-// and target is no longer the file this session knew. old: target as it stands, when
-// it exists.
+// ESTALE when asLoaded and target is no longer the file this session knew. old: target
+// as it stands, when it exists.
 int SaveByRename(const char* target, std::string_view text, SaveMode mode, const struct stat* old, Identity& written) {
     char temporary[PathCapacity + 32];
     if (!OwnName(target, temporary)) return ENAMETOOLONG;
