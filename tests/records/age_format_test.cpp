@@ -373,10 +373,17 @@ TEST(AgeRoundTrip, AWorkFactorAboveAgesLimitIsRefusedBeforeThePassphraseIsAsked)
     EXPECT_FALSE(AgeSealToPassphrase("right", AgeHighestWorkFactor + 1, seal));
     ASSERT_TRUE(AgeSealToPassphrase("right", TestWorkFactor, seal));
     std::string file = AgeEncrypt("records\r\n", seal);
-    const std::string factor = " " + std::to_string(TestWorkFactor) + "\n";
+    // Joined piece by piece: g++ 12 at -O3 takes " " + to_string(...) for an overlap.
+    auto stanzaEnd = [](int workFactor) {
+        std::string text = " ";
+        text += std::to_string(workFactor);
+        text += '\n';
+        return text;
+    };
+    const std::string factor = stanzaEnd(TestWorkFactor);
     const size_t at = file.find(factor);
     ASSERT_NE(at, std::string::npos);
-    file.replace(at, factor.size(), " " + std::to_string(AgeHighestWorkFactor + 1) + "\n");
+    file.replace(at, factor.size(), stanzaEnd(AgeHighestWorkFactor + 1));
     int asked = 0;
     AgeKeys keys;
     keys.askPassphrase = [&](SecretBytes& into) {
