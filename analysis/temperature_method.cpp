@@ -54,6 +54,13 @@ void MarkRise(TemperatureCycleDetail& detail) {
 // counted from the start, or 0 when the cycle shows no shift. What it decided and why
 // goes into detail when one is given.
 Int16 ShiftOfCycle(DayCursor start, Int16 length, TemperatureCycleDetail* detail) {
+    // From day Length on, the walk over days 3 to 10 would read the next cycle: its start
+    // mark would go into the mean as if it were a reading, and the days after it are
+    // another cycle's.
+    if (length <= LastBaselineDay) {
+        if (detail != nullptr) detail->Verdict = ShiftVerdict::TooShort;
+        return 0;
+    }
     DayCursor cursor = start;
     for (int n = 0; n < FirstBaselineDay; ++n) cursor.Advance();
     const DayCursor firstSearchDay = cursor;

@@ -18,8 +18,9 @@ void TemperatureFertilePhase(PredictionResults& results);
 // one; day n is n days after the start, day Length the next cycle's start. A cycle
 // without a shift had too few readings, or no rise the method recognises: either no run
 // of high days with enough excess, or a run already counted past three (high days that
-// come between low ones count on) by the time the readings rose.
-enum class ShiftVerdict { Shift, TooFewReadings, NoRise, RunCountedPastThree };
+// come between low ones count on) by the time the readings rose. A cycle that ends by
+// day 10 is too short to be judged at all: its days 3 to 10 are not all its own.
+enum class ShiftVerdict { Shift, TooFewReadings, NoRise, RunCountedPastThree, TooShort };
 struct TemperatureCycleDetail {
     static constexpr int MostDays = 400;  // longer cycles show their first days only
     Int16 Cycle = 0;

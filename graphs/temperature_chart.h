@@ -35,7 +35,8 @@ struct ChartLayout {
     int PlotBottom = 0;
     // The scale: from Low (at the x axis) to High (at PlotTop), labelled every Step; it
     // holds every reading and the reference level, a little inside its ends, and spans
-    // half a degree at least, so that a calm cycle does not look like a steep one.
+    // half a degree at least, so that a calm cycle does not look like a steep one. Only
+    // body temperatures count: a number that is none is left off the chart.
     int Low = 0;
     int High = 0;
     int Step = 10;

@@ -312,6 +312,8 @@ std::string ChartVerdict(const ChartCycle& chart) {
             return "No temperature shift found: no rise above the reference level";
         case ShiftVerdict::RunCountedPastThree:
             return "No temperature shift found: scattered high days took the count past three";
+        case ShiftVerdict::TooShort:
+            return "No temperature shift found: the method needs a cycle of at least 11 days";
     }
     return "";
 }

@@ -29,15 +29,27 @@ constexpr int VerdictColour = 14;
 
 inline int CeilTo(int value, int step) { return static_cast<int>(std::ceil(static_cast<double>(value) / step)) * step; }
 
+// In Celsius, what the calendar takes as a reading: its nearest whole degree 35 to 40. A
+// data file or an import may carry other numbers; the chart neither draws them nor
+// stretches its scale to them, or one stray value would flatten every real reading.
+inline bool IsBodyTemperature(double celsius) {
+    long whole = std::lround(celsius);
+    return whole >= 35 && whole <= 40;
+}
+
 inline bool HasReading(const ChartCycle& chart, int day) {
-    return day >= 0 && day < TemperatureCycleDetail::MostDays && chart.Detail.Reading[day] > 0.0;
+    return day >= 0 && day < TemperatureCycleDetail::MostDays && IsBodyTemperature(chart.Detail.Reading[day]);
 }
 
 inline bool CountedHigh(const ChartCycle& chart, int day) {
     return day >= 0 && day < TemperatureCycleDetail::MostDays && chart.Detail.CountedHigh[day];
 }
 
-inline bool HaveReference(const ChartCycle& chart) { return chart.Detail.Verdict != ShiftVerdict::TooFewReadings; }
+inline bool HaveReference(const ChartCycle& chart) {
+    ShiftVerdict verdict = chart.Detail.Verdict;
+    return verdict != ShiftVerdict::TooFewReadings && verdict != ShiftVerdict::TooShort &&
+           IsBodyTemperature(chart.Detail.ReferenceLevel);
+}
 
 // Days on the chart: the cycle's, and day Length, the next start, where a reading never is.
 inline int LastDay(const ChartCycle& chart) {

@@ -217,6 +217,38 @@ TEST_F(TemperatureMethodTest, EachCycleIsDescribedAsTheMethodJudgedIt) {
     }
 }
 
+// The baseline's days 3 to 10 must all be the cycle's own: a cycle that ends by day 10 is
+// not judged, whatever the next cycle holds, and its start mark never goes into a mean.
+// The next cycle has readings from its first day and a shift of its own, found as before.
+TEST_F(TemperatureMethodTest, ACycleEndingByDayTenIsTooShortToJudge) {
+    struct Case {
+        int length;
+        ShiftVerdict verdict;
+        double reference;
+    } cases[] = {
+        {1, ShiftVerdict::TooShort, 0.0},  {2, ShiftVerdict::TooShort, 0.0}, {7, ShiftVerdict::TooShort, 0.0},
+        {10, ShiftVerdict::TooShort, 0.0}, {11, ShiftVerdict::NoRise, 36.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        ResetStore();
+        std::vector<Date> starts = TagCycles({1, 6, 2024}, {c.length, 28});
+        for (int n = 1; n < c.length; ++n) Cell(DaysAfter(starts[0], n)) = 36.4;
+        for (int n = 1; n < 28; ++n) Cell(DaysAfter(starts[1], n)) = n <= 13 ? 36.4 : 36.7;
+
+        TemperatureCycleDetail detail;
+        ASSERT_TRUE(DescribeTemperatureCycle(1, detail));
+        EXPECT_EQ(detail.Verdict, c.verdict);
+        EXPECT_NEAR(detail.ReferenceLevel, c.reference, 1e-9);
+        EXPECT_NEAR(detail.BaselineMean, c.reference > 0 ? 36.4 : 0.0, 1e-9);
+        PredictionResults results;
+        DetectTemperatureShifts(results);
+        EXPECT_EQ(results.ShiftDay[1], 0);
+        EXPECT_EQ(results.ShiftDay[2], 13);
+        EXPECT_EQ(results.ShiftCount, 1);
+    }
+}
+
 // Days past the end of the window read as no reading, and a cycle length that a loaded
 // file left far longer than the window walks out of it without touching anything.
 TEST_F(TemperatureMethodTest, SearchesStayInsideTheWindow) {

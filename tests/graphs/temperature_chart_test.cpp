@@ -108,6 +108,25 @@ TEST_F(ChartTest, TheScaleHoldsEveryReadingAndTheReferenceLevelWithRoomAndIsNeve
     }
 }
 
+// A data file may hold numbers no body shows (2.5; 900, which the method reads as
+// Fahrenheit, 482 °C) on days the method does not average: the chart is the example's,
+// pixel for pixel, as if they were not there.
+TEST_F(ChartTest, NumbersThatAreNoBodyTemperatureAreLeftOffTheChart) {
+    ASSERT_TRUE(OpenGraphicsRecording());
+    DrawTemperatureChart(Example(), false);
+    const std::vector<std::uint8_t> example = GraphicsPicture().canvas.Pixels();
+    CloseGraphicsScreen();
+    for (auto [n, value] : {std::pair{2, 900.0}, {13, 2.5}}) {
+        CalendarDay day = AddDays(ExampleStart, n);
+        Data.Temperature(day.Day, ColumnOf(day.Month, day.Year)) = value;
+    }
+    ChartCycle chart = Example();
+    ASSERT_EQ(chart.Detail.Verdict, ShiftVerdict::Shift);
+    ASSERT_TRUE(OpenGraphicsRecording());
+    DrawTemperatureChart(chart, false);
+    EXPECT_TRUE(GraphicsPicture().canvas.Pixels() == example);
+}
+
 // The example on the canvas of the first display, 640 x 480, as the terminal shows it
 // with its keys: the plot from (44, 42) to (627, 400), day n at 54 + 20.1 n, 36.80 at
 // the top and 36.30 on the x axis, 7.16 pixels to a hundredth. The legend takes two
@@ -477,6 +496,45 @@ TEST_F(CellChartTest, TheStepKeysGoThroughTheCyclesAndAnyOtherKeyLeaves) {
         EXPECT_TRUE(fake_.written.ends_with("\x1b[0m\x1b[2J\x1b[H\x1b[?25h"));
         EXPECT_TRUE(PendingKeys().Empty());
         EXPECT_EQ(device_.ScriptDone(), !c.keysAfter);
+    }
+}
+
+// A cycle too short for the method says so on the verdict's row alone, draws no
+// reference level, and keeps its readings on a scale of body temperatures: none of the
+// next cycle's mark or readings reaches it. On 80 x 25 the plot is rows 2 to 19.
+TEST_F(CellChartTest, ACycleTooShortForTheMethodSaysSoOnASaneScale) {
+    fake_.size = {80, 25, 0, 0};
+    for (const ShortCycle& c : ShortCycles()) {
+        SCOPED_TRACE(c.what);
+        PutShortCycle(c);
+        fake_.written.clear();
+        device_.Reset({TestDevice::Idle, 'q'});
+        ASSERT_TRUE(BrowseTemperatureCharts(1, 0.0));
+        std::vector<CellScreen> frames = Frames(80, 25);
+        ASSERT_EQ(frames.size(), 1u);
+        CellScreen& screen = frames[0];
+        std::string verdict = screen.Row(1);
+        verdict.erase(verdict.find_last_not_of(' ') + 1);
+        EXPECT_EQ(verdict, c.verdict);
+        int labels = 0, readings = 0, reference = 0;
+        for (int row = 2; row < 20; ++row) {
+            std::string label = screen.Row(row).substr(0, 4);
+            if (label.find_first_not_of(' ') != std::string::npos) {
+                ++labels;
+                double degrees = std::stod(label);
+                EXPECT_GE(degrees, 35.0) << label;
+                EXPECT_LE(degrees, 40.5) << label;
+            }
+            for (int column = 5; column < 80; ++column) {
+                readings += screen.At(column, row).background == 11;
+                reference += screen.At(column, row).ch == U'\u2500' && screen.At(column, row).foreground == 12;
+            }
+        }
+        EXPECT_GE(labels, 2);
+        // Every reading a cell of its own: a scale stretched to a mark would crowd them into one.
+        EXPECT_EQ(readings, static_cast<int>(c.readings.size()));
+        EXPECT_EQ(reference > 0, c.reference);
+        EXPECT_EQ(screen.Row(23).find("reference") != std::string::npos, c.reference) << screen.Row(23);
     }
 }
 

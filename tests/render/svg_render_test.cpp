@@ -3,10 +3,12 @@
 // files are checked as XML by xmllint where it is found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -203,5 +205,85 @@ TEST_F(SvgRenderTest, EveryCycleStandsOnePictureBelowTheOtherWithAWhiteGap) {
         EXPECT_TRUE(Same(image.At(80, top + 150), Palette[0]));
     }
     for (int y = 481; y < 495; ++y) EXPECT_TRUE(Same(image.At(320, y), (Rgb{255, 255, 255}))) << y;
+}
+
+// A cycle too short for the method, as a file: its verdict one text, no reference level
+// anywhere in the picture, and every degree label a body temperature, with the readings
+// where the chart puts them.
+TEST_F(SvgRenderTest, ACycleTooShortForTheMethodHasNoReferenceAndASaneScale) {
+    const std::regex degreeText(">([0-9]+\\.[0-9]+)</text>");
+    for (const ShortCycle& c : ShortCycles()) {
+        SCOPED_TRACE(c.what);
+        PutShortCycle(c);
+        ASSERT_EQ(Run("chart", {"example", "--svg", "short.svg", "--cycle", "1"}), 0);
+        std::string svg = ReadBytes(folder_.Path() / "short.svg");
+        EXPECT_NE(svg.find(std::string(">") + c.verdict + "</text>"), std::string::npos);
+        EXPECT_EQ(svg.find(">reference ") != std::string::npos, c.reference);
+        int labels = 0;
+        for (auto at = std::sregex_iterator(svg.begin(), svg.end(), degreeText); at != std::sregex_iterator(); ++at) {
+            ++labels;
+            double degrees = std::stod((*at)[1].str());
+            EXPECT_GE(degrees, 35.0);
+            EXPECT_LE(degrees, 40.5);
+        }
+        EXPECT_GE(labels, 2);
+        PngImage image = Render("short.svg");
+        ASSERT_EQ(image.height, 480);
+        int reference = 0;
+        for (const Rgb& pixel : image.pixels) reference += Same(pixel, Palette[12]);
+        EXPECT_EQ(reference > 0, c.reference);
+        ChartCycle chart;
+        ASSERT_TRUE(DescribeChartCycle(1, 0.0, chart));
+        ASSERT_TRUE(OpenGraphicsRecording());
+        ChartLayout layout = ComputeChartLayout(chart, LargestX(), LargestY(), false);
+        CloseGraphicsScreen();
+        for (auto [n, value] : c.readings)
+            EXPECT_TRUE(Same(image.At(DayX(layout, n), DegreeY(layout, Hundredths(value))), Palette[11])) << n;
+    }
+}
+
+// Two-day cycles, each with one reading, from 1 April 2022 on.
+void PutTinyCycles(int count) {
+    ClearData();
+    const CalendarDay first{1, 4, 2022};
+    for (int k = 0; k <= count; ++k) {
+        CalendarDay start = AddDays(first, 2 * k);
+        TagStart(start);
+        CalendarDay day = AddDays(start, 1);
+        if (k < count) Data.Temperature(day.Day, ColumnOf(day.Month, day.Year)) = 36.45;
+    }
+    Data.HaveTemperatures = true;
+    BuildCycleLengths();
+}
+
+// --all grows by the same few bytes a cycle, however many cycles a file holds: a cycle's
+// picture is its readings and its labels. A two-day cycle with one reading needs, one
+// line of the file each: its title and verdict, the captions "day" and "date", three day
+// numbers with their ticks, its start's date, one dot, the two axes, the legend's mark
+// and word, the picture's background and frame (five lines), and for its degrees no
+// more than a degree in tenths: eleven labels and their grid lines.
+TEST_F(SvgRenderTest, EveryCycleOfAllAddsNoMoreThanItsReadingsAndLabelsNeed) {
+    constexpr int Cycles = 150;
+    constexpr size_t LinesNeeded = 2 + 2 + 3 * 2 + 1 + 1 + 2 + 2 + 5 + 11 * 2;
+    size_t bytes[2] = {}, longest = 0;
+    for (int i = 0; i < 2; ++i) {
+        PutTinyCycles(Cycles * (i + 1));
+        ASSERT_EQ(Run("chart", {"example", "--svg", "tiny.svg", "--all"}), 0);
+        std::string svg = ReadBytes(folder_.Path() / "tiny.svg");
+        ASSERT_NE(svg.find(">Cycle " + std::to_string(Cycles * (i + 1)) + " of "), std::string::npos);
+        bytes[i] = svg.size();
+        for (size_t at = 0, end; at < svg.size(); at = end + 1) {
+            end = svg.find('\n', at);
+            if (end == std::string::npos) end = svg.size();
+            longest = std::max(longest, end - at + 1);
+        }
+    }
+    // The document's own lines: its XML declaration, svg, title, white page and end.
+    constexpr size_t DocumentLines = 5;
+    const size_t bound = LinesNeeded * longest;
+    EXPECT_LE(bytes[0], DocumentLines * longest + Cycles * bound) << "longest line " << longest;
+    EXPECT_LE((bytes[1] - bytes[0]) / Cycles, bound) << "longest line " << longest;
+    // The second lot of cycles costs what the first did: nothing grows with the count.
+    EXPECT_LE(bytes[1] - bytes[0], bytes[0] + bytes[0] / 20);
 }
 }  // namespace
