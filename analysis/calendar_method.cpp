@@ -32,14 +32,9 @@ void CycleStatistics(PredictionResults& results) {
     }
 }
 
-CalendarDate DateAfterLastStart(double days) {
+CalendarDate DateAfter(const CalendarDate& from, double days) {
     Int16 steps = Round(days);
-    CalendarDate date;
-    ForEachTaggedStart([&](Int16 day, Int16 column) {
-        date.Day = day;
-        MonthOf(column, date.Month, date.Year);
-    });
-    if (date.Day == 0) return date;
+    CalendarDate date = from;
     for (Int16 i = 0; i < steps; ++i) {
         if (date.Day < DaysInMonth(date.Month, date.Year)) {
             ++date.Day;
@@ -54,6 +49,16 @@ CalendarDate DateAfterLastStart(double days) {
         }
     }
     return date;
+}
+
+CalendarDate DateAfterLastStart(double days) {
+    CalendarDate latest;
+    ForEachTaggedStart([&](Int16 day, Int16 column) {
+        latest.Day = day;
+        MonthOf(column, latest.Month, latest.Year);
+    });
+    if (latest.Day == 0) return latest;
+    return DateAfter(latest, days);
 }
 
 void CalendarOvulation(PredictionResults& results) {

@@ -5,6 +5,10 @@
 // the mean. Needs CycleCount >= 1.
 void CycleStatistics(PredictionResults& results);
 
+// The date Round(days) days after from, stepping on a day at a time through the months;
+// from itself when Round(days) <= 0.
+CalendarDate DateAfter(const CalendarDate& from, double days);
+
 // The date Round(days) days after the latest tagged start, stepping on past the month
 // window as far as needed; the latest start itself when Round(days) <= 0. A store
 // without any tagged start gives the date 0/0/0.

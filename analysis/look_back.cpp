@@ -2,60 +2,68 @@
 
 #include <cstdlib>
 
-#include "analysis/cycle_lengths.h"
-#include "analysis/processing.h"
+#include "analysis/calendar_method.h"
 #include "core/dates.h"
-#include "core/month_window.h"
-#include "core/walks.h"
+#include "core/store.h"
 
 namespace {
-CalendarDate LatestTaggedStart() {
-    CalendarDate latest;
-    ForEachTaggedStart([&](Int16 day, Int16 column) {
-        latest.Day = day;
-        MonthOf(column, latest.Month, latest.Year);
-    });
-    return latest;
-}
-
 bool Within(const CalendarDate& date, const CalendarDate& from, const CalendarDate& to) {
     long day = DayNumber(date);
     return day >= DayNumber(from) && day <= DayNumber(to);
 }
-}  // namespace
 
-void ForgetDaysAfterToday() {
-    Int16 today, month, year;
-    GetToday(today, month, year);
-    for (Int16 day = static_cast<Int16>(today + 1); day <= GridDays; ++day) {
-        Data.CycleStart(day, WindowColumns) = 0;
-        Data.Temperature(day, WindowColumns) = 0.0;
-        Data.DayType(day, WindowColumns) = 0;
-    }
+// Months counted on from January of year 0: the difference of two is how many months
+// apart they are.
+long MonthNumber(const CalendarDate& date) { return date.Year * 12L + (date.Month - 1); }
+
+// Whether a date up to day lies in the window of day: the WindowColumns months ending
+// with day's month.
+bool InWindowOf(const CalendarDate& date, const CalendarDate& day) {
+    return MonthNumber(day) - MonthNumber(date) < WindowColumns;
 }
 
-bool JudgeStart(const CalendarDate& tagged, Int16 shiftDay, LookBack& lookBack) {
-    ForgetDaysAfterToday();
-    BuildCycleLengths();
-    if (Data.CycleCount < LookBackCyclesNeeded) return false;
-    PredictionResults results;
-    if (!RunPrediction(results)) return false;
+long LengthOfCycle(const CalendarDate& from, const CalendarDate& to) { return DayNumber(to) - DayNumber(from); }
 
+// The calendar method for the cycle begun on latest, from the sums of the cycles before
+// it, with what became of it: the start tagged after it and its recognised shift.
+JudgedStart Judge(const CalendarDate& tagged, const CalendarDate& latest, const CycleSums& cycles, Int16 shiftDay) {
+    // As the results table has it: the mean unrounded, each date rounded once from it.
+    const double mean = static_cast<double>(cycles.Sum) / static_cast<double>(cycles.Count);
     JudgedStart judged;
     judged.TaggedStart = tagged;
-    judged.CycleStart = LatestTaggedStart();
-    judged.CyclesBefore = Data.CycleCount;
-    judged.PredictedStart = results.NextStart;
-    judged.ErrorDays = DayNumber(results.NextStart) - DayNumber(tagged);
-    judged.OvulationFrom = results.CalendarOvulationFrom;
-    judged.OvulationTo = results.CalendarOvulationTo;
-    judged.Range = CalendarNextStartRange(results);
+    judged.CycleStart = latest;
+    judged.CyclesBefore = static_cast<Int16>(cycles.Count);
+    judged.PredictedStart = DateAfter(latest, Round(mean));
+    judged.ErrorDays = DayNumber(judged.PredictedStart) - DayNumber(tagged);
+    judged.OvulationFrom = DateAfter(latest, mean - 14);
+    judged.OvulationTo = DateAfter(latest, mean - 10);
+    judged.Range = RangeOfNextStart(cycles, judged.PredictedStart);
     judged.InRange = judged.Range.Known && Within(tagged, judged.Range.From, judged.Range.To);
     judged.ShiftDay = shiftDay;
     if (shiftDay > 0)
-        judged.ShiftInWindow = Within(AddDays(judged.CycleStart, shiftDay), judged.OvulationFrom, judged.OvulationTo);
-    lookBack.Starts.push_back(judged);
-    return true;
+        judged.ShiftInWindow = Within(AddDays(latest, shiftDay), judged.OvulationFrom, judged.OvulationTo);
+    return judged;
+}
+}  // namespace
+
+LookBack LookBackOverStarts(const std::vector<CalendarDate>& starts, const std::vector<Int16>& cycleShifts) {
+    LookBack lookBack;
+    // The day before starts[k] sees starts[first..k - 1]; cycles holds the lengths of the
+    // cycles between them. Both ends only move on: a start seen once stays seen until the
+    // window leaves it behind, and then for good.
+    size_t first = 0;
+    CycleSums cycles;
+    for (size_t k = 1; k < starts.size(); ++k) {
+        if (k >= 2 && k - 2 >= first) cycles.Add(LengthOfCycle(starts[k - 2], starts[k - 1]));
+        const CalendarDate dayBefore = AddDays(starts[k], -1);
+        for (; first < k && !InWindowOf(starts[first], dayBefore); ++first)
+            if (first + 1 < k) cycles.Remove(LengthOfCycle(starts[first], starts[first + 1]));
+        if (cycles.Count < LookBackCyclesNeeded) continue;
+        const Int16 shiftDay = k - 1 < cycleShifts.size() ? cycleShifts[k - 1] : 0;
+        lookBack.Starts.push_back(Judge(starts[k], starts[k - 1], cycles, shiftDay));
+    }
+    FinishLookBack(lookBack);
+    return lookBack;
 }
 
 void FinishLookBack(LookBack& lookBack) {

@@ -5,8 +5,9 @@
 #include "analysis/prediction.h"
 
 // How well the calendar method would have foretold her own past starts. Each tagged
-// start is predicted from the records as they stood on the day before it, by the same
-// routines the results table uses, and compared with the start she tagged.
+// start is predicted from the records as they stood on the day before it, with the
+// results table's arithmetic (the date steps are its own routine), and compared with the
+// start she tagged.
 
 // A start is judged only when the day before it saw at least this many complete
 // cycles: a mean of fewer says little.
@@ -39,16 +40,15 @@ struct LookBack {
     int WithinRange = 0;             // judged starts inside the 90 % range foretold for them
 };
 
-// Empties the days after the store's WindowDay in its month: a start, reading or day type the
-// day before a start had not seen yet. The months after the current one never load.
-void ForgetDaysAfterToday();
-
-// The store holds the records as they stood at the end of its WindowDay, which is the
-// day before `tagged` (the caller placed them for that day). Derives the cycle lengths,
-// predicts by the calendar method and adds the judgement of `tagged` to lookBack; false,
-// with nothing added, when fewer than LookBackCyclesNeeded complete cycles are recorded.
-// shiftDay is the recognised shift of the cycle in progress, from all the records.
-bool JudgeStart(const CalendarDate& tagged, Int16 shiftDay, LookBack& lookBack);
+// The look back over tagged starts, oldest first and each on a later day than the one
+// before. Each start is judged as the records placed anew for the day before it would
+// judge it: they hold the starts up to that day in the 24 months ending with its month,
+// so a cycle that began before those months is not counted then, and the starts after
+// that day are not there yet. cycleShifts[k - 1] is the recognised shift of the cycle
+// from starts[k - 1] to starts[k], days after its start, 0 for none; a shift not given
+// counts as none. One pass over the starts: the cost grows with their number, not with
+// its square.
+LookBack LookBackOverStarts(const std::vector<CalendarDate>& starts, const std::vector<Int16>& cycleShifts);
 
 // The tallies and the mean over the judged starts.
 void FinishLookBack(LookBack& lookBack);

@@ -76,6 +76,25 @@ double StudentTQuantile(double p, int degrees) {
     return 0.5 * (low + high);
 }
 
+namespace {
+NextStartRange RangeOfHalfWidth(Int16 half, const CalendarDate& nextStart) {
+    NextStartRange range;
+    if (half < 0) return range;
+    range.Known = true;
+    range.HalfWidth = half;
+    range.From = AddDays(nextStart, -half);
+    range.To = AddDays(nextStart, half);
+    return range;
+}
+
+Int16 HalfWidthOfDeviation(double deviation, int count) {
+    double t = StudentTQuantile(0.5 + NextStartRangeCoverage / 2.0, count - 1);
+    double half = t * deviation * std::sqrt(1.0 + 1.0 / count);
+    // Half up; a hair below a half from the sums stays below.
+    return static_cast<Int16>(std::floor(half + 0.5));
+}
+}  // namespace
+
 Int16 NextStartHalfWidth(const Int16* lengths, Int16 count) {
     if (count < 2) return -1;
     double sum = 0.0;
@@ -83,22 +102,25 @@ Int16 NextStartHalfWidth(const Int16* lengths, Int16 count) {
     double mean = sum / count;
     double squares = 0.0;
     for (Int16 i = 0; i < count; ++i) squares += (lengths[i] - mean) * (lengths[i] - mean);
-    double deviation = std::sqrt(squares / (count - 1));
-    double t = StudentTQuantile(0.5 + NextStartRangeCoverage / 2.0, count - 1);
-    double half = t * deviation * std::sqrt(1.0 + 1.0 / count);
-    // Half up; a hair below a half from the sums stays below.
-    return static_cast<Int16>(std::floor(half + 0.5));
+    return HalfWidthOfDeviation(std::sqrt(squares / (count - 1)), count);
 }
 
 NextStartRange RangeOfNextStart(const Int16* lengths, Int16 count, const CalendarDate& nextStart) {
-    NextStartRange range;
-    Int16 half = NextStartHalfWidth(lengths, count);
-    if (half < 0) return range;
-    range.Known = true;
-    range.HalfWidth = half;
-    range.From = AddDays(nextStart, -half);
-    range.To = AddDays(nextStart, half);
-    return range;
+    return RangeOfHalfWidth(NextStartHalfWidth(lengths, count), nextStart);
+}
+
+Int16 NextStartHalfWidth(const CycleSums& sums) {
+    if (sums.Count < 2) return -1;
+    // n times the squared deviations from the mean, exact in whole numbers: no rounding
+    // piles up however many cycles came and went.
+    const long scaled = sums.Count * sums.Squares - sums.Sum * sums.Sum;
+    double squares = static_cast<double>(scaled) / static_cast<double>(sums.Count);
+    double deviation = std::sqrt(squares / static_cast<double>(sums.Count - 1));
+    return HalfWidthOfDeviation(deviation, static_cast<int>(sums.Count));
+}
+
+NextStartRange RangeOfNextStart(const CycleSums& sums, const CalendarDate& nextStart) {
+    return RangeOfHalfWidth(NextStartHalfWidth(sums), nextStart);
 }
 
 NextStartRange CalendarNextStartRange(const PredictionResults& results) {

@@ -29,6 +29,28 @@ Int16 NextStartHalfWidth(const Int16* lengths, Int16 count);
 // nextStart less and plus the half-width of the lengths.
 NextStartRange RangeOfNextStart(const Int16* lengths, Int16 count, const CalendarDate& nextStart);
 
+// Whole-number sums over a run of cycle lengths, for a run that cycles join at one end
+// and leave at the other: a cycle in or out costs the same however long the run.
+struct CycleSums {
+    long Count = 0;
+    long Sum = 0;
+    long Squares = 0;  // of the lengths themselves
+    void Add(long length) {
+        ++Count;
+        Sum += length;
+        Squares += length * length;
+    }
+    void Remove(long length) {
+        --Count;
+        Sum -= length;
+        Squares -= length * length;
+    }
+};
+
+// The same half-width and range from the sums of the lengths.
+Int16 NextStartHalfWidth(const CycleSums& sums);
+NextStartRange RangeOfNextStart(const CycleSums& sums, const CalendarDate& nextStart);
+
 // The range around results.NextStart over CycleLength[1..CycleCount], the cycles the
 // calendar method averaged.
 NextStartRange CalendarNextStartRange(const PredictionResults& results);
