@@ -1,9 +1,9 @@
 // Prints what the program costs at its terminal: the bytes each screen change sends,
 // beside what the yardstick encoder (only the changed cells, the cheapest moves, a clear
 // in the background colour) and ncurses send for the same change; the wake-ups of a
-// screen that waits; start-up from exec to the first page; the time of the status and
-// report commands from exec to their end; the CPU time of a key; peak memory. Figures,
-// not a pass or a fail.
+// screen that waits; start-up from exec to the first page, at 80 x 25 and in a window of
+// 80 x 24 that does not grow when asked; the time of the status and report commands from
+// exec to their end; the CPU time of a key; peak memory. Figures, not a pass or a fail.
 //
 // The program runs as it is installed: build/test/lunavue in a pseudo-terminal of 80 x 25
 // with TERM=xterm-256color (or the TERM given as the argument) and LC_ALL=C.UTF-8, the
@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/encrypted_figures.h"
@@ -205,10 +206,11 @@ std::vector<std::string> Environment() {
     return environment;
 }
 
-Child Spawn(const std::vector<std::string>& arguments, const std::string& folder, int snapshotFd = -1) {
+Child Spawn(const std::vector<std::string>& arguments, const std::string& folder, int snapshotFd = -1,
+            int rows = ScreenRows) {
     winsize size{};
     size.ws_col = ScreenColumns;
-    size.ws_row = ScreenRows;
+    size.ws_row = static_cast<unsigned short>(rows);
     int master = -1;
     int slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) Fail("openpty");
@@ -296,7 +298,8 @@ struct Figures {
     long idealIdleBytes = -1;    // the results given again, unchanged
     long ncursesIdleBytes = -1;
     double idleWakeUps = -1;
-    double startUpMs = 0;
+    double startUpMs = 0;       // at 80 x 25
+    double shortStartUpMs = 0;  // at 80 x 24, a window that does not grow when asked
     double statusMs = 0;
     std::string statusLine;
     double reportMs = 0;
@@ -417,17 +420,48 @@ GraphFigures RunGraph(const std::string& folder, Answering answering) {
     return figures;
 }
 
-// From the fork until the last byte of the first page.
-void TimeStartUp(Figures& figures, const std::string& folder) {
+// Reads until count bytes have come (all of them, when count is negative: until none has
+// come for QuietMs), answering as xterm and st do when they keep their size: the text
+// area's size (CSI 18 t) and the device attributes (CSI c), each in its turn. The bytes
+// that came, and when the last of them did.
+long ReadAnsweringAsXterm(Reader& reader, long count, int rows, Clock::time_point& last) {
+    const std::string sizeAnswer = "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(ScreenColumns) + "t";
+    size_t scanned = 0;
+    const auto end = Clock::now() + std::chrono::milliseconds(10000);
+    while (count < 0 || static_cast<long>(reader.pending.size()) < count) {
+        const auto until = count < 0 ? std::min(end, Clock::now() + std::chrono::milliseconds(QuietMs)) : end;
+        if (!reader.Fill(until)) break;
+        last = Clock::now();
+        for (size_t at; (at = reader.pending.find("\x1b[", scanned)) != std::string::npos; scanned = at + 1) {
+            std::string_view rest(reader.pending.data() + at, reader.pending.size() - at);
+            if (rest.size() < 5 && std::string_view("\x1b[18t").starts_with(rest)) break;  // the rest is on its way
+            if (rest.starts_with("\x1b[18t")) Send(reader.fd, sizeAnswer.c_str());
+            if (rest.starts_with("\x1b[c")) Send(reader.fd, "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c");
+        }
+    }
+    long got = static_cast<long>(reader.pending.size());
+    if (count >= 0) got = std::min(got, count);
+    reader.pending.clear();
+    return got;
+}
+
+// From the fork until the last byte of the first page, in a window of 80 columns and the
+// rows given.
+double TimeStartUp(const std::string& folder, int rows) {
+    Clock::time_point last;
+    // The first page's bytes at this size: those of one start taken in until it is quiet.
+    Child first = Spawn({LUNAVUE_BINARY}, folder, -1, rows);
+    const long pageBytes = ReadAnsweringAsXterm(first.output, -1, rows, last);
+    Finish(first);
     std::vector<double> times;
     for (int i = 0; i < StartUps; ++i) {
-        Child child = Spawn({LUNAVUE_BINARY}, folder);
-        Clock::time_point last = child.started;
-        child.output.UntilCount(figures.inProcess[0], 10000, &last);
+        Child child = Spawn({LUNAVUE_BINARY}, folder, -1, rows);
+        last = child.started;
+        ReadAnsweringAsXterm(child.output, pageBytes, rows, last);
         times.push_back(std::chrono::duration<double, std::milli>(last - child.started).count());
         Finish(child);
     }
-    figures.startUpMs = Median(times);
+    return Median(times);
 }
 
 // A command with the sample, from the fork until it has ended; the first line it wrote
@@ -514,7 +548,9 @@ void Print(const Figures& figures, bool lineFeedReturns) {
     std::printf("  V to the last byte of the graph in cells    %7.2f ms, again %.2f ms (a terminal that never\n"
                 "    answers the graphics questions: their wait is paid once)\n",
                 figures.cells.firstMs, figures.cells.secondMs);
-    std::printf("  start-up, exec to the first page (median)  %7.2f ms\n", figures.startUpMs);
+    std::printf("  start-up, exec to the first page (median)  %7.2f ms at 80 x 25\n", figures.startUpMs);
+    std::printf("  the same at 80 x 24, not growing when asked %6.2f ms (answering CSI 18 t and CSI c)\n",
+                figures.shortStartUpMs);
     std::printf("  lunavue status, exec to its end (median)   %7.2f ms (%s)\n", figures.statusMs,
                 figures.statusLine.c_str());
     std::printf("  lunavue report, exec to its end (median)   %7.2f ms (with its look back)\n", figures.reportMs);
@@ -733,7 +769,8 @@ int main(int argc, char** argv) {
     figures.cells = RunGraph(folder.string(), Answering::Never);
     figures.sixel = RunGraph(folder.string(), Answering::Sixel);
     figures.kitty = RunGraph(folder.string(), Answering::Kitty);
-    TimeStartUp(figures, folder.string());
+    figures.startUpMs = TimeStartUp(folder.string(), ScreenRows);
+    figures.shortStartUpMs = TimeStartUp(folder.string(), ScreenRows - 1);
     figures.statusMs = TimeCommand({LUNAVUE_BINARY, "status", "try"}, folder.string(), figures.statusLine);
     std::string reportHeading;
     figures.reportMs = TimeCommand({LUNAVUE_BINARY, "report", "try"}, folder.string(), reportHeading);

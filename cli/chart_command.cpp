@@ -151,9 +151,9 @@ int ChartFile(const PictureArguments& a, Int16 cycle, double lutealSpread) {
 }
 
 int ChartOnTerminal(Int16 cycle, double lutealSpread) {
-    // Raw mode, the signals and the size of the window are the device's, as for the menu,
-    // and given back when it goes.
-    TerminalDevice terminal;
+    // Raw mode and the signals are the device's, as for the menu, and given back when it
+    // goes. The chart is drawn for the window it finds: no window is asked to grow for it.
+    TerminalDevice terminal(TerminalDevice::Growth::KeepSize);
     InstallConsoleDevice(&terminal);
     InstallGraphicsTerminal(&terminal);
     terminal.EnterAlternateScreen();

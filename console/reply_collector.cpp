@@ -10,12 +10,40 @@ bool IsDeviceAttributes(const std::string& sequence) {
     return sequence.size() >= 4 && sequence[2] == '?' && sequence.back() == 'c';
 }
 bool IsWindowReport(const std::string& sequence) { return sequence.size() >= 4 && sequence.back() == 't'; }
+
+// The numbers of a window report, after ESC [ and before the final byte: false for
+// anything but digits and semicolons, or more numbers than fit.
+bool ReadNumbers(const std::string& sequence, int (&numbers)[3], int& count) {
+    count = 1;
+    numbers[0] = numbers[1] = numbers[2] = 0;
+    for (std::size_t i = 2; i + 1 < sequence.size(); ++i) {
+        const char c = sequence[i];
+        if (c == ';') {
+            if (count == 3) return false;
+            ++count;
+        } else if (c >= '0' && c <= '9') {
+            int& value = numbers[count - 1];
+            if (value > 99999) return false;
+            value = value * 10 + (c - '0');
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 }  // namespace
 
 void ReplyCollector::EndSequence(bool isReply, std::string& keys) {
     if (isReply) {
         replies_ += held_;
         if (IsDeviceAttributes(held_)) complete_ = true;
+        int numbers[3];
+        int count = 0;
+        if (IsWindowReport(held_) && ReadNumbers(held_, numbers, count) && count == 3 && numbers[0] == 8 &&
+            numbers[1] > 0 && numbers[2] > 0) {
+            reportedRows_ = numbers[1];
+            reportedColumns_ = numbers[2];
+        }
     } else {
         keys += held_;
     }

@@ -14,6 +14,12 @@ public:
     void Finish(std::string& keys);
     // True once a primary device attributes reply has come.
     bool Complete() const { return complete_; }
+    // True while a sequence is read that may still turn out a reply.
+    bool Holding() const { return state_ != State::Ground; }
+    // The text area's size from the last report of it (CSI 8 ; rows ; columns t); 0
+    // before one came.
+    int ReportedRows() const { return reportedRows_; }
+    int ReportedColumns() const { return reportedColumns_; }
     const std::string& Replies() const { return replies_; }
 
 private:
@@ -24,4 +30,6 @@ private:
     std::string held_;  // the sequence read so far, Escape included
     std::string replies_;
     bool complete_ = false;
+    int reportedRows_ = 0;
+    int reportedColumns_ = 0;
 };

@@ -46,10 +46,11 @@ std::int64_t TerminalDevice::NowMs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-TerminalDevice::TerminalDevice() : TerminalDevice(STDIN_FILENO, STDOUT_FILENO, true) {}
+TerminalDevice::TerminalDevice(Growth growth)
+    : TerminalDevice(STDIN_FILENO, STDOUT_FILENO, true, ResizeWaitMs, growth) {}
 
-TerminalDevice::TerminalDevice(int inputFd, int outputFd, bool manageTerminal, int resizeWaitMs)
-    : inputFd_(inputFd), outputFd_(outputFd), manage_(manageTerminal), resizeWaitMs_(resizeWaitMs) {
+TerminalDevice::TerminalDevice(int inputFd, int outputFd, bool manageTerminal, int resizeWaitMs, Growth growth)
+    : inputFd_(inputFd), outputFd_(outputFd), manage_(manageTerminal), resizeWaitMs_(resizeWaitMs), growth_(growth) {
     // Without the pipe a signal still ends the wait, by interrupting poll.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -112,6 +113,7 @@ bool TerminalDevice::TakeSignalFlags() {
     signalShared.resized = 0;
     signalShared.continued = 0;
     QuerySize();
+    TakeLateGrowth();
     ReadLineDiscipline();  // the shell may have changed it while we were stopped
     if (askAgain) {
         signalShared.givenBack = 0;

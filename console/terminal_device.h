@@ -36,16 +36,22 @@ private:
 // last row holds anything, else the top 24.
 class TerminalDevice : public ConsoleDevice, public GraphicsTerminal {
 public:
-    // How long start-up waits for the window to grow after asking it to.
+    // How long start-up waits for the window to grow after asking it to, when the terminal
+    // answers none of the questions sent after the request.
     static constexpr int ResizeWaitMs = 300;
+
+    // Whether a window smaller than the model is asked to grow at the start. A command
+    // whose screen fits any window (the chart) keeps the size the window has.
+    enum class Growth { AskToGrow, KeepSize };
 
     // The program's own terminal: standard input and output, with raw mode and signal
     // handling when they are terminals.
-    TerminalDevice();
+    explicit TerminalDevice(Growth growth = Growth::AskToGrow);
     // Any pair of descriptors. With manageTerminal false the device leaves the terminal
     // settings, the window's size and the signals alone, so a benchmark or a test drives it
     // through pipes. resizeWaitMs bounds the wait for a window asked to grow.
-    TerminalDevice(int inputFd, int outputFd, bool manageTerminal, int resizeWaitMs = ResizeWaitMs);
+    TerminalDevice(int inputFd, int outputFd, bool manageTerminal, int resizeWaitMs = ResizeWaitMs,
+                   Growth growth = Growth::AskToGrow);
     TerminalDevice(const TerminalDevice&) = delete;
     TerminalDevice& operator=(const TerminalDevice&) = delete;
     ~TerminalDevice() override;
@@ -95,6 +101,9 @@ private:
     static constexpr int OutputCapacity = 1 << 16;
 
     void QuerySize();
+    void AwaitGrowth(int columns, int rows);
+    void KeepGrowth();
+    void TakeLateGrowth();
     bool TooSmall() const {
         if (graphicsScreen_) return columns_ < graphicsColumns_ || rows_ < graphicsRows_;
         return columns_ < MinimumColumns || rows_ < MinimumRows;
@@ -125,6 +134,7 @@ private:
     int outputFd_;
     bool manage_;
     int resizeWaitMs_;
+    Growth growth_;
     RawModeGuard raw_;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
@@ -133,6 +143,11 @@ private:
 
     int columns_ = ScreenColumns;
     int rows_ = ScreenRows;
+    // A window that did not grow while start-up waited may still grow to the size asked
+    // for until then (steady clock, 0: not waiting for that).
+    std::int64_t lateGrowthDueMs_ = 0;
+    int wantedColumns_ = 0;
+    int wantedRows_ = 0;
     int noticeColumns_ = -1;  // the size the notice was last drawn for
     int noticeRows_ = -1;
     int viewTop_ = 0;          // model rows above the terminal's first row

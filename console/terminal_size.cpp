@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
+#include "console/reply_collector.h"
 #include "console/terminal_device.h"
 #include "console/terminal_profile.h"
 #include "console/terminal_signals.h"
@@ -13,6 +15,7 @@
 // grow (and giving the size back at the end), and the notice while it is too small.
 
 namespace {
+constexpr int ReadChunk = 4096;
 constexpr char ClearTerminal[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";  // default colours first: the clear uses them
 }  // namespace
 
@@ -35,32 +38,25 @@ void TerminalDevice::QuerySize() {
 // multiplexer's pane cannot: the request would only resize its outer window, if anything.
 // The columns are never asked to shrink.
 void TerminalDevice::AskForWholeScreen() {
-    if (!signalShared.outputIsTerminal || ActiveProfile().multiplexer) return;
+    if (growth_ == Growth::KeepSize || !signalShared.outputIsTerminal || ActiveProfile().multiplexer) return;
     if (columns_ >= ScreenColumns && rows_ >= ScreenRows) return;
     const int oldColumns = columns_;
     const int oldRows = rows_;
+    const int wantedColumns = columns_ > ScreenColumns ? columns_ : ScreenColumns;
+    const int wantedRows = rows_ > ScreenRows ? rows_ : ScreenRows;
     Append("\x1b[8;");
-    AppendNumber(rows_ > ScreenRows ? rows_ : ScreenRows);
+    AppendNumber(wantedRows);
     Append(";");
-    AppendNumber(columns_ > ScreenColumns ? columns_ : ScreenColumns);
+    AppendNumber(wantedColumns);
     Append("t");
+    // A terminal takes what it is sent in order, so its answers to questions sent after
+    // the request come once it has grown, or once it has let the request go: the size of
+    // its text area, and the device attributes, which every terminal answers.
+    Append("\x1b[18t\x1b[c");
     Flush();
-    // The terminal answers with a resize, if at all; SIGWINCH wakes the wait.
-    const std::int64_t end = NowMs() + resizeWaitMs_;
-    for (std::int64_t left = resizeWaitMs_; left > 0; left = end - NowMs()) {
-        pollfd wake{wakeRead_, POLLIN, 0};
-        if (poll(&wake, wakeRead_ >= 0 ? 1 : 0, static_cast<int>(left)) > 0) {
-            char drain[64];
-            while (read(wakeRead_, drain, sizeof drain) > 0) {
-            }
-        }
-        if (signalShared.resized == 0) continue;
-        signalShared.resized = 0;
-        QuerySize();
-        if (columns_ >= ScreenColumns && rows_ >= ScreenRows) break;
-    }
+    const std::int64_t asked = NowMs();
+    AwaitGrowth(wantedColumns, wantedRows);
     QuerySize();  // also a resize whose signal has not come yet
-    if (columns_ == oldColumns && rows_ == oldRows) return;
     char* out = signalShared.giveBack;
     int length = 0;
     auto add = [&](const char* text) {
@@ -72,10 +68,96 @@ void TerminalDevice::AskForWholeScreen() {
     length += FormatNumber(out + length, oldColumns);
     add("t");
     signalShared.giveBackLength = length;
+    signalShared.givenBack = 0;
+    signalShared.giveBackWanted = 0;
+    lateGrowthDueMs_ = 0;
+    if (columns_ != oldColumns || rows_ != oldRows) {
+        KeepGrowth();
+        return;
+    }
+    // Some terminals answer at once and grow a little later, once the window system has
+    // resized their window. A window that gets the size asked for as long as a terminal
+    // that answers nothing would have been waited for got it from us; later, it was the
+    // user who resized it.
+    lateGrowthDueMs_ = asked + resizeWaitMs_;
+    wantedColumns_ = wantedColumns;
+    wantedRows_ = wantedRows;
+}
+
+// The window has the size we asked for: it is given its own size back at the end.
+void TerminalDevice::KeepGrowth() {
     signalShared.grantedColumns = columns_;
     signalShared.grantedRows = rows_;
-    signalShared.givenBack = 0;
     signalShared.giveBackWanted = 1;
+}
+
+void TerminalDevice::TakeLateGrowth() {
+    if (lateGrowthDueMs_ == 0) return;
+    if (NowMs() >= lateGrowthDueMs_) {
+        lateGrowthDueMs_ = 0;
+    } else if (columns_ == wantedColumns_ && rows_ == wantedRows_) {
+        lateGrowthDueMs_ = 0;
+        KeepGrowth();
+    }
+}
+
+// Until the window has the size asked for, or the terminal's answers say it will not
+// get it, or, from a terminal that answers nothing, until the wait is over. The answers
+// are kept from the keys; what is typed meanwhile goes to the decoder as ever.
+void TerminalDevice::AwaitGrowth(int columns, int rows) {
+    ReplyCollector collector;
+    std::string keys;
+    auto takeKeys = [&] {
+        if (!keys.empty())
+            decoder_.Feed(reinterpret_cast<const unsigned char*>(keys.data()), keys.size(), DecoderNow(), pending_);
+        keys.clear();
+    };
+    const std::int64_t end = NowMs() + resizeWaitMs_;
+    for (;;) {
+        std::int64_t left = end - NowMs();
+        // An answer on its way is read to its end, or its tail would come out as keys.
+        if (left <= 0 && collector.Holding()) left = end + KeyDecoder::EscapeDelayMs - NowMs();
+        if (left <= 0 || inputEnded_) break;
+        if (signalShared.resized != 0) {
+            signalShared.resized = 0;
+            QuerySize();
+        }
+        if (columns_ >= columns && rows_ >= rows) break;
+        if (collector.Complete()) {
+            QuerySize();  // the resize may be in before its signal
+            if (columns_ >= columns && rows_ >= rows) break;
+            // Told of the new size, the window is only waiting for its signal.
+            if (collector.ReportedColumns() < columns || collector.ReportedRows() < rows) break;
+        }
+        pollfd fds[2];
+        int count = 0;
+        if (wakeRead_ >= 0) fds[count++] = pollfd{wakeRead_, POLLIN, 0};
+        int inputSlot = -1;
+        if (!inputEnded_ && pending_.Size() < MostPendingKeys) {
+            inputSlot = count;
+            fds[count++] = pollfd{inputFd_, POLLIN, 0};
+        }
+        const int ready = poll(fds, static_cast<nfds_t>(count), static_cast<int>(left));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        if (wakeRead_ >= 0 && (fds[0].revents & POLLIN) != 0) {
+            char drain[64];
+            while (read(wakeRead_, drain, sizeof drain) > 0) {
+            }
+        }
+        if (inputSlot < 0 || fds[inputSlot].revents == 0) continue;
+        unsigned char buffer[ReadChunk];
+        const ssize_t got = read(inputFd_, buffer, sizeof buffer);
+        if (got > 0) {
+            collector.Feed(buffer, static_cast<size_t>(got), keys);
+            takeKeys();
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            inputEnded_ = true;
+        }
+    }
+    collector.Finish(keys);
+    takeKeys();
+    if (inputEnded_) decoder_.Flush(pending_);
 }
 
 void TerminalDevice::ShowSizeNotice() {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -213,14 +214,24 @@ struct Window {
         EXPECT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
         raise(SIGWINCH);
     }
+    // How the terminal side meets a request to grow and the questions sent after it.
+    struct Behaviour {
+        bool grows = true;                  // takes the size of a request, as VTE does
+        bool answers = false;               // the device attributes (CSI c), as every terminal does
+        bool reportsSize = false;           // the text area's size (CSI 18 t), as xterm and st do
+        bool reportsBeforeGrowing = false;  // tells the new size before the pseudo-terminal has it
+        std::string typed;                  // keys typed before the answers
+    };
     // Runs `during` (a device starting up) while this side plays the terminal: reads what
-    // comes and, when it grows when asked, takes the size of a request (CSI 8 ; rows ;
-    // columns t) as VTE does. Returns what was sent meanwhile.
-    std::string PlayTerminal(bool growsWhenAsked, const std::function<void()>& during) const {
+    // comes and meets it as behaviour says, each sequence in its turn, as a terminal takes
+    // what it is sent in order. Returns what was sent meanwhile.
+    std::string PlayTerminal(const Behaviour& behaviour, const std::function<void()>& during) const {
         std::atomic<bool> done{false};
         std::string seen;
         std::thread terminal([&] {
-            bool answered = false;
+            size_t scanned = 0;
+            int heldColumns = 0;  // a size told of but not yet given to the pseudo-terminal
+            int heldRows = 0;
             while (!done) {
                 pollfd ready{master, POLLIN, 0};
                 if (poll(&ready, 1, 10) <= 0) continue;
@@ -228,21 +239,52 @@ struct Window {
                 ssize_t count = read(master, buffer, sizeof buffer);
                 if (count <= 0) continue;
                 seen.append(buffer, static_cast<size_t>(count));
-                size_t at = seen.find("\x1b[8;");
-                int rows = 0;
-                int columns = 0;
-                char final = 0;
-                if (!growsWhenAsked || answered || at == std::string::npos ||
-                    std::sscanf(seen.c_str() + at + 4, "%d;%d%c", &rows, &columns, &final) != 3 || final != 't')
-                    continue;
-                answered = true;
-                Resize(columns, rows);
+                // Each whole control sequence (ESC [ parameters final) from where the last ended.
+                for (size_t at; (at = seen.find("\x1b[", scanned)) != std::string::npos;) {
+                    size_t final = at + 2;
+                    while (final < seen.size() && !(seen[final] >= 0x40 && seen[final] <= 0x7e)) ++final;
+                    if (final == seen.size()) break;  // the rest is on its way
+                    scanned = final + 1;
+                    const std::string parameters = seen.substr(at + 2, final - at - 2);
+                    int rows = 0;
+                    int columns = 0;
+                    if (seen[final] == 't' && std::sscanf(parameters.c_str(), "8;%d;%d", &rows, &columns) == 2) {
+                        Send(master, behaviour.typed);
+                        if (!behaviour.grows) continue;
+                        if (!behaviour.reportsBeforeGrowing) {
+                            Resize(columns, rows);
+                            continue;
+                        }
+                        heldColumns = columns;
+                        heldRows = rows;
+                    } else if (seen[final] == 't' && parameters == "18" && behaviour.reportsSize) {
+                        winsize size{};
+                        EXPECT_EQ(ioctl(master, TIOCGWINSZ, &size), 0);
+                        const int reportedRows = heldRows > 0 ? heldRows : size.ws_row;
+                        const int reportedColumns = heldColumns > 0 ? heldColumns : size.ws_col;
+                        Send(master,
+                             "\x1b[8;" + std::to_string(reportedRows) + ";" + std::to_string(reportedColumns) + "t");
+                    } else if (seen[final] == 'c' && parameters.empty() && behaviour.answers) {
+                        Send(master, "\x1b[?64;1;2;6;22c");
+                        if (heldRows == 0) continue;
+                        // Long enough for the device to have read the answers first.
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        Resize(heldColumns, heldRows);
+                        heldColumns = heldRows = 0;
+                    }
+                }
             }
         });
         during();
         done = true;
         terminal.join();
         return seen + ReadAvailable(master);
+    }
+    // A terminal that answers none of the questions.
+    std::string PlayTerminal(bool growsWhenAsked, const std::function<void()>& during) const {
+        Behaviour behaviour;
+        behaviour.grows = growsWhenAsked;
+        return PlayTerminal(behaviour, during);
     }
 
     int master = -1;
@@ -291,6 +333,8 @@ TEST(TerminalDeviceOnPtyTest, RawModeSizeNoticeAndResize) {
 // Long enough for the test's terminal thread to answer on a loaded machine; the wait ends
 // as soon as the window fits.
 constexpr int GenerousResizeWaitMs = 10000;
+// Sent after the request: the text area's size and the device attributes.
+const std::string Questions = "\x1b[18t\x1b[c";
 
 TEST(TerminalDeviceOnPtyTest, ASmallWindowIsAskedToGrowAndGetsItsSizeBack) {
     struct Case {
@@ -304,10 +348,11 @@ TEST(TerminalDeviceOnPtyTest, ASmallWindowIsAskedToGrowAndGetsItsSizeBack) {
         int rowsAfter;
         std::string givenBack;  // when the device hands the terminal back
     } cases[] = {
-        {"80 x 24 that grows", 80, 24, false, true, "\x1b[8;25;80t", 80, 25, "\x1b[8;24;80t"},
-        {"kitty's 71 x 20 that grows", 71, 20, false, true, "\x1b[8;25;80t", 80, 25, "\x1b[8;20;71t"},
-        {"100 x 24: its columns are kept", 100, 24, false, true, "\x1b[8;25;100t", 100, 25, "\x1b[8;24;100t"},
-        {"80 x 24 that does not grow", 80, 24, false, false, "\x1b[8;25;80t", 80, 24, ""},
+        {"80 x 24 that grows", 80, 24, false, true, "\x1b[8;25;80t" + Questions, 80, 25, "\x1b[8;24;80t"},
+        {"kitty's 71 x 20 that grows", 71, 20, false, true, "\x1b[8;25;80t" + Questions, 80, 25, "\x1b[8;20;71t"},
+        {"100 x 24: its columns are kept", 100, 24, false, true, "\x1b[8;25;100t" + Questions, 100, 25,
+         "\x1b[8;24;100t"},
+        {"80 x 24 that does not grow", 80, 24, false, false, "\x1b[8;25;80t" + Questions, 80, 24, ""},
         {"a tmux pane of 80 x 24: not asked", 80, 24, true, true, "", 80, 24, ""},
         {"80 x 25 already", 80, 25, false, true, "", 80, 25, ""},
         {"larger already", 132, 43, false, true, "", 132, 43, ""},
@@ -326,6 +371,129 @@ TEST(TerminalDeviceOnPtyTest, ASmallWindowIsAskedToGrowAndGetsItsSizeBack) {
         device.reset();
         EXPECT_EQ(ReadAvailable(window.master), c.givenBack);
     }
+}
+
+using Behaviour = Window::Behaviour;
+
+// A terminal takes what it is sent in order: its answers to the questions after the
+// request come once it has grown or let the request go, and end the wait then. Only a
+// terminal that answers nothing is waited for as long as the wait allows.
+TEST(TerminalDeviceOnPtyTest, TheTerminalsAnswersEndTheWaitForTheWindowToGrow) {
+    struct Case {
+        const char* what;
+        Behaviour terminal;
+        int rowsAfter;
+    } cases[] = {
+        {"xterm or st: tells its size and answers, does not grow", {false, true, true, false, ""}, 24},
+        {"answers the attributes only, does not grow", {false, true, false, false, ""}, 24},
+        {"grows, then tells its size and answers", {true, true, true, false, ""}, 25},
+        {"libvterm: grows, then answers the attributes only", {true, true, false, false, ""}, 25},
+        {"tells its new size before the pseudo-terminal has it", {true, true, true, true, ""}, 25},
+        {"answers nothing and does not grow", {false, false, false, false, ""}, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileFor profile(false);
+        Window window(80, 24);
+        // Answered, the device goes on long before this wait would end.
+        const int wait = c.terminal.answers ? GenerousResizeWaitMs : TerminalDevice::ResizeWaitMs;
+        std::unique_ptr<TerminalDevice> device;
+        std::chrono::steady_clock::duration took{};
+        std::string sent = window.PlayTerminal(c.terminal, [&] {
+            const auto start = std::chrono::steady_clock::now();
+            device = std::make_unique<TerminalDevice>(window.slave, window.slave, true, wait);
+            took = std::chrono::steady_clock::now() - start;
+        });
+        EXPECT_EQ(sent, "\x1b[8;25;80t" + Questions);
+        EXPECT_EQ(device->TerminalColumns(), 80);
+        EXPECT_EQ(device->TerminalRows(), c.rowsAfter);
+        if (c.terminal.answers)
+            EXPECT_LT(took, std::chrono::milliseconds(wait / 2)) << "the answers were not waited for";
+        else
+            EXPECT_GE(took, std::chrono::milliseconds(wait * 9 / 10)) << "nothing told the device it may go on";
+        device.reset();
+        EXPECT_EQ(ReadAvailable(window.master), c.rowsAfter == 25 ? "\x1b[8;24;80t" : "");
+    }
+}
+
+// Some terminals answer at once and grow a moment later, when the window system has
+// resized their window. Within the wait that is the request's doing and the size is given
+// back at the end; after it the user resized the window, and it is left as it is.
+TEST(TerminalDeviceOnPtyTest, AWindowThatGrowsJustAfterTheAnswersGetsItsSizeBack) {
+    struct Case {
+        const char* what;
+        int wait;
+        int growsAfterMs;
+        std::string givenBack;
+    } cases[] = {
+        {"grows within the wait", GenerousResizeWaitMs, 0, "\x1b[8;24;80t"},
+        {"grows once the wait is over", 50, 200, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileFor profile(false);
+        Window window(80, 24);
+        std::unique_ptr<TerminalDevice> device;
+        window.PlayTerminal(Behaviour{false, true, true, false, ""}, [&] {
+            device = std::make_unique<TerminalDevice>(window.slave, window.slave, true, c.wait);
+        });
+        ASSERT_EQ(device->TerminalRows(), 24);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.growsAfterMs));
+        window.Resize(80, 25);
+        KeyQueue keys;
+        device->WaitForKeys(0, keys);
+        ASSERT_EQ(device->TerminalRows(), 25);
+        ReadAvailable(window.master);
+        device.reset();
+        EXPECT_EQ(ReadAvailable(window.master), c.givenBack);
+    }
+}
+
+// Keys typed while the device waits for the answers reach the program in their order, and
+// no byte of the answers does, also of answers that come after the wait is over.
+TEST(TerminalDeviceOnPtyTest, KeysTypedWhileTheWindowIsAskedToGrowAreKept) {
+    struct Case {
+        const char* what;
+        bool answersInTime;
+        int wait;
+    } cases[] = {
+        {"answered in time", true, GenerousResizeWaitMs},
+        {"answered after the wait", false, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileFor profile(false);
+        Window window(80, 24);
+        std::unique_ptr<TerminalDevice> device;
+        const Behaviour terminal{false, c.answersInTime, c.answersInTime, false, "k\x1b[A"};  // k and Up
+        window.PlayTerminal(
+            terminal, [&] { device = std::make_unique<TerminalDevice>(window.slave, window.slave, true, c.wait); });
+        std::string later = "x";
+        if (!c.answersInTime) later = "\x1b[8;24;80t\x1b[?64;1;2;6;22c" + later;
+        Send(window.master, later);
+        std::vector<int> codes;
+        KeyQueue keys;
+        for (int tries = 0; tries < 20 && (codes.empty() || codes.back() != 'x'); ++tries) {
+            device->WaitForKeys(100, keys);
+            for (int code : Drain(keys)) codes.push_back(code);
+        }
+        EXPECT_EQ(codes, (std::vector<int>{'k', 0, 72, 'x'}));
+    }
+}
+
+// The chart is drawn for any window: its device asks none to grow, and so waits for none.
+TEST(TerminalDeviceOnPtyTest, ADeviceThatKeepsTheSizeAsksNothing) {
+    ProfileFor profile(false);
+    Window window(80, 24);
+    std::unique_ptr<TerminalDevice> device;
+    std::string sent = window.PlayTerminal(true, [&] {
+        device = std::make_unique<TerminalDevice>(window.slave, window.slave, true, GenerousResizeWaitMs,
+                                                  TerminalDevice::Growth::KeepSize);
+    });
+    EXPECT_EQ(sent, "");
+    EXPECT_EQ(device->TerminalRows(), 24);
+    device.reset();
+    EXPECT_EQ(ReadAvailable(window.master), "");
 }
 
 // Every way out that hands the terminal back also hands back the size, after the cursor is

@@ -178,6 +178,25 @@ TEST(Chart, ShownSteppedAndLeftInATerminal) {
     EXPECT_TRUE(sent.ends_with("\x1b[?1049l")) << "the alternate screen is left last";
     EXPECT_NE(sent.rfind("\x1b[?25h"), std::string::npos) << "the cursor is shown again";
 }
+
+// The chart is drawn for the window it finds: one of 80 x 24 is not asked to grow, even
+// by a terminal that would, and so nothing is waited for and nothing given back.
+TEST(Chart, AWindowOneRowShortIsNotAskedToGrow) {
+    SessionOptions options = WithFiles();
+    options.rows = 24;
+    options.resizesWhenAsked = true;
+    options.command = {"/bin/sh", "-c", "exec \"$0\" chart SAMPLE", LUNAVUE_BINARY};
+    PtySession session(options);
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.WaitForRow(1, "Cycle 25 of 25: 21 Nov 2026 to 18 Dec 2026, 27 days")) << session.ScreenText();
+    EXPECT_TRUE(session.WaitForRow(24, "Left/Right: cycle before/after   Home/End: first/last   other keys: leave"))
+        << session.ScreenText();
+    session.Send("q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(session.Rows(), 24);
+    EXPECT_EQ(session.Transcript().find("\x1b[8;25;80t"), std::string::npos) << "no window request";
+}
+
 // A window that shrinks under the chart gets the size notice, not the chart squeezed into
 // it; the keys typed at the notice are dropped, and the chart comes back as it was once
 // the window grows.

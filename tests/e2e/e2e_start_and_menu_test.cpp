@@ -416,9 +416,12 @@ TEST(WindowSize, OneRowShortTheStartPagesAndTheMenuWork) {
         const char* what;
         std::vector<std::pair<std::string, std::string>> environment;
         size_t requests;
+        // The request and the questions the terminal's answers to which end the wait for
+        // it to grow (libvterm answers the attributes), before anything of the first page.
+        std::string opening;
     } cases[] = {
-        {"a terminal that does not grow when asked", {}, 1},
-        {"a tmux pane: not asked", {{"TMUX", "/tmp/tmux-1000/default,4242,0"}}, 0},
+        {"a terminal that does not grow when asked", {}, 1, std::string(GrowRequest) + "\x1b[18t\x1b[c\x1b["},
+        {"a tmux pane: not asked", {{"TMUX", "/tmp/tmux-1000/default,4242,0"}}, 0, "\x1b["},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -447,6 +450,8 @@ TEST(WindowSize, OneRowShortTheStartPagesAndTheMenuWork) {
         ExpectRows(session, MenuRows(), 19);
         EXPECT_EQ(Occurrences(session.Transcript(), GrowRequest), c.requests);
         EXPECT_EQ(Occurrences(session.Transcript(), "\x1b[8;"), c.requests) << "no size given back";
+        EXPECT_EQ(session.Transcript().substr(0, c.opening.size()), c.opening);
+        EXPECT_EQ(Occurrences(session.Transcript(), "\x1b[c"), c.requests) << "asked once, and only with the request";
     }
 }
 

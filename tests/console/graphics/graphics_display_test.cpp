@@ -317,6 +317,32 @@ TEST(TerminalRepliesTest, RepliesAreSeparatedFromKeysEvenWhenSplit) {
     EXPECT_FALSE(cut.Complete());
 }
 
+// The text area's size in characters (CSI 8 ; rows ; columns t), even when split; other
+// window reports and a malformed one tell nothing of it.
+TEST(TerminalRepliesTest, TheTextAreaSizeIsReadFromItsReport) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> parts;
+        int rows, columns;
+    } cases[] = {
+        {"whole", {"\x1b[8;25;80t"}, 25, 80},
+        {"split, beside a key", {"k\x1b[8;2", "4;8", "0t\x1b[?62c"}, 24, 80},
+        {"the later of two", {"\x1b[8;24;80t\x1b[8;25;80t"}, 25, 80},
+        {"the pixel size is another report", {"\x1b[4;400;640t"}, 0, 0},
+        {"a number missing", {"\x1b[8;;80t"}, 0, 0},
+        {"a colon between the numbers", {"\x1b[8;25:80t"}, 0, 0},
+        {"a number too many", {"\x1b[8;25;80;1t"}, 0, 0},
+        {"nothing", {"\x1b[?62c"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReplyCollector collector;
+        for (const std::string& part : c.parts) Feed(collector, part);
+        EXPECT_EQ(collector.ReportedRows(), c.rows);
+        EXPECT_EQ(collector.ReportedColumns(), c.columns);
+    }
+}
+
 TEST(TerminalRepliesTest, AnswersTellWhatTheTerminalShows) {
     struct Case {
         const char* what;
