@@ -514,6 +514,9 @@ TEST(TerminalDeviceOnPtyTest, TheSizeIsGivenBackOnEveryWayOut) {
         {"SIGTERM after the user resized the window", [](TerminalDevice&) { raise(SIGTERM); }, SIGTERM, true,
          "\x1b[0m\x1b[?25h\x1b[4;1H"},
     };
+    // A suite started as a background job has SIGINT ignored, which the program keeps:
+    // this test is about what its handlers do, so they must be installed.
+    for (int signalNumber : {SIGINT, SIGTERM}) signal(signalNumber, SIG_DFL);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ProfileFor profile(false);
