@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/encrypted_figures.h"
+#include "bench/kitty_figures.h"
 #include "bench/snapshot.h"
 #include "console/console.h"
 #include "console/graphics/kitty_encoder.h"
@@ -287,6 +288,7 @@ struct GraphFigures {
     long menuBytes = 0;       // the key that leaves, to the menu drawn again
     long secondBytes = 0;     // V again, from the menu
     double secondMs = 0;
+    std::string firstV;  // what the first V brought
 };
 
 struct Figures {
@@ -372,8 +374,8 @@ enum class Answering { Never, Sixel, Kitty };
 
 // Reads until nothing comes for quietMs, answering each request for the terminal's
 // attributes (the last of the graphics questions) as the terminal would: the bytes that
-// came, and when the last of them did.
-long Converse(Reader& reader, Answering answering, Clock::time_point& last) {
+// came, and when the last of them did; the bytes themselves go to kept, where given.
+long Converse(Reader& reader, Answering answering, Clock::time_point& last, std::string* kept = nullptr) {
     long total = 0;
     last = Clock::now();
     while (reader.Fill(Clock::now() + std::chrono::milliseconds(QuietMs))) {
@@ -383,11 +385,13 @@ long Converse(Reader& reader, Answering answering, Clock::time_point& last) {
             if (answering == Answering::Kitty && reader.pending.rfind(KittyQuery, at) != std::string::npos)
                 Send(reader.fd, KittyQueryAnswer);
             Send(reader.fd, answering == Answering::Kitty ? KittyAnswers : SixelAnswers);
+            if (kept != nullptr) kept->append(reader.pending, 0, at + 3);
             total += static_cast<long>(at + 3);
             reader.pending.erase(0, at + 3);
         }
     }
     total += static_cast<long>(reader.pending.size());
+    if (kept != nullptr) *kept += reader.pending;
     reader.pending.clear();
     return total;
 }
@@ -401,19 +405,19 @@ GraphFigures RunGraph(const std::string& folder, Answering answering) {
     Converse(child.output, Answering::Never, last);
     Send(child.output.fd, "\r");
     child.output.Drain(6000);  // the sample's message stands for five seconds
-    auto graph = [&](long& bytes, double& ms) {
+    auto graph = [&](long& bytes, double& ms, std::string* kept) {
         const Clock::time_point sent = Clock::now();
         Send(child.output.fd, "v");
-        bytes = Converse(child.output, answering, last);
+        bytes = Converse(child.output, answering, last, kept);
         ms = std::chrono::duration<double, std::milli>(last - sent).count();
     };
-    graph(figures.firstBytes, figures.firstMs);
+    graph(figures.firstBytes, figures.firstMs, &figures.firstV);
     long before = ContextSwitches(child.pid);
     figures.idleBytes = child.output.Drain(IdleSeconds * 1000);
     figures.idleWakeUps = static_cast<double>(ContextSwitches(child.pid) - before) / IdleSeconds;
     Send(child.output.fd, "x");
     figures.menuBytes = Converse(child.output, Answering::Never, last);
-    graph(figures.secondBytes, figures.secondMs);
+    graph(figures.secondBytes, figures.secondMs, nullptr);
     Send(child.output.fd, "x");
     Converse(child.output, Answering::Never, last);
     Finish(child);
@@ -544,7 +548,7 @@ void Print(const Figures& figures, bool lineFeedReturns) {
     std::printf("  V to the last byte of the picture, sixel    %7.2f ms, again %.2f ms\n", figures.sixel.firstMs,
                 figures.sixel.secondMs);
     std::printf("  V to the last byte of the picture, kitty    %7.2f ms, again %.2f ms (%s)\n", figures.kitty.firstMs,
-                figures.kitty.secondMs, KittyPixelsCompressed ? "zlib" : "raw pixels");
+                figures.kitty.secondMs, KittyPixelsCompressed ? "a PNG, or RGB + zlib" : "raw pixels");
     std::printf("  V to the last byte of the graph in cells    %7.2f ms, again %.2f ms (a terminal that never\n"
                 "    answers the graphics questions: their wait is paid once)\n",
                 figures.cells.firstMs, figures.cells.secondMs);
@@ -779,6 +783,7 @@ int main(int argc, char** argv) {
     figures.cpuPerKeyMs = (longCpu - shortCpu) * 1000.0 / (LongKeys - ShortKeys);
 
     Print(figures, lineFeedReturns);
+    PrintKittyFigures(figures.kitty.firstV, figures.sixel.firstV);
     PrintEncryptedFigures(folder.string(), LUNAVUE_BINARY);
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(folder);

@@ -17,6 +17,7 @@ packages=(
   mandoc man-db
   # The readers the exported files are held against, and the comparison benchmark.
   libical-dev calcurse librsvg2-bin libxml2-utils zlib1g-dev libncurses-dev
+  libpng-dev  # the kitty pictures sent as PNG files, read back
   # The Debian package: CPack asks file which of the installed files are programs, and
   # dpkg-shlibdeps what they depend on; dpkg-buildpackage builds it from debian/ with
   # debhelper (and build-essential, which it asks for); lintian judges both.

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/cycle_lengths.h"
 #include "analysis/day_type_tally.h"
 #include "console/console.h"
 #include "console/graphics/graphics.h"
 #include "console/graphics_terminal.h"
 #include "core/store.h"
+#include "records/record_file.h"
 #include "shell/graphics_startup.h"
 #include "tests/support/fake_graphics_terminal.h"
 #include "tests/support/graphics_decoders.h"
@@ -342,6 +344,43 @@ TEST_F(GraphScreenTest, ShownAtOnceAndSentAgainOnlyWhenLost) {
     }
     device_.onPresent = nullptr;
     InstallGraphicsTerminal(nullptr);
+}
+
+// V of the sample in a kitty terminal: the picture goes as a PNG of 4 bits a pixel, and
+// every pixel of it as libpng reads it is the pixel of the picture composed at its size,
+// at the canvas's size and shown smaller.
+TEST_F(GraphScreenTest, InAKittyTerminalThePngHoldsEveryPixelOfThePicture) {
+    if (!KittyPixelsCompressed) GTEST_SKIP() << "built without zlib: the pixels go raw";
+    if (!PngReaderBuilt) GTEST_SKIP() << "built without libpng: the PNG cannot be read back";
+    SetStoreDay(24, 12, 2026);  // a week after the sample's last start
+    ASSERT_EQ(LoadRecordsFile(SAMPLES_DIR "/SAMPLE.DAT").outcome, LoadStatus::Loaded);
+    BuildCycleLengths();  // as a load by G does
+    ProfileGuard profile;
+    struct Case {
+        const char* what;
+        const char* window;  // the size replies: the text area in pixels, a cell
+        int width;           // of the picture sent
+    } cases[] = {
+        {"at the canvas's size", "\x1b[4;600;960t\x1b[6;24;12t", 640},
+        {"shown smaller", "\x1b[4;400;640t\x1b[6;16;8t", 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeTerminal fake;
+        fake.answer = std::string("\x1b_Gi=31;OK\x1b\\") + c.window + "\x1b[?62;c";
+        InstallGraphicsTerminal(&fake);
+        Draw({'q'});
+        EXPECT_EQ(ReadKey(), 'q');
+        InstallGraphicsTerminal(nullptr);
+        // What went before the image was taken off the screen on leaving.
+        KittyImage image = DecodeKitty(fake.written.substr(0, fake.written.find("\x1b_Ga=d")));
+        EXPECT_EQ(KeyValue(image.keys, "f"), "100");
+        EXPECT_EQ(image.pngFacts.bitDepth, 4);
+        EXPECT_EQ(image.pngFacts.colourType, 3);
+        EXPECT_EQ(image.canvas.Width(), c.width);
+        EXPECT_TRUE(image.canvas == ComposePicture(GraphicsPicture(), c.width, c.width * 3 / 4));
+        EXPECT_GT(image.pngFacts.paletteEntries, 2) << "the sample's bars are not in the picture";
+    }
 }
 
 TEST_F(GraphScreenTest, CountsThatWouldOverlapAreLeftOutKeepingTheBottomAndTopOnes) {

@@ -1,6 +1,7 @@
 #pragma once
 // Small decoders of what the graphics displays send, written from the protocols'
-// descriptions, so that a test compares what a terminal would show with the canvas.
+// descriptions, so that a test compares what a terminal would show with the canvas. A
+// kitty picture sent as a PNG file is read by libpng.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "console/graphics/kitty_encoder.h"
 #include "console/palette.h"
 #include "core/utf8.h"
+#include "tests/support/png_canvas.h"
 
 inline int ReadNumber(const std::string& s, size_t& at) {
     int value = 0;
@@ -123,6 +125,7 @@ struct KittyImage {
     bool lastChunkEnds = false;
     size_t payloadBytes = 0;  // base64, all chunks together
     Canvas canvas;
+    PngFacts pngFacts;  // of an image sent as a PNG file (f=100)
 };
 
 inline std::string KeyValue(const std::string& keys, const std::string& key) {
@@ -163,11 +166,15 @@ inline KittyImage DecodeKitty(const std::string& bytes) {
             image.keys = keys;
         else
             EXPECT_EQ(keys.find("a="), std::string::npos) << "a continuation chunk carries only m and q";
-        // Every chunk but the last is full: the terminal decodes each one on its own.
+        // Every chunk but the last is full: the terminal decodes each one on its own. Each
+        // says m=1 but the last, and each asks for no reply.
+        EXPECT_FALSE(image.lastChunkEnds) << "a chunk after the one that ended the image";
         if (KeyValue(keys, "m") == "1")
             EXPECT_EQ(body.size() - semicolon - 1, static_cast<size_t>(KittyChunkSize));
         else
             EXPECT_LE(body.size() - semicolon - 1, static_cast<size_t>(KittyChunkSize));
+        EXPECT_TRUE(KeyValue(keys, "m") == "0" || KeyValue(keys, "m") == "1") << keys;
+        EXPECT_EQ(KeyValue(keys, "q"), "2");
         payload += body.substr(semicolon + 1);
         image.lastChunkEnds = KeyValue(keys, "m") == "0";
         ++image.chunks;
@@ -175,6 +182,10 @@ inline KittyImage DecodeKitty(const std::string& bytes) {
     }
     image.payloadBytes = payload.size();
     std::string rgb = DecodeBase64(payload);
+    if (KeyValue(image.keys, "f") == "100") {
+        EXPECT_EQ(ReadPngCanvas(rgb, image.canvas, image.pngFacts), "");
+        return image;
+    }
     int width = std::atoi(KeyValue(image.keys, "s").c_str());
     int height = std::atoi(KeyValue(image.keys, "v").c_str());
     if (KeyValue(image.keys, "o") == "z") rgb = InflateKittyPixels(rgb, static_cast<size_t>(width) * height * 3);

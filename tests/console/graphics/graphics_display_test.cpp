@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,20 +65,29 @@ Canvas NoisePicture(int width, int height) {
     return canvas;
 }
 
+int ColoursUsed(const Canvas& canvas) {
+    bool used[16] = {};
+    for (std::uint8_t colour : canvas.Pixels()) used[colour & 15] = true;
+    return static_cast<int>(std::count(std::begin(used), std::end(used), true));
+}
+
 TEST(KittyEncoderTest, DecodesToTheCanvasInChunksWithPlacementKeys) {
+    if (KittyPixelsCompressed && !PngReaderBuilt) GTEST_SKIP() << "built without libpng: the PNG cannot be read back";
     struct Case {
         const char* name;
         Canvas canvas;
+        bool png;            // shorter as a PNG than in RGB, where the build has zlib
         bool severalChunks;  // what the case is for, checked so that it stays so
     } cases[] = {
-        {"the graph's size", SamplePicture(640, 480), !KittyPixelsCompressed},
-        {"2 x 2", SamplePicture(2, 2), false},
-        {"one long row", SamplePicture(1366, 1), !KittyPixelsCompressed},
-        {"noise", NoisePicture(640, 480), true},
+        {"the graph's size", SamplePicture(640, 480), true, !KittyPixelsCompressed},
+        {"2 x 2: the PNG's chunks outweigh its pixels", SamplePicture(2, 2), false, false},
+        {"one long row, mostly of one colour: shorter in RGB", SamplePicture(1366, 1), false, !KittyPixelsCompressed},
+        {"noise", NoisePicture(640, 480), true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KittyImage image = DecodeKitty(EncodeKittyImage(c.canvas, 9, 60, 22));
+        const std::string sent = EncodeKittyImage(c.canvas, 9, 60, 22);
+        KittyImage image = DecodeKitty(sent);
         EXPECT_TRUE(image.canvas == c.canvas);
         EXPECT_EQ(image.chunks, static_cast<int>((image.payloadBytes + KittyChunkSize - 1) / KittyChunkSize));
         if (c.severalChunks) {
@@ -84,14 +95,75 @@ TEST(KittyEncoderTest, DecodesToTheCanvasInChunksWithPlacementKeys) {
         }
         EXPECT_TRUE(image.lastChunkEnds);
         EXPECT_EQ(KeyValue(image.keys, "a"), "T");
-        EXPECT_EQ(KeyValue(image.keys, "f"), "24");
-        EXPECT_EQ(KeyValue(image.keys, "o"), KittyPixelsCompressed ? "z" : "");
+        const std::string rgb = EncodeKittyRgbImage(c.canvas, 9, 60, 22);
+        if (KittyPixelsCompressed && c.png) {
+            EXPECT_EQ(KeyValue(image.keys, "f"), "100");
+            EXPECT_EQ(KeyValue(image.keys, "o"), "");
+            EXPECT_LT(sent.size(), rgb.size());
+            EXPECT_EQ(image.pngFacts.bitDepth, 4);
+            EXPECT_EQ(image.pngFacts.colourType, 3);
+            EXPECT_EQ(image.pngFacts.paletteEntries, ColoursUsed(c.canvas));
+        } else {
+            EXPECT_EQ(sent, rgb);
+            EXPECT_EQ(KeyValue(image.keys, "f"), "24");
+            EXPECT_EQ(KeyValue(image.keys, "o"), KittyPixelsCompressed ? "z" : "");
+            EXPECT_EQ(KeyValue(image.keys, "s"), std::to_string(c.canvas.Width()));
+            EXPECT_EQ(KeyValue(image.keys, "v"), std::to_string(c.canvas.Height()));
+            // The same placement with the PNG in one chunk would have been no shorter.
+            if (KittyPixelsCompressed) {
+                const size_t png = (PalettePng(c.canvas).size() + 2) / 3 * 4;
+                ASSERT_LE(png, static_cast<size_t>(KittyChunkSize));
+                EXPECT_LE(sent.size(), std::string("\x1b_Ga=T,f=100,i=9,c=60,r=22,C=1,q=2,m=0;\x1b\\").size() + png);
+            }
+        }
         EXPECT_EQ(KeyValue(image.keys, "i"), "9");
         EXPECT_EQ(KeyValue(image.keys, "c"), "60");
         EXPECT_EQ(KeyValue(image.keys, "r"), "22");
+        EXPECT_EQ(KeyValue(image.keys, "C"), "1");
         EXPECT_EQ(KeyValue(image.keys, "q"), "2");
     }
     EXPECT_EQ(KittyImageRemoval(9), "\x1b_Ga=d,d=I,i=9,q=2\x1b\\");
+}
+
+// Every colour at widths odd and even, the last pixel of each row a colour of its own so
+// that the low nibble of an odd row's last byte is seen; under each filter, as libpng
+// undoes it.
+TEST(KittyEncoderTest, APalettePngHoldsEveryPixelAtAnyWidthUnderEachFilter) {
+    if (!KittyPixelsCompressed) GTEST_SKIP() << "built without zlib: no PNG is made";
+    if (!PngReaderBuilt) GTEST_SKIP() << "built without libpng: the PNG cannot be read back";
+    auto allColours = [](int width, int height) {
+        Canvas canvas(width, height, 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                canvas.Plot(x, y, static_cast<std::uint8_t>(x == width - 1 ? 15 - y % 16 : (x * 7 + y * 3) % 16));
+        return canvas;
+    };
+    Canvas gaps(9, 4, 0);  // colours far apart in the palette, most of it unused
+    gaps.FillRect(2, 0, 6, 3, 12);
+    gaps.Plot(8, 3, 9);
+    struct Case {
+        const char* name;
+        Canvas canvas;
+    } cases[] = {
+        {"17 x 5", allColours(17, 5)},    {"16 x 3", allColours(16, 3)},    {"1 x 16", allColours(1, 16)},
+        {"3 x 7", allColours(3, 7)},      {"33 x 2", allColours(33, 2)},    {"one pixel", Canvas(1, 1, 6)},
+        {"three colours of 9 x 4", gaps}, {"noise", NoisePicture(101, 37)},
+    };
+    for (const Case& c : cases)
+        for (PngRowFilter filter : {PngRowFilter::None, PngRowFilter::Sub, PngRowFilter::Up, PngRowFilter::Average,
+                                    PngRowFilter::Paeth, PngRowFilter::EachRow}) {
+            SCOPED_TRACE(std::string(c.name) + ", filter " + std::to_string(static_cast<int>(filter)));
+            PngPacking packing = KittyPngPacking;
+            packing.filter = filter;
+            Canvas decoded;
+            PngFacts facts;
+            EXPECT_EQ(ReadPngCanvas(PalettePng(c.canvas, packing), decoded, facts), "");
+            EXPECT_TRUE(decoded == c.canvas);
+            EXPECT_EQ(facts.bitDepth, 4);
+            EXPECT_EQ(facts.colourType, 3);
+            EXPECT_EQ(facts.paletteEntries, ColoursUsed(c.canvas));
+        }
+    EXPECT_EQ(PalettePng(Canvas(0, 5, 0)), "") << "a PNG holds at least one pixel";
 }
 
 // The graph is mostly one colour with a few lines: compressed, its 921,600 bytes of

@@ -111,13 +111,15 @@ TEST_F(GraphicsScreenTest, ASilentTerminalIsAskedOnlyOnce) {
 }
 
 TEST_F(GraphicsScreenTest, KittyImageIsPlacedInCellsAndDeletedOnClosing) {
+    if (KittyPixelsCompressed && !PngReaderBuilt) GTEST_SKIP() << "built without libpng: the PNG cannot be read back";
     fake_.answer = "\x1b_Gi=31;OK\x1b\\\x1b[4;600;960t\x1b[6;24;12t\x1b[?62;c";
     OpenGraphicsScreen();
     DrawSomething();
     PresentGraphics();
     // 960 x (600 - 24) pixels: the scale is 576 / 480 = 1.2, so 768 x 576 pixels, 64 x 24 cells.
-    EXPECT_NE(fake_.written.find(std::string(KittyPixelsCompressed ? "a=T,f=24,o=z," : "a=T,f=24,") +
-                                 "s=640,v=480,i=7431,c=64,r=24,C=1,q=2,m="),
+    // With zlib the picture goes as a PNG, which tells its own size.
+    EXPECT_NE(fake_.written.find(KittyPixelsCompressed ? "a=T,f=100,i=7431,c=64,r=24,C=1,q=2,m="
+                                                       : "a=T,f=24,s=640,v=480,i=7431,c=64,r=24,C=1,q=2,m="),
               std::string::npos);
     EXPECT_NE(fake_.written.find("\x1b[1;9H\x1b_G"), std::string::npos);  // centred: (80 - 64) / 2 + 1
     // Larger than the canvas: the canvas goes as it is and the terminal scales it.
