@@ -254,10 +254,16 @@ std::string EncodeKittyRgbImage(const Canvas& image, int id, int columns, int ro
     return RgbImage(image, rgb, compressed, packed, id, columns, rows);
 }
 
+constexpr long RgbTriedUpTo = 64 * 64;
+
 std::string EncodeKittyImage(const Canvas& image, int id, int columns, int rows) {
     const std::string png = PalettePng(image);
     if (png.empty()) return EncodeKittyRgbImage(image, id, columns, rows);
     std::string pngImage = Framed("a=T,f=100," + Placement(id, columns, rows), Base64(png));
+    // Past a few thousand pixels the RGB form, six times the bytes before compression, has
+    // not once come out shorter, and trying costs a whole compression: only a small
+    // picture is tried both ways.
+    if (static_cast<long>(image.Width()) * image.Height() > RgbTriedUpTo) return pngImage;
     // The RGB form has the longer keys: it can only be the shorter in fewer bytes than
     // the PNG, so its compression stops there.
     const std::string rgb = RgbPixels(image);
