@@ -373,10 +373,11 @@ TEST(AgeRoundTrip, AWorkFactorAboveAgesLimitIsRefusedBeforeThePassphraseIsAsked)
     EXPECT_FALSE(AgeSealToPassphrase("right", AgeHighestWorkFactor + 1, seal));
     ASSERT_TRUE(AgeSealToPassphrase("right", TestWorkFactor, seal));
     std::string file = AgeEncrypt("records\r\n", seal);
-    const std::string factor = " " + std::to_string(TestWorkFactor) + "\n";
+    // Appended, not " " + a temporary: g++ 12 at -O3 warns of an overlapping copy there.
+    const std::string factor = std::string(" ").append(std::to_string(TestWorkFactor)).append("\n");
     const size_t at = file.find(factor);
     ASSERT_NE(at, std::string::npos);
-    file.replace(at, factor.size(), " " + std::to_string(AgeHighestWorkFactor + 1) + "\n");
+    file.replace(at, factor.size(), std::string(" ").append(std::to_string(AgeHighestWorkFactor + 1)).append("\n"));
     int asked = 0;
     AgeKeys keys;
     keys.askPassphrase = [&](SecretBytes& into) {

@@ -442,7 +442,7 @@ TEST_F(DripCsvTest, AHeaderOfManyColumnsFindsEachByNameAndRefusesOneTwice) {
     constexpr size_t Width = 200000;
     std::vector<std::string> header(Width);
     for (size_t i = 0; i < Width; ++i)
-        if (i % 3 != 0) header[i] = "x" + std::to_string(i);  // every third has no name
+        if (i % 3 != 0) header[i] = std::string("x").append(std::to_string(i));  // every third has no name
     const size_t reading = 1, bleeding = Width / 2 + 1, type = Width - 2, date = Width - 1;
     header[reading] = "temperature.value";
     header[bleeding] = "bleeding.value";
