@@ -1,9 +1,10 @@
 // Prints what the program costs at its terminal: the bytes each screen change sends,
 // beside what the yardstick encoder (only the changed cells, the cheapest moves, a clear
-// in the background colour) and ncurses send for the same change; the wake-ups of a
-// screen that waits; start-up from exec to the first page; the time of the status and
-// report commands from exec to their end; the CPU time of a key; peak memory. Figures,
-// not a pass or a fail.
+// in the background colour) and ncurses send for the same change, and the glyph floor; the
+// wake-ups of a screen that waits; start-up from exec to the first page; the time of the
+// status and report commands from exec to their end; the CPU time of a key; peak memory.
+// Figures, not a pass or a fail, but for ncurses' screens: one that looks other than the
+// program's would compare unlike things, and ends the run with 1.
 //
 // The program runs as it is installed: build/test/lunavue in a pseudo-terminal of 80 x 25
 // with TERM=xterm-256color (or the TERM given as the argument) and LC_ALL=C.UTF-8, the
