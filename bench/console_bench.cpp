@@ -1,9 +1,11 @@
 // Prints what the program costs at its terminal: the bytes each screen change sends,
 // beside what the yardstick encoder (only the changed cells, the cheapest moves, a clear
-// in the background colour) and ncurses send for the same change; the wake-ups of a
-// screen that waits; start-up from exec to the first page, at 80 x 25 and in a window of
-// 80 x 24 that does not grow when asked; the time of the status and report commands from
-// exec to their end; the CPU time of a key; peak memory. Figures, not a pass or a fail.
+// in the background colour) and ncurses send for the same change, and the glyph floor; the
+// wake-ups of a screen that waits; start-up from exec to the first page, at 80 x 25 and in
+// a window of 80 x 24 that does not grow when asked; the time of the status and report
+// commands from exec to their end; the CPU time of a key; peak memory. Figures, not a
+// pass or a fail, but for ncurses' screens: one that looks other than the program's would
+// compare unlike things, and ends the run with 1.
 //
 // The program runs as it is installed: build/test/lunavue in a pseudo-terminal of 80 x 25
 // with TERM=xterm-256color (or the TERM given as the argument) and LC_ALL=C.UTF-8, the
@@ -38,6 +40,7 @@
 #include "bench/kitty_figures.h"
 #include "bench/snapshot.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/graphics/kitty_encoder.h"
 #include "console/screen_encoder.h"
 #include "console/terminal_device.h"
@@ -102,12 +105,13 @@ struct Reader {
     int fd;
     std::string pending;  // read past what was asked for
 
-    // Bytes until the marker (not counted); -1 if it never came.
-    long UntilMarker(const std::string& marker, int timeoutMs = 10000) {
+    // Bytes until the marker (not counted), handed to into if given; -1 if it never came.
+    long UntilMarker(const std::string& marker, int timeoutMs = 10000, std::string* into = nullptr) {
         const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             size_t at = pending.find(marker);
             if (at != std::string::npos) {
+                if (into != nullptr) into->assign(pending, 0, at);
                 pending.erase(0, at + marker.size());
                 return static_cast<long>(at);
             }
@@ -295,6 +299,7 @@ struct Figures {
     std::vector<long> program;   // through the program's pseudo-terminal
     std::vector<long> inProcess;  // the same device in this process
     std::vector<long> ideal;
+    std::vector<long> floor;     // the glyph floor (GlyphFloors)
     std::vector<long> ncurses;   // empty when not built
     long idleBytes = -1;
     long idealIdleBytes = -1;    // the results given again, unchanged
@@ -309,8 +314,30 @@ struct Figures {
     long peakKb = 0;
     GraphFigures cells, sixel, kitty;
     long idealMenuPaint = 0;    // the menu on a cleared screen, as after the graph
+    long floorMenuPaint = 0;
     long ncursesMenuPaint = -1;
 };
+
+// The glyph floor of each screen after the one before (the first after an unknown screen):
+// the bytes, as this terminal takes them, of the glyphs that come to be seen. A blank may
+// come from an erase, but a glyph only from its own bytes, so no encoder that does not
+// repeat glyphs sends less. A glyph counts where its cell looks different: another
+// character, background or intensity.
+std::vector<long> GlyphFloors(const std::vector<ScreenModel>& models) {
+    std::vector<long> floors;
+    for (size_t k = 0; k < models.size(); ++k) {
+        long bytes = 0;
+        for (int row = 1; row <= ScreenRows; ++row)
+            for (int column = 1; column <= ScreenColumns; ++column) {
+                const Cell& cell = models[k].At(column, row);
+                if (Cp437ToUnicode(cell.ch) == u' ') continue;
+                if (k > 0 && models[k - 1].At(column, row) == cell) continue;
+                bytes += static_cast<long>(Cp437ToUtf8(cell.ch).size());
+            }
+        floors.push_back(bytes);
+    }
+    return floors;
+}
 
 // The yardstick on the same snapshots, each after the one before.
 std::vector<long> IdealBytes(const std::vector<ScreenModel>& models, const TerminalProfile& profile,
@@ -326,6 +353,91 @@ std::vector<long> IdealBytes(const std::vector<ScreenModel>& models, const Termi
     return bytes;
 }
 
+// What ncurses' bytes leave on a terminal, to hold it to the screens it was given. The
+// replay terminal knows the device's sequences; what else ncurses sends is told to it as
+// what it does at the cursor where it comes. Anything not known here goes on as it came,
+// and the replay terminal counts it as unknown.
+class NcursesScreen {
+public:
+    void Replay(const std::string& bytes) {
+        size_t done = 0;
+        for (size_t at = bytes.find('\x1b'); at != std::string::npos; at = bytes.find('\x1b', done)) {
+            terminal_.Replay(bytes.substr(done, at - done));
+            done = Sequence(bytes, at);
+        }
+        terminal_.Replay(bytes.substr(done));
+    }
+
+    // The cells that can be seen to differ from a snapshot's, and the cursor: characters,
+    // backgrounds and the intensity of all but blanks, whose foreground shows nowhere.
+    // Empty when all agree.
+    std::string Differences(const std::string& snapshot) const {
+        std::string report;
+        const char* cell = snapshot.data();
+        for (int row = 1; row <= ScreenRows; ++row) {
+            std::string marks;
+            for (int column = 1; column <= ScreenColumns; ++column, cell += 3) {
+                const ReplayTerminal::Shown& shown = terminal_.At(column, row);
+                const char32_t glyph = Cp437ToUnicode(static_cast<std::uint8_t>(cell[0]));
+                const bool same = shown.glyph == glyph && shown.background == cell[1] &&
+                                  (glyph == U' ' || shown.bright == (cell[2] != 0));
+                marks += same ? '.' : 'X';
+            }
+            if (marks != std::string(ScreenColumns, '.')) report += "  row " + std::to_string(row) + " " + marks + "\n";
+        }
+        if (terminal_.CursorColumn() != cell[0] || terminal_.CursorRow() != cell[1])
+            report += "  cursor at column " + std::to_string(terminal_.CursorColumn()) + ", row " +
+                      std::to_string(terminal_.CursorRow()) + " instead of " + std::to_string(cell[0]) + ", " +
+                      std::to_string(cell[1]) + "\n";
+        if (terminal_.UnknownSequences() > 0)
+            report += "  " + std::to_string(terminal_.UnknownSequences()) + " sequences not known\n";
+        return report;
+    }
+
+private:
+    // Takes the escape sequence at `at` and returns where the bytes go on after it.
+    size_t Sequence(const std::string& bytes, size_t at) {
+        if (bytes.compare(at, 3, "\x1b(B") == 0) return at + 3;  // ASCII as the first character set
+        size_t end = at + 2;
+        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+        if (bytes.compare(at, 2, "\x1b[") != 0 || end >= bytes.size()) {
+            terminal_.Replay(bytes.substr(at, 1));
+            return at + 1;
+        }
+        const std::string parameters = bytes.substr(at + 2, end - at - 2);
+        const char final = bytes[end];
+        const int column = terminal_.CursorColumn();
+        const int row = terminal_.CursorRow();
+        const std::string back = Position(column, row);
+        // The alternate screen, automatic margins and the insert mode off, the window's
+        // title stack: nothing that shows in a cell.
+        const bool mode = (final == 'h' && (parameters == "?1049" || parameters == "?7")) ||
+                          (final == 'l' && parameters == "4") || final == 't';
+        if (mode) return end + 1;
+        if (final == 'r' && (parameters.empty() || parameters == "1;" + std::to_string(ScreenRows)))
+            terminal_.Replay("\x1b[H");  // the scrolling region is the whole screen, and the cursor goes home
+        else if (final == 'J' && (parameters.empty() || parameters == "0")) {
+            std::string below = "\x1b[K";
+            for (int next = row + 1; next <= ScreenRows; ++next) below += Position(1, next) + "\x1b[K";
+            terminal_.Replay(below + back);
+        } else if (final == 'K' && parameters == "1")
+            terminal_.Replay(Position(1, row) + std::string(static_cast<size_t>(column), ' ') + back);
+        else if (final == 'K' && parameters == "2")
+            terminal_.Replay(Position(1, row) + "\x1b[K" + back);
+        else if (final == 'X') {
+            const int count = std::min(std::max(std::atoi(parameters.c_str()), 1), ScreenColumns + 1 - column);
+            terminal_.Replay(std::string(static_cast<size_t>(count), ' ') + back);
+        } else
+            terminal_.Replay(bytes.substr(at, end + 1 - at));
+        return end + 1;
+    }
+    static std::string Position(int column, int row) {
+        return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    }
+
+    ReplayTerminal terminal_;
+};
+
 std::vector<long> NcursesBytes(const std::vector<std::string>& snapshots, const std::string& folder) {
     std::string replayer = NCURSES_REPLAY;
     if (replayer.empty() || access(replayer.c_str(), X_OK) != 0) return {};
@@ -333,11 +445,20 @@ std::vector<long> NcursesBytes(const std::vector<std::string>& snapshots, const 
     if (pipe(pipeFds) != 0) Fail("pipe");
     Child child = Spawn({replayer}, folder, pipeFds[0]);
     close(pipeFds[0]);
+    NcursesScreen screen;
     std::vector<long> bytes;
     for (const std::string& snapshot : snapshots) {
         if (write(pipeFds[1], snapshot.data(), snapshot.size()) != static_cast<ssize_t>(snapshot.size()))
             Fail("writing a snapshot");
-        bytes.push_back(child.output.UntilMarker(SnapshotDone));
+        std::string sent;
+        bytes.push_back(child.output.UntilMarker(SnapshotDone, 10000, &sent));
+        screen.Replay(sent);
+        const std::string report = screen.Differences(snapshot);
+        if (!report.empty()) {
+            std::fprintf(stderr, "lunavue_bench: ncurses' screen %zu is not the program's:\n%s", bytes.size(),
+                         report.c_str());
+            std::exit(1);
+        }
     }
     close(pipeFds[1]);
     Finish(child);
@@ -511,7 +632,8 @@ double SessionCpu(const std::string& folder, int keys) {
 void Print(const Figures& figures, bool lineFeedReturns) {
     std::printf("Lunavue terminal benchmark: 80 x 25, TERM=%s, LC_ALL=%s, a pseudo-terminal%s\n", Term, Locale,
                 lineFeedReturns ? " (ONLCR: a line feed costs 2 bytes)" : "");
-    std::printf("\nbytes to the terminal per screen change      Lunavue   ideal  ncurses  Lunavue/ideal\n");
+    std::printf("\nbytes to the terminal per screen change      Lunavue   ideal  ncurses   floor  Lunavue/ideal\n");
+    long sums[4] = {};
     for (int k = 0; k < SessionSteps; ++k) {
         const size_t i = static_cast<size_t>(k);
         std::printf("  %-42s %7ld %7ld ", Session[k].label, figures.program[i], figures.ideal[i]);
@@ -519,29 +641,40 @@ void Print(const Figures& figures, bool lineFeedReturns) {
             std::printf("%8s", "-");
         else
             std::printf("%8ld", figures.ncurses[i]);
+        std::printf(" %7ld", figures.floor[i]);
+        sums[0] += figures.program[i];
+        sums[1] += figures.ideal[i];
+        sums[2] += figures.ncurses.empty() ? 0 : figures.ncurses[i];
+        sums[3] += figures.floor[i];
         if (figures.ideal[i] > 0)
             std::printf("  %12.2f", static_cast<double>(figures.program[i]) / static_cast<double>(figures.ideal[i]));
         if (figures.program[i] != figures.inProcess[i])
             std::printf("  (the device in this process: %ld)", figures.inProcess[i]);
         std::printf("\n");
         if (k == ResultsStep)
-            std::printf("  %-42s %7ld %7ld %8s\n", "results idle 3 s; the same screen again", figures.idleBytes,
+            std::printf("  %-42s %7ld %7ld %8s %7d\n", "results idle 3 s; the same screen again", figures.idleBytes,
                         figures.idealIdleBytes,
-                        figures.ncurses.empty() ? "-" : std::to_string(figures.ncursesIdleBytes).c_str());
+                        figures.ncurses.empty() ? "-" : std::to_string(figures.ncursesIdleBytes).c_str(), 0);
     }
+    std::printf("  %-42s %7ld %7ld %8s %7ld  %12.2f\n", "the session above, all its steps", sums[0], sums[1],
+                figures.ncurses.empty() ? "-" : std::to_string(sums[2]).c_str(), sums[3],
+                static_cast<double>(sums[0]) / static_cast<double>(std::max(sums[1], 1L)));
     const std::string ncursesMenu = figures.ncursesMenuPaint < 0 ? "-" : std::to_string(figures.ncursesMenuPaint);
     for (const auto& [name, graph] :
          {std::pair{"cells", &figures.cells}, std::pair{"sixel", &figures.sixel}, std::pair{"kitty", &figures.kitty}}) {
-        std::printf("  %-42s %7ld %7s %8s\n", ("graph in " + std::string(name) + ", the first V").c_str(),
-                    graph->firstBytes, "-", "-");
-        std::printf("  %-42s %7ld %7d %8d\n", ("graph in " + std::string(name) + " idle 3 s").c_str(),
-                    graph->idleBytes, 0, 0);
-        std::printf("  %-42s %7ld %7ld %8s  %12.2f\n", ("menu after the graph in " + std::string(name)).c_str(),
-                    graph->menuBytes, figures.idealMenuPaint, ncursesMenu.c_str(),
+        std::printf("  %-42s %7ld %7s %8s %7s\n", ("graph in " + std::string(name) + ", the first V").c_str(),
+                    graph->firstBytes, "-", "-", "-");
+        std::printf("  %-42s %7ld %7d %8d %7d\n", ("graph in " + std::string(name) + " idle 3 s").c_str(),
+                    graph->idleBytes, 0, 0, 0);
+        std::printf("  %-42s %7ld %7ld %8s %7ld  %12.2f\n", ("menu after the graph in " + std::string(name)).c_str(),
+                    graph->menuBytes, figures.idealMenuPaint, ncursesMenu.c_str(), figures.floorMenuPaint,
                     static_cast<double>(graph->menuBytes) / static_cast<double>(std::max(figures.idealMenuPaint, 1L)));
-        std::printf("  %-42s %7ld %7s %8s\n", ("graph in " + std::string(name) + ", V again").c_str(),
-                    graph->secondBytes, "-", "-");
+        std::printf("  %-42s %7ld %7s %8s %7s\n", ("graph in " + std::string(name) + ", V again").c_str(),
+                    graph->secondBytes, "-", "-", "-");
     }
+    if (!figures.ncurses.empty())
+        std::printf("\n  Lunavue/ncurses, the session above          %7.2f\n",
+                    static_cast<double>(sums[0]) / static_cast<double>(std::max(sums[2], 1L)));
     std::printf("\n  wake-ups a second at the results, idle      %7.1f\n", figures.idleWakeUps);
     std::printf("  wake-ups a second at the graph, idle        %7.1f (cells) %.1f (sixel)\n",
                 figures.cells.idleWakeUps, figures.sixel.idleWakeUps);
@@ -768,6 +901,8 @@ int main(int argc, char** argv) {
     RunProgramSession(figures, folder.string());
     const ScreenModel& menu = models[MenuStep];
     figures.idealMenuPaint = IdealBytes({menu}, profile, lineFeedReturns)[0];
+    figures.floor = GlyphFloors(models);
+    figures.floorMenuPaint = GlyphFloors({menu})[0];
     const std::vector<long> ncursesMenu = NcursesBytes({recordedSnapshots[MenuStep]}, folder.string());
     if (!ncursesMenu.empty()) figures.ncursesMenuPaint = ncursesMenu[0];
     figures.cells = RunGraph(folder.string(), Answering::Never);
