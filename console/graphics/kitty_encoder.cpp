@@ -37,12 +37,13 @@ std::string Base64(const std::string& bytes) {
     return out;
 }
 
-// The bytes in zlib's format, false where that cannot be had (no zlib in the build, or
-// it failed) or where they would take more than limit bytes.
-bool Compressed(const std::string& raw, std::string& out, size_t limit = std::string::npos) {
 #ifdef LUNAVUE_HAVE_ZLIB
+// The bytes in zlib's format with deflate set so, false where zlib failed or where they
+// would take more than limit bytes.
+bool DeflatedWith(const std::string& raw, int level, int memoryLevel, int strategy, std::string& out,
+                  size_t limit = std::string::npos) {
     z_stream stream{};
-    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+    if (deflateInit2(&stream, level, Z_DEFLATED, 15, memoryLevel, strategy) != Z_OK) return false;
     out.resize(std::min<size_t>(deflateBound(&stream, static_cast<uLong>(raw.size())), limit));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
     stream.avail_in = static_cast<uInt>(raw.size());
@@ -54,6 +55,14 @@ bool Compressed(const std::string& raw, std::string& out, size_t limit = std::st
     out.resize(stream.total_out);
     deflateEnd(&stream);
     return whole;
+}
+#endif
+
+// The bytes in zlib's format at its defaults, false where that cannot be had (no zlib in
+// the build, or it failed) or where they would take more than limit bytes.
+bool Compressed(const std::string& raw, std::string& out, size_t limit = std::string::npos) {
+#ifdef LUNAVUE_HAVE_ZLIB
+    return DeflatedWith(raw, Z_DEFAULT_COMPRESSION, 8, Z_DEFAULT_STRATEGY, out, limit);
 #else
     (void)raw;
     (void)out;
@@ -166,18 +175,7 @@ long SignedSum(const std::string& filtered, size_t from) {
 static_assert(KittyPngPacking.strategy == Z_FILTERED);
 
 bool Deflated(const std::string& raw, const PngPacking& packing, std::string& out) {
-    z_stream stream{};
-    if (deflateInit2(&stream, packing.level, Z_DEFLATED, 15, packing.memoryLevel, packing.strategy) != Z_OK)
-        return false;
-    out.resize(deflateBound(&stream, static_cast<uLong>(raw.size())));
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
-    stream.avail_in = static_cast<uInt>(raw.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const bool whole = deflate(&stream, Z_FINISH) == Z_STREAM_END;
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return whole;
+    return DeflatedWith(raw, packing.level, packing.memoryLevel, packing.strategy, out);
 }
 #endif
 }  // namespace
