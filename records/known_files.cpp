@@ -107,7 +107,7 @@ bool LoadedFileEndedEarly(std::string_view name, std::string& where) {
     if (endedEarlyKey.empty()) return false;
     char path[PathCapacity];
     char target[PathCapacity];
-    if (!MakePath(name, SaveExtension, path) || FollowLinks(path, target) != 0) return false;
+    if (!SavePath(name, path) || FollowLinks(path, target) != 0) return false;
     if (KeyOf(target) != endedEarlyKey) return false;
     where = endedEarlyWhere;
     return true;

@@ -71,8 +71,8 @@ void NoteFileEndedEarly(const char* target, std::string_view where);
 void NoteFileSaved(const char* target);
 
 // True when the records in memory were loaded from a file that ended early, and a save
-// of name (SaveRecordsFile's name: ".DAT" added to a name without a full stop, links
-// followed) would write that very file, however the name reached it. where then tells
+// of name (the file SaveRecordsFile writes for it: SavePath, links followed) would write
+// that very file, however the name reached it. where then tells
 // where the file stopped, as words that follow "it ends early, ": "before the day
 // types", "after 3 of 26 cycle starts". False, where untouched, for any other file, for
 // records that did not come from a file cut short, and once a save has written it.

@@ -497,21 +497,29 @@ TEST_F(DataEntryTest, ASaveOverAFileThatEndedEarlyAsksFirst) {
     const std::string cut = whole.substr(0, whole.find("The days that have been categorized"));
     struct Case {
         const char* what;
+        const char* file;  // the typed name is the file's without its extension
         const char* answer;
         bool saved;
-    } cases[] = {{"Y saves what was read", "y", true}, {"N keeps the file as it is", "n\x1b", false}};
+    } cases[] = {
+        {"Y saves what was read", "CUT.DAT", "y", true},
+        {"N keeps the file as it is", "KEPT.DAT", "n\x1b", false},
+        // The save goes to the spelling that was read, and so does the question.
+        {"a name saved to its other spelling", "lower.dat", "n\x1b", false},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteFile("CUT.DAT", cut);
-        ASSERT_EQ(Menu(Keys("GCUT\r")), Outcome::WaitingForKey);
+        const std::string file = c.file;
+        const std::string name = file.substr(0, file.find('.'));
+        WriteFile(file, cut);
+        ASSERT_EQ(Menu(Keys("G" + name + "\r")), Outcome::WaitingForKey);
         ASSERT_EQ(Data.CycleStart(1, 24), 1);
         CaptureWhen("ends early, before");
-        const std::vector<int> save = Keys("R") + std::vector<int>{CtrlQ} + Keys("nny") + Keys("CUT\r");
+        const std::vector<int> save = Keys("R") + std::vector<int>{CtrlQ} + Keys("nny") + Keys(name + "\r");
         ASSERT_EQ(Menu(save + Keys(c.answer)), Outcome::WaitingForKey);
-        EXPECT_EQ(CapturedRow(24), "  CUT.DAT ends early, before the day types.");
+        EXPECT_EQ(CapturedRow(24), "  " + file + " ends early, before the day types.");
         EXPECT_EQ(CapturedRow(25), "  Save only the records that were read over it ? (Y/N)");
         EXPECT_EQ(Trimmed(Row(22)), "   >");
-        EXPECT_EQ(FileBytes("CUT.DAT"), c.saved ? whole : cut);
+        EXPECT_EQ(FileBytes(file), c.saved ? whole : cut);
     }
 }
 
