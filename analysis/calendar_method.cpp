@@ -63,8 +63,8 @@ CalendarDate DateAfterLastStart(double days) {
 
 void CalendarOvulation(PredictionResults& results) {
     // Counted from the unrounded mean; DateAfterLastStart rounds the difference once.
-    results.CalendarOvulationFrom = DateAfterLastStart(results.MeanCycleLength - 14);
-    results.CalendarOvulationTo = DateAfterLastStart(results.MeanCycleLength - 10);
+    results.CalendarOvulationFrom = DateAfterLastStart(results.MeanCycleLength - OvulationDaysBeforeFrom);
+    results.CalendarOvulationTo = DateAfterLastStart(results.MeanCycleLength - OvulationDaysBeforeTo);
 }
 
 void CalendarFertilePhase(PredictionResults& results) {

@@ -5,6 +5,11 @@
 // the mean. Needs CycleCount >= 1.
 void CycleStatistics(PredictionResults& results);
 
+// The calendar method's ovulation window: from this many days before the next start,
+// counted from the unrounded mean, to that many.
+constexpr int OvulationDaysBeforeFrom = 14;
+constexpr int OvulationDaysBeforeTo = 10;
+
 // The date Round(days) days after from, stepping on a day at a time through the months;
 // from itself when Round(days) <= 0.
 CalendarDate DateAfter(const CalendarDate& from, double days);

@@ -35,8 +35,8 @@ JudgedStart Judge(const CalendarDate& tagged, const CalendarDate& latest, const 
     judged.CyclesBefore = static_cast<Int16>(cycles.Count);
     judged.PredictedStart = DateAfter(latest, Round(mean));
     judged.ErrorDays = DayNumber(judged.PredictedStart) - DayNumber(tagged);
-    judged.OvulationFrom = DateAfter(latest, mean - 14);
-    judged.OvulationTo = DateAfter(latest, mean - 10);
+    judged.OvulationFrom = DateAfter(latest, mean - OvulationDaysBeforeFrom);
+    judged.OvulationTo = DateAfter(latest, mean - OvulationDaysBeforeTo);
     judged.Range = RangeOfNextStart(cycles, judged.PredictedStart);
     judged.InRange = judged.Range.Known && Within(tagged, judged.Range.From, judged.Range.To);
     judged.ShiftDay = shiftDay;
