@@ -13,4 +13,5 @@ void ClearData() {
     Data.HaveDayTypes = false;
     Data.HaveTemperatures = false;
     Data.HaveCycleData = false;
+    ++Data.RecordsCleared;
 }

@@ -142,11 +142,14 @@ struct Store {
     // for every computation on them. Set where the records are placed (the program's
     // start, a command's load, a look back's earlier day), never read from a clock here.
     ClockReading WindowDay{};
+    // How many times ClearData has run: lines read from a file stand for the records only
+    // as long as the store was not emptied after they were placed.
+    unsigned long RecordsCleared = 0;
 };
 
 // The one store of the run.
 extern Store Data;
 
 // Empties the records; the working copies, the file name, the menu state, the start
-// text verdict, Today and WindowDay keep their values.
+// text verdict, Today and WindowDay keep their values. RecordsCleared counts the call.
 void ClearData();

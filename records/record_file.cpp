@@ -151,7 +151,7 @@ LoadResult LoadRecordsFile(std::string_view name) {
         }
     } else {
         AfterPeek whole(peeked, source);
-        report = peekRead ? ReadRecords(whole) : ReadReport{LoadOutcome::ReadFailed, 0, ""};
+        report = peekRead ? ReadRecords(whole) : ReadReport{LoadOutcome::ReadFailed, 0, "", {}};
     }
     const Fingerprint& print = source.Finish();
     close(fd);

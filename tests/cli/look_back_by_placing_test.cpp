@@ -19,6 +19,7 @@
 #include "core/walks.h"
 #include "records/record_text.h"
 #include "tests/support/store_day.h"
+#include "tests/support/window_text.h"
 
 namespace {
 CalendarDay Date(Int16 day, Int16 month, Int16 year) {
@@ -305,7 +306,8 @@ TEST_F(LookBackByPlacingTest, OverTheRecordsInMemoryAsThePlacedRecords) {
             anyShift = anyShift || shifts.back() > 0;
         }
         EXPECT_TRUE(anyShift) << "the readings were meant to show shifts";
-        const LookBack expected = LookBackByPlacing(records, starts, shifts);
+        // The window's records alone: the look back judges the starts the window holds.
+        const LookBack expected = LookBackByPlacing(WindowOnlyText(), starts, shifts);
         ASSERT_FALSE(expected.Starts.empty());
         ExpectSameLookBack(actual, expected);
     }

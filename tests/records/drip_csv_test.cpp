@@ -20,6 +20,7 @@
 #include "records/record_text.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/store_day.h"
+#include "tests/support/window_text.h"
 
 namespace {
 using Fields = std::vector<std::string>;
@@ -515,7 +516,7 @@ TEST_F(DripCsvTest, TheSampleComesBackByteForByte) {
         SCOPED_TRACE(std::to_string(today.day) + "." + std::to_string(today.month) + "." + std::to_string(today.year));
         SetStoreDay(today.day, today.month, today.year);
         ASSERT_NE(ReadRecordsText(sample).outcome, LoadOutcome::NotDataFile);
-        const std::string expected = RecordsText();
+        const std::string expected = WindowOnlyText();
         const int starts = TaggedStartCount();
         int rows = 0;
         const std::string csv = CsvRecordsText(&rows);
@@ -587,7 +588,7 @@ TEST_F(DripCsvTest, FahrenheitAndOddRecordsComeBackByteForByte) {
     ASSERT_EQ(ReadRecordsText(RecordsText()).outcome, LoadOutcome::Clean);
     const std::string csv = CsvRecordsText();
     for (const char* left : {"2026-03-05", "2026-03-06", "2026-03-09", "2026-03-10"}) Reading(left, 0.0);
-    const std::string expected = RecordsText();
+    const std::string expected = WindowOnlyText();
 
     EXPECT_EQ(ExportedField(csv, "2026-03-06", "temperature.value"), "36.90");
     EXPECT_EQ(ExportedField(csv, "2026-03-06", "temperature.note"), "98.42 F");
