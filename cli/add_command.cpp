@@ -20,6 +20,7 @@
 #include "records/folder_lock.h"
 #include "records/outcome_text.h"
 #include "records/record_file.h"
+#include "records/record_text.h"
 
 const CommandHelp AddHelp = {
     nullptr,
@@ -38,15 +39,15 @@ namespace {
 // Tries of a change whose file another program keeps writing meanwhile.
 constexpr int MostAttempts = 3;
 
-enum class Change { None, Temperature, Start, NoStart, Type, NoType };
+enum class Change { None, Temperature, NoTemperature, Start, NoStart, Type, NoType };
 
 struct ChangeOption {
     std::string_view option;
     Change change;
 };
 constexpr ChangeOption ChangeOptions[] = {
-    {"--temp", Change::Temperature}, {"--start", Change::Start},    {"--no-start", Change::NoStart},
-    {"--type", Change::Type},        {"--no-type", Change::NoType},
+    {"--temp", Change::Temperature}, {"--no-temp", Change::NoTemperature}, {"--start", Change::Start},
+    {"--no-start", Change::NoStart}, {"--type", Change::Type},              {"--no-type", Change::NoType},
 };
 
 struct Request {
@@ -105,7 +106,7 @@ bool ReadRequest(const Arguments& arguments, Request& request, std::string& prob
     }
     request.name = names[0];
     if (request.change == Change::None) {
-        problem = "no change is given: --temp, --start, --no-start, --type or --no-type";
+        problem = "no change is given: --temp, --no-temp, --start, --no-start, --type or --no-type";
         return false;
     }
     return true;
@@ -227,10 +228,12 @@ struct Outcome {
 };
 
 // Readings and day types on days the change took out of the passes: the calendar's
-// passes drop them, and so does the command. Only what the change itself made
-// unrecordable goes; records the passes would have dropped before stay as they were.
+// passes drop them; the command sets them aside in the file, and brings them back once
+// their days take them again. Only what the change itself made unrecordable goes;
+// records the passes would have dropped before stay as they were.
 struct Dropped {
     std::vector<std::string> items;
+    std::vector<std::string> back;
     int readings = 0;
     int types = 0;
 
@@ -242,18 +245,42 @@ struct Dropped {
         items.push_back("day type " + std::to_string(type) + " on " + IsoDate(date));
         ++types;
     }
+    void BroughtBack(const std::vector<::BroughtBack>& brought) {
+        for (const ::BroughtBack& b : brought)
+            back.push_back(b.reading ? "reading " + ReadingText(b.value) + " on " + IsoDate(b.date)
+                                     : "day type " + std::to_string(static_cast<int>(b.value)) + " on " +
+                                           IsoDate(b.date));
+    }
     std::string Text() const {
-        if (items.empty()) return "";
-        constexpr size_t MostListed = 4;
-        std::string text = " (dropped: ";
-        if (items.size() <= MostListed) {
-            for (size_t i = 0; i < items.size(); ++i) text += (i > 0 ? ", " : "") + items[i];
-        } else {
-            text += std::to_string(readings) + (readings == 1 ? " reading" : " readings") + " and " +
-                    std::to_string(types) + (types == 1 ? " day type" : " day types") +
-                    " of days that no longer take them";
+        std::string text;
+        if (!items.empty()) {
+            text += " (set aside: ";
+            if (items.size() <= MostListed) {
+                text += Listed(items);
+            } else {
+                text += std::to_string(readings) + (readings == 1 ? " reading" : " readings") + " and " +
+                        std::to_string(types) + (types == 1 ? " day type" : " day types") +
+                        " of days that no longer take them";
+            }
+            text += ")";
         }
-        return text + ")";
+        if (!back.empty()) {
+            text += " (brought back: ";
+            text += back.size() <= MostListed ? Listed(back) : std::to_string(back.size()) + " records set aside before";
+            text += ")";
+        }
+        return text;
+    }
+
+private:
+    static constexpr size_t MostListed = 4;
+    static std::string Listed(const std::vector<std::string>& list) {
+        std::string text;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (i > 0) text += ", ";
+            text += list[i];
+        }
+        return text;
     }
 };
 
@@ -272,6 +299,10 @@ void DropWhatLeftThePasses(const RecordableDays& before, Dropped& dropped) {
             type = 0;
         }
     });
+    // What an earlier change set aside, on days that take it again.
+    dropped.BroughtBack(BringBackSetAside([&](Int16 day, Int16 column, bool reading) {
+        return reading ? after.reading(day, column) : after.dayType(day, column);
+    }));
 }
 
 // As the calendar's Ctrl-Q: every complete cycle lasts 15 to 40 days.
@@ -322,6 +353,25 @@ Outcome RecordReading(const Day& day, double value) {
     outcome.changed = true;
     outcome.text = when + ": temperature " + ReadingText(value) + " recorded";
     if (had) outcome.text += " (replaced " + ReadingText(before) + ")";
+    return outcome;
+}
+
+Outcome RemoveReading(const Day& day) {
+    Outcome outcome;
+    const std::string when = day.Full();
+    double& cell = Data.Temperature(day.date.Day, day.column);
+    const bool had = IsReading(cell);
+    const double before = cell;
+    if (had) cell = 0.0;
+    // A reading set aside on the day (a tag took its place) goes as well.
+    const bool asideGone = ForgetReadingOn(day.date.Day, day.column);
+    if (!had && !asideGone) {
+        outcome.text = when + " has no reading; nothing changed";
+        return outcome;
+    }
+    outcome.changed = true;
+    outcome.text = when + ": " + (had ? "temperature " + ReadingText(before) : std::string("the reading set aside")) +
+                   " removed";
     return outcome;
 }
 
@@ -378,12 +428,14 @@ Outcome RemoveDayType(const Day& day) {
     Outcome outcome;
     const std::string when = day.Full();
     Int16& cell = Data.DayType(day.date.Day, day.column);
-    if (!IsDayType(cell)) {
+    const bool had = IsDayType(cell);
+    const bool asideGone = ForgetDayTypeOn(day.date.Day, day.column);
+    if (!had && !asideGone) {
         outcome.text = when + " has no day type; nothing changed";
         return outcome;
     }
-    outcome.text = when + ": " + DayTypeText(cell) + " removed";
-    cell = 0;
+    outcome.text = when + ": " + (had ? DayTypeText(cell) : std::string("the day type set aside")) + " removed";
+    if (had) cell = 0;
     outcome.changed = true;
     return outcome;
 }
@@ -392,6 +444,8 @@ Outcome ApplyChange(const Request& request, const Day& day, double value) {
     switch (request.change) {
         case Change::Temperature:
             return RecordReading(day, value);
+        case Change::NoTemperature:
+            return RemoveReading(day);
         case Change::Start:
             return ChangeStart(day, true);
         case Change::NoStart:
@@ -476,13 +530,10 @@ int RunAddCommand(const CommandEntry& command, const Arguments& arguments, const
         if (endedEarly && !request.force)
             return Refuse(name + " ends early, " + loaded.endsEarly +
                           "; nothing was changed. Mend the file, or give --force to save the records that were read.");
-        if (loaded.outcome == LoadStatus::LinesSkipped || (endedEarly && loaded.skipped > 0)) {
-            LoadResult skipped = loaded;
-            skipped.outcome = LoadStatus::LinesSkipped;
-            return Refuse(name + ": " + LoadOutcomeText(skipped) + " A save would lose them; nothing was changed.");
-        }
+        // Lines the records cannot place are kept by the save as they are: named, not refused.
+        if (attempt == 1) TellKeptLines(command.name, name, loaded.notes);
         if (IsSealProblem(loaded.outcome)) return Refuse(LoadOutcomeText(loaded));
-        if (found && loaded.outcome != LoadStatus::Loaded && !endedEarly)
+        if (found && loaded.outcome != LoadStatus::Loaded && loaded.outcome != LoadStatus::LinesSkipped && !endedEarly)
             return Refuse(name + ": " + LoadOutcomeText(loaded));
         if (!found && (!request.create || loaded.fileError != ENOENT))
             return Refuse(LoadProblemText(name, loaded, "--create starts a new data file"));
@@ -496,8 +547,6 @@ int RunAddCommand(const CommandEntry& command, const Arguments& arguments, const
             if (!found) outcome.text += "; no file was made";
             break;
         }
-        // As the calendar's entry offers no save once every tag is gone.
-        if (!Data.HaveCycleData) return Refuse("that leaves no cycle start; records without one are not saved");
         NoteWhatIsKept();
         SaveResult saved = found ? SaveRecordsFile(loaded.path, SaveMode::ReplaceAsLoaded)
                                  : SaveRecordsFile(request.name, SaveMode::NewFileOnly);

@@ -76,10 +76,14 @@ constexpr OptionSpec AddOptions[] = {
      "                 Celsius or 94.5 to 104.4 in Fahrenheit (the entry takes\n"
      "                 40.1 to 40.4 too, as Fahrenheit: above 40.0 is\n"
      "                 Fahrenheit); not on a start or the two days after it\n"},
+    {"--no-temp", nullptr, nullptr, "  --no-temp      remove the day's reading\n"},
     {"--start", nullptr, nullptr,
      "  --start        tag the day as the first day of a cycle; a reading on it,\n"
-     "                 and on the two days after it, is dropped\n"},
-    {"--no-start", nullptr, nullptr, "  --no-start     untag it\n"},
+     "                 and on the two days after it, is set aside in the file\n"},
+    {"--no-start", nullptr, nullptr,
+     "  --no-start     untag it; what its tag set aside comes back, so a start\n"
+     "                 tagged on the wrong day is moved by --no-start on it and\n"
+     "                 --start on the right one\n"},
     {"--type", "N", "--type needs a day type, 1 to 5",
      "  --type N       give the day the day type N, 1 to 5 (days after the first\n"
      "                 cycle start)\n"},
@@ -308,16 +312,35 @@ bool LoadForCommand(std::string_view command, std::string_view name) {
         TellError(command, LoadProblemText(name, result));
     else if (IsSealProblem(result.outcome))
         TellError(command, LoadOutcomeText(result));  // it names the file itself
-    else if (result.outcome != LoadStatus::Loaded)
+    else if (result.outcome != LoadStatus::Loaded && !(result.outcome == LoadStatus::LinesSkipped && !result.notes.empty()))
         TellError(command, std::string(name) + ": " + LoadOutcomeText(result));
-    if (result.outcome == LoadStatus::EndedEarly && result.skipped > 0) {
-        LoadResult skipped = result;  // the lines skipped before the end, in their own words
-        skipped.outcome = LoadStatus::LinesSkipped;
-        TellError(command, std::string(name) + ": " + LoadOutcomeText(skipped));
-    }
+    if (loaded) TellKeptLines(command, name, result.notes);
     if (loaded) TellOtherSpelling(command, name, result);
     if (loaded) BuildCycleLengths();
     return loaded;
+}
+
+void TellKeptLines(std::string_view command, std::string_view name, const std::vector<LineNote>& notes) {
+    constexpr size_t MostNamed = 5;
+    for (size_t i = 0; i < notes.size() && i < MostNamed; ++i) {
+        const LineNote& note = notes[i];
+        std::string line(name);
+        line += ": line ";
+        line += std::to_string(note.number);
+        line += " \"";
+        line += Printable(note.text);
+        line += note.setAside ? "\" is set aside after the records, not counted: "
+                              : "\" is kept in the file as it is, not counted: ";
+        line += note.why;
+        TellError(command, line);
+    }
+    if (notes.size() > MostNamed) {
+        std::string line(name);
+        line += ": and ";
+        line += std::to_string(notes.size() - MostNamed);
+        line += notes.size() - MostNamed == 1 ? " more line like these" : " more lines like these";
+        TellError(command, line);
+    }
 }
 
 void TellOtherSpelling(std::string_view command, std::string_view name, const LoadResult& loaded) {

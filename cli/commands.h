@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/arguments.h"
 #include "core/clock.h"
@@ -104,6 +105,9 @@ bool LoadForCommand(std::string_view command, std::string_view name);
 // After a load of a name that two spellings answer (cycles.dat and cycles.DAT), the one
 // not read, told on standard error: two files hold two histories without a word else.
 void TellOtherSpelling(std::string_view command, std::string_view name, const LoadResult& loaded);
+// Names, on standard error, the lines of NAME that a load could not place and a save
+// keeps: each with its number, its text and why; the first few, then how many more.
+void TellKeptLines(std::string_view command, std::string_view name, const std::vector<LineNote>& notes);
 
 // Flushes the stream; false when any of what was written to it could not be.
 bool Flushed(std::FILE* to);

@@ -55,7 +55,7 @@ function __lunavue_complete
     set -l valued
     switch $command
         case add
-            set options --date --temp --start --no-start --type --no-type --create --force --identity --help
+            set options --date --temp --no-temp --start --no-start --type --no-type --create --force --identity --help
             set valued --date --temp --type --identity
         case report
             set options --json --identity --help

@@ -160,6 +160,7 @@ LoadResult LoadRecordsFile(std::string_view name) {
     if (followed) RememberFile(target, print, identity);
     RememberRecords(RecordsText());
     result.skipped = report.skipped;
+    result.notes = std::move(report.notes);
     result.fileError = 0;
     result.path = opened;
     switch (report.outcome) {

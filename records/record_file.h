@@ -5,7 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "records/file_path.h"
+#include "records/record_text.h"
 
 // Data files on disk: where a name leads, the load, and the safe save. No messages: the
 // caller tells the user what happened.
@@ -45,6 +48,8 @@ struct LoadResult {
     // For EndedEarly: where the file stops, as words that follow "it ends early, ":
     // "before the day types", "after 3 of 26 cycle starts".
     std::string endsEarly;
+    // The lines the load could not place, each named; a save keeps them all.
+    std::vector<LineNote> notes;
 };
 
 // What stood in the way of reading a file, for the commands' messages: "no such file",

@@ -201,10 +201,6 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
          "nosuch: no such file (looked for nosuch.dat and nosuch.DAT, in any case; --create starts a new data file)"},
         {{"notes", "--start"}, 1, "notes: This is not a Lunavue data file; nothing has been loaded."},
         {{"notes", "--create", "--start"}, 1, "notes: This is not a Lunavue data file"},
-        {{"future", "--date", "2026-12-20", "--no-type"},
-         1,
-         "future: File has been retrieved, but 1 line was skipped (bad date or value). A save would lose them; "
-         "nothing was changed."},
         // Dates
         {{"cycles", "--date", "2027-02-29", "--start"}, 1, "--date 2027-02-29: no such date"},
         {{"cycles", "--date", "2026-13-01", "--start"}, 1, "--date 2026-13-01: no such date"},
@@ -277,11 +273,8 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
         {{"cycles", "--date", "2026-11-20", "--no-start"},
          1,
          "that leaves a cycle of 56 days, from Friday 23 October 2026 to Friday 18 December 2026"},
-        {{"single", "--date", "2026-12-18", "--no-start"},
-         1,
-         "that leaves no cycle start; records without one are not saved"},
         // Usage errors
-        {{"cycles"}, 2, "no change is given: --temp, --start, --no-start, --type or --no-type"},
+        {{"cycles"}, 2, "no change is given: --temp, --no-temp, --start, --no-start, --type or --no-type"},
         {{"--start"}, 2, "the name of a data file is missing: give NAME or set LUNAVUE_FILE"},
         {{}, 2, "the name of a data file is missing: give NAME or set LUNAVUE_FILE"},
         {{"cycles", "--start", "--bogus"}, 2, "unknown option --bogus; try 'lunavue add --help'"},
@@ -414,14 +407,14 @@ TEST_F(AddCommandTest, EachChangeIsSavedAndToldWithTheNextStart) {
         // The calendar's tag drops the day's reading; the temperature pass drops those of
         // the two days after a start.
         {{"--start"},
-         "Thursday 14 January 2027: cycle start tagged (dropped: reading 36.70 \u00b0C on 2027-01-14)",
+         "Thursday 14 January 2027: cycle start tagged (set aside: reading 36.70 \u00b0C on 2027-01-14)",
          true,
          {2027, 1, 14},
          StartDayMark,
          0,
          true},
         {{"--date", "2027-01-12", "--start"},
-         "Tuesday 12 January 2027: cycle start tagged (dropped: reading 36.60 \u00b0C on 2027-01-13, reading 36.70 "
+         "Tuesday 12 January 2027: cycle start tagged (set aside: reading 36.60 \u00b0C on 2027-01-13, reading 36.70 "
          "\u00b0C on 2027-01-14)",
          true,
          {2027, 1, 13},
@@ -444,7 +437,7 @@ TEST_F(AddCommandTest, EachChangeIsSavedAndToldWithTheNextStart) {
          false},
         // The first start gone, its cycle's records are on no pass any more.
         {{"--date", "2026-10-23", "--no-start"},
-         "Friday 23 October 2026: cycle start removed (dropped: day type 1 on 2026-10-24, reading 36.30 \u00b0C on "
+         "Friday 23 October 2026: cycle start removed (set aside: day type 1 on 2026-10-24, reading 36.30 \u00b0C on "
          "2026-10-26, reading 36.80 \u00b0C on 2026-11-10)",
          true,
          {2026, 10, 26},
@@ -470,6 +463,20 @@ TEST_F(AddCommandTest, EachChangeIsSavedAndToldWithTheNextStart) {
          true,
          {2027, 1, 12},
          98.2,
+         0,
+         false},
+        {{"--date", "2027-01-13", "--no-temp"},
+         "Wednesday 13 January 2027: temperature 36.60 \u00b0C removed",
+         true,
+         {2027, 1, 13},
+         0.0,
+         0,
+         false},
+        {{"--date", "2027-01-12", "--no-temp"},
+         "Tuesday 12 January 2027 has no reading; nothing changed",
+         false,
+         {2027, 1, 12},
+         0.0,
          0,
          false},
         {{"--date=yesterday", "--temp", "36.6"},
@@ -522,6 +529,61 @@ TEST_F(AddCommandTest, EachChangeIsSavedAndToldWithTheNextStart) {
 
 // cycles.DAT expects its next start on Friday 15 January 2027 (18 December plus 28 days):
 // that day is not yet late, the days after it are.
+// A tag on the wrong day sets aside the readings it takes the place of; taking the tag
+// back brings them back, and the file is again what it was before the tag.
+TEST_F(AddCommandTest, ATagTakenBackBringsBackWhatItSetAside) {
+    const std::string before = FileBytes("cycles.DAT");
+    Ran tagged = RunAdd({"cycles", "--date", "2027-01-12", "--start"});
+    ASSERT_EQ(tagged.code, 0) << tagged.err;
+    const std::string withTag = FileBytes("cycles.DAT");
+    EXPECT_NE(withTag.find("Readings set aside by Lunavue.\r\n 1 / 13 / 2027 =  36.60\r\n 1 / 14 / 2027 =  36.70\r\n0\r\n"),
+              std::string::npos)
+        << withTag;
+    Ran untagged = RunAdd({"cycles", "--date", "2027-01-12", "--no-start"});
+    ASSERT_EQ(untagged.code, 0) << untagged.err;
+    EXPECT_EQ(Lines(untagged.out)[0],
+              InTheLocale("Tuesday 12 January 2027: cycle start removed (brought back: reading 36.60 \u00b0C on "
+                          "2027-01-13, reading 36.70 \u00b0C on 2027-01-14)"));
+    EXPECT_EQ(FileBytes("cycles.DAT"), before);
+}
+
+// With one start only, the start is moved by taking it away and tagging the right day:
+// in between the file keeps every reading, set aside, and the tag brings them back.
+TEST_F(AddCommandTest, TheOnlyStartIsMovedWithoutLosingAReading) {
+    MakeFile("single", {{2026, 12, 18}});
+    ASSERT_EQ(RunAdd({"single", "--date", "2026-12-24", "--temp", "36.45"}).code, 0);
+    Ran removed = RunAdd({"single", "--date", "2026-12-18", "--no-start"});
+    ASSERT_EQ(removed.code, 0) << removed.err;
+    EXPECT_EQ(Lines(removed.out)[0],
+              "Friday 18 December 2026: cycle start removed (set aside: 4 readings and 2 day types of days that no "
+              "longer take them)");
+    ASSERT_EQ(LoadRecordsFile("single").outcome, LoadStatus::Loaded);
+    EXPECT_FALSE(Data.HaveCycleData);
+    EXPECT_EQ(HistoryOfRecords().asideReadings.size(), 4u);
+
+    Ran moved = RunAdd({"single", "--date", "2026-12-20", "--start"});
+    ASSERT_EQ(moved.code, 0) << moved.err;
+    EXPECT_EQ(Lines(moved.out)[0],
+              InTheLocale("Sunday 20 December 2026: cycle start tagged (brought back: reading 36.45 \u00b0C on "
+                          "2026-12-24, day type 3 on 2027-01-10, reading 36.60 \u00b0C on 2027-01-13, reading "
+                          "36.70 \u00b0C on 2027-01-14)"));
+    Load("single");
+    EXPECT_EQ(Data.CycleStart(20, ColumnOfDate({2026, 12, 20})), 1);
+    EXPECT_EQ(Data.CycleStart(18, ColumnOfDate({2026, 12, 18})), 0);
+    // From the fourth day of the moved cycle on, the days take their readings again.
+    EXPECT_EQ(TemperatureOn({2026, 12, 24}), 36.45);
+    EXPECT_EQ(TemperatureOn({2027, 1, 13}), 36.60);
+    EXPECT_EQ(TemperatureOn({2027, 1, 14}), 36.70);
+    EXPECT_EQ(DayTypeOn({2027, 1, 10}), 3);
+    // The second day of the moved cycle takes none: its reading stays set aside, not lost.
+    EXPECT_EQ(TemperatureOn({2026, 12, 21}), 0.0);
+    const RecordsHistory history = HistoryOfRecords();
+    ASSERT_EQ(history.asideReadings.size(), 1u);
+    EXPECT_EQ(IsoDate(history.asideReadings[0].date), "2026-12-21");
+    ASSERT_EQ(history.asideDayTypes.size(), 1u);
+    EXPECT_EQ(IsoDate(history.asideDayTypes[0].date), "2026-12-19");
+}
+
 TEST_F(AddCommandTest, AnOverdueStartIsToldAfterTheNextStart) {
     struct Case {
         Int16 day;
@@ -672,9 +734,6 @@ TEST_F(AddCommandTest, AFileThatEndsEarlyIsSavedOnlyWithForce) {
     } cases[] = {
         {cut, false, endsEarly},
         {cutWithFuture, false, endsEarly},
-        {cutWithFuture, true,
-         "lunavue add: cycles: File has been retrieved, but 1 line was skipped (bad date or value). A save would "
-         "lose them; nothing was changed.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.told);
@@ -689,6 +748,15 @@ TEST_F(AddCommandTest, AFileThatEndsEarlyIsSavedOnlyWithForce) {
         EXPECT_EQ(ran.err, c.told);
         EXPECT_TRUE(StateOf("cycles.DAT") == before);
     }
+
+    // With --force the start after this month is named, and kept by the save as it was.
+    WriteFile("cycles.DAT", cutWithFuture);
+    Ran forced = RunAdd({"cycles", "--force", "--date", "2027-01-05", "--temp", "36.5"});
+    ASSERT_EQ(forced.code, 0) << forced.err;
+    EXPECT_EQ(forced.err,
+              "lunavue add: cycles: line 6 \" 3 /  1 / 2027\" is kept in the file as it is, not counted: its month "
+              "lies after the current month\n");
+    EXPECT_NE(FileBytes("cycles.DAT").find("12 / 18 / 2026\r\n 3 /  1 / 2027\r\nTemperatures"), std::string::npos);
 
     WriteFile("cycles.DAT", cut);
     Ran ran = RunAdd({"cycles", "--force", "--date", "2027-01-05", "--temp", "36.5"});

@@ -49,7 +49,8 @@ TEST_F(CutFilesTest, TheCommandsThatReadAFileCutShortWarn) {
         {{"export", "cut", "--csv"}, "lunavue export: cut: " + ends},
         {{"report", "skips"},
          "lunavue report: skips: " + ends +
-             "lunavue report: skips: File has been retrieved, but 1 line was skipped (bad date or value).\n"},
+             "lunavue report: skips: line 29 \" 3 /  1 / 2027\" is kept in the file as it is, not counted: its month "
+             "lies after the current month\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);

@@ -132,7 +132,7 @@ TEST(AddCommand, RecordsShowOnTheCalendarsAndInTheResultsAsIfTypedOnTheScreens) 
     ASSERT_EQ(lines.size(), 2 * (std::size(Readings) + 4)) << log;
     EXPECT_EQ(lines[2], "Thursday 7 January 2027: temperature 36.45 \u00b0C recorded (replaced 36.40 \u00b0C)");
     EXPECT_EQ(lines[4], "Friday 8 January 2027: temperature 97.90 \u00b0F recorded (replaced 36.88 \u00b0C)");
-    EXPECT_EQ(lines[16], "Thursday 14 January 2027: cycle start tagged (dropped: reading 36.94 \u00b0C on 2027-01-14)");
+    EXPECT_EQ(lines[16], "Thursday 14 January 2027: cycle start tagged (set aside: reading 36.94 \u00b0C on 2027-01-14)");
     EXPECT_EQ(lines[18], "Thursday 14 January 2027: day type 4 (HEADACHE) recorded");
     EXPECT_EQ(lines[20], "Tuesday 12 January 2027: day type 1 (CRAMPS) recorded (replaced day type 3 (PMS))");
     const std::string nextStart = lines.back();

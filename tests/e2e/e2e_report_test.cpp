@@ -416,7 +416,8 @@ TEST(Report, ExitStatusAndMessages) {
         {{"report", "skipped"},
          0,
          "Lunavue report on skipped, Tuesday 22 December 2026\n",
-         "lunavue report: skipped: File has been retrieved, but 1 line was skipped (bad date or value).\n"},
+         "lunavue report: skipped: line 30 \"13 / 45 / 2026 =  36.50\" is kept in the file as it is, not counted: it "
+         "names no real date\n"},
         {{"report", "one"}, 1, "", "lunavue report: one: Not enough data has been entered to process!"},
         {{"report", "one", "--json"},
          1,
