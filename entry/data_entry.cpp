@@ -50,32 +50,35 @@ DescriptionText ReadDescription(int column, int row, std::string_view start) {
     }
 }
 
-// Asks for a file name on row 23 until one of 1 to 14 characters is typed. With
-// mayLeave, Escape or an empty name give 0 instead.
-int ReadFileName(char (&name)[DescriptionCapacity + 1], bool mayLeave) {
+// Asks for a file name on row 23 until one of 1 to 14 characters is typed, and gives
+// its length. With mayLeave, Escape or an empty name give -1 instead; with mayBeEmpty,
+// an empty name gives 0.
+int ReadFileName(char (&name)[DescriptionCapacity + 1], bool mayLeave, bool mayBeEmpty) {
     for (;;) {
         MoveCursor(3, 23);
         ClearToLineEnd();
         WriteAt(3, 23, "Filename: ");
         // Read more than a name may hold, so that a name too long is refused, not cut.
         int length = mayLeave ? ReadLineOrEscape(name, DescriptionCapacity) : ReadLine(name, DescriptionCapacity);
-        if (mayLeave && length <= 0) return 0;
+        if (mayLeave && length <= 0) return -1;
+        if (mayBeEmpty && length == 0) return 0;
         if (length >= 1 && length <= LongestFileName) return length;
     }
 }
 
-// Offers to save. A save that fails has told the user why, and one over a file changed
-// on disk may have been declined; the name is asked for again, and from then on Escape
-// or an empty name go back to the menu: where no name can work (a full or read-only
-// medium, a file-size limit) the records stay in memory for P, E's question and a
-// later R.
+// Offers to save. Records read from a file go back to it on Enter alone, however long
+// its path and wherever it lies. A save that fails has told the user why, and one over
+// a file changed on disk may have been declined; the name is asked for again, and from
+// then on Escape or an empty name go back to the menu, as the advice under it says:
+// where no name can work (a full or read-only medium, a file-size limit) the records
+// stay in memory for P, E's question and a later R.
 void OfferToSave() {
     WriteAt(3, 23, "Do you want to save your data on the disc ?");
     if (!ReadYes()) return;
     char name[DescriptionCapacity + 1];
     for (bool again = false;; again = true) {
-        int length = ReadFileName(name, again);
-        if (length == 0) return;
+        int length = ReadFileName(name, again, !again && !LoadedFilePath().empty());
+        if (length < 0) return;
         if (SaveDataFile(std::string_view(name, static_cast<size_t>(length)))) return;
     }
 }

@@ -164,39 +164,49 @@ void ShowLoadMessage(std::string_view text) {
     Pause(MessageMs);
     NormalIntensity();
 }
+
+// The save of a name already in the file system's spelling, with the questions before it.
+bool SaveDataFileNamed(const std::string& fileName) {
+    // The folder's lock is held from the check to the rename, the question included: a
+    // change another Lunavue makes waits for it rather than being overwritten unseen.
+    FolderLock lock;
+    if (int error = LockForChange(fileName, lock); error != 0) {
+        SaveResult refused;
+        refused.error = error;
+        refused.problem = error == EWOULDBLOCK ? SaveProblem::Busy
+                          : error == EACCES    ? SaveProblem::Unlockable
+                                               : SaveProblem::System;
+        if (!SavePath(fileName, refused.path)) refused.path[0] = '\0';
+        ShowSaveFailure(ActiveCharset().ScreenName(refused.path), SaveFailureReason(refused));
+        return false;
+    }
+    DiskCheck check = CheckBeforeSave(fileName);
+    const std::string shown = ActiveCharset().ScreenName(check.path);
+    if (check.state == DiskState::Changed && !AskToOverwrite(shown.c_str())) return false;
+    if (check.state == DiskState::NotSeen && !AskToReplace(check.path, shown.c_str())) return false;
+    std::string where;
+    if (check.state == DiskState::Unchanged && LoadedFileEndedEarly(fileName, where) &&
+        !AskToSaveOverCutFile(shown.c_str(), where))
+        return false;
+    SaveResult result = SaveRecordsFile(fileName);
+    if (!result.saved) ShowSaveFailure(ActiveCharset().ScreenName(result.path), SaveFailureReason(result));
+    return result.saved;
+}
 }  // namespace
 
 bool SaveDataFile(std::string_view name) {
+    // The loaded file's path, copied: the save notes what it wrote as it goes.
+    const std::string loaded = LoadedFilePath();
+    if (name.empty()) return !loaded.empty() && SaveDataFileNamed(loaded);
     std::optional<std::string> fileName = ActiveCharset().FileSystemName(name);
     if (!fileName) {
         // Never a name near the one typed: the user would not find the file again.
         ShowSaveFailure(std::string(name), UnspellableReason);
         return false;
     }
-    // The folder's lock is held from the check to the rename, the question included: a
-    // change another Lunavue makes waits for it rather than being overwritten unseen.
-    FolderLock lock;
-    if (int error = LockForChange(*fileName, lock); error != 0) {
-        SaveResult refused;
-        refused.error = error;
-        refused.problem = error == EWOULDBLOCK ? SaveProblem::Busy
-                          : error == EACCES    ? SaveProblem::Unlockable
-                                               : SaveProblem::System;
-        if (!SavePath(*fileName, refused.path)) refused.path[0] = '\0';
-        ShowSaveFailure(ActiveCharset().ScreenName(refused.path), SaveFailureReason(refused));
-        return false;
-    }
-    DiskCheck check = CheckBeforeSave(*fileName);
-    const std::string shown = ActiveCharset().ScreenName(check.path);
-    if (check.state == DiskState::Changed && !AskToOverwrite(shown.c_str())) return false;
-    if (check.state == DiskState::NotSeen && !AskToReplace(check.path, shown.c_str())) return false;
-    std::string where;
-    if (check.state == DiskState::Unchanged && LoadedFileEndedEarly(*fileName, where) &&
-        !AskToSaveOverCutFile(shown.c_str(), where))
-        return false;
-    SaveResult result = SaveRecordsFile(*fileName);
-    if (!result.saved) ShowSaveFailure(ActiveCharset().ScreenName(result.path), SaveFailureReason(result));
-    return result.saved;
+    // Her name for the file she loaded is that file, in the spelling the load found,
+    // even where another spelling of it has turned up since.
+    return SaveDataFileNamed(IsLoadedName(*fileName) ? loaded : *fileName);
 }
 
 void LoadDataFile(std::string_view name) {
@@ -215,6 +225,11 @@ void AskPassphrasesOnScreen() { SetPassphrasePrompt(AskPassphraseOnScreen); }
 
 void LoadDataFileNamed(std::string_view fileSystemName) {
     const LoadResult result = LoadRecordsFile(fileSystemName);
+    // Records read, whole or in part, are saved back where they were found; a file that
+    // gave none (not a data file, a wrong passphrase) is no place to save her records.
+    if (result.outcome == LoadStatus::Loaded || result.outcome == LoadStatus::LinesSkipped ||
+        result.outcome == LoadStatus::EndedEarly)
+        NoteFileLoaded(fileSystemName, result.path);
     // Two spellings of one name hold two histories; the one not read is named under
     // the outcome, for as long as it stands.
     if (result.outcome == LoadStatus::Loaded || result.outcome == LoadStatus::LinesSkipped) {

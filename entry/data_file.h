@@ -13,11 +13,15 @@
 // rows 24 and 25 and false is returned; the old file and the records in memory are then
 // unchanged. A file that changed on disk since this session loaded or saved it is
 // overwritten only after a Y to the question on rows 24 and 25; N returns false with the
-// file untouched and the advice on row 25.
+// file untouched and the advice on row 25. An empty name, or the very name the records
+// were loaded by, saves to the file that load read, where it found it
+// (deeper/cyclesfile.DAT), by the same checks; an empty name with no file loaded saves
+// nothing and gives false.
 bool SaveDataFile(std::string_view name);
 
 // Empties the store and reads the named file; the outcome stands on row 24 for five
-// seconds. A name the locale cannot spell is a file that cannot be found.
+// seconds. A name the locale cannot spell is a file that cannot be found. A file that
+// gave records is remembered as the one a save with an empty name writes.
 void LoadDataFile(std::string_view name);
 // The same for a name already in the file system's spelling, as the command line gives it.
 void LoadDataFileNamed(std::string_view fileSystemName);

@@ -20,6 +20,10 @@ std::vector<KnownFile> knownFiles;
 std::string lastRecordsText;
 bool recordsTextKnown = false;
 
+// The file the records in memory were read from, and the name that found it.
+std::string loadedPath;
+std::string loadedName;
+
 // The file the records in memory came from, when it ended early, and where it did.
 std::string endedEarlyKey;
 std::string endedEarlyWhere;
@@ -113,7 +117,18 @@ bool LoadedFileEndedEarly(std::string_view name, std::string& where) {
     return true;
 }
 
+void NoteFileLoaded(std::string_view name, std::string_view path) {
+    loadedName = name;
+    loadedPath = path;
+}
+
+const std::string& LoadedFilePath() { return loadedPath; }
+
+bool IsLoadedName(std::string_view name) { return !loadedPath.empty() && name == loadedName; }
+
 void ForgetLoadedFile() {
+    loadedPath.clear();
+    loadedName.clear();
     endedEarlyKey.clear();
     endedEarlyWhere.clear();
     ForgetTextAfterRecords();

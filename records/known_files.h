@@ -78,7 +78,18 @@ void NoteFileSaved(const char* target);
 // records that did not come from a file cut short, and once a save has written it.
 bool LoadedFileEndedEarly(std::string_view name, std::string& where);
 
+// The file the records in memory were read from, as the load found it (cycles.DAT for
+// the name cycles, deeper/cyclesfile.DAT for deeper/cyclesfile), and the name that load
+// was given, in the file system's spelling: where a save that names no other file goes.
+// Set after a load that read records, forgotten by ForgetLoadedFile.
+void NoteFileLoaded(std::string_view name, std::string_view path);
+// That path; empty when the records in memory were read from no file.
+const std::string& LoadedFilePath();
+// True when name is the very name that load was given.
+bool IsLoadedName(std::string_view name);
+
 // The records in memory no longer stand for the file last loaded: new records begin
-// (typed afresh, the sample, an import). Forgets which file ended early and the text
-// that followed its last section, so that neither reaches another file.
+// (typed afresh, the sample, an import). Forgets the file they were read from, which
+// file ended early and the text that followed its last section, so that none of them
+// reaches another file.
 void ForgetLoadedFile();

@@ -147,4 +147,76 @@ TEST(Editing, AChangeMadeWhileTheSaveWaitsForTheLockIsAskedAbout) {
     ASSERT_TRUE(session.WaitForRow(22, "   >")) << session.ScreenText();
     EXPECT_EQ(ReadFileBytes(file), changed);
 }
+
+// Records of a file in another folder, named on the command line by a path longer than
+// the save prompt takes: the file on the command line, its first cycle 28 days long.
+const std::string DeeperHead = "Cycle beginning dates. Num of cycles followed by list.\r\n";
+const std::string DeeperTail =
+    "Temperatures for days between cycles.\r\n0\r\nThe five different day types.\r\n\r\n\r\n\r\n\r\n\r\n"
+    "The days that have been categorized\r\n0\r\n";
+const std::string DeeperLoaded = DeeperHead + "1\r\n 1 / 17 / 2024\r\n 2 / 14 / 2024\r\n" + DeeperTail;
+// The same with 13 March tagged in the calendar.
+const std::string DeeperRevised =
+    DeeperHead + "2\r\n 1 / 17 / 2024\r\n 2 / 14 / 2024\r\n 3 / 13 / 2024\r\n" + DeeperTail;
+
+// From the start-up load of deeper/cyclesfile to the save prompt, with 13 March tagged.
+::testing::AssertionResult ReviseDeeperFile(PtySession& session) {
+    if (!session.Start()) return ::testing::AssertionFailure() << "the session did not start";
+    if (!session.PassStartPages()) return ::testing::AssertionFailure() << session.ScreenText();
+    if (!session.WaitForText("File has been retrieved successfully.") || !session.WaitForRow(22, "   >", LoadTimeout))
+        return ::testing::AssertionFailure() << session.ScreenText();
+    session.Send("R");
+    if (!session.WaitForText("tag/untag day")) return ::testing::AssertionFailure() << session.ScreenText();
+    session.Send(Repeated(LeftKey, 2) + EnterKey + CtrlQ + "nny");
+    if (!session.WaitForText("Filename:")) return ::testing::AssertionFailure() << session.ScreenText();
+    return ::testing::AssertionSuccess();
+}
+
+SessionOptions DeeperSession() {
+    SessionOptions options;
+    options.extraFiles = {{"deeper/cyclesfile.DAT", DeeperLoaded}};
+    options.command = {LUNAVUE_BINARY, "deeper/cyclesfile"};
+    return options;
+}
+
+TEST(Editing, EnterAtTheSavePromptSavesBackToTheFileLoadedByPath) {
+    PtySession session(DeeperSession());
+    ASSERT_TRUE(ReviseDeeperFile(session));
+    session.Send(EnterKey);
+    ASSERT_TRUE(session.WaitForRow(22, "   >")) << session.ScreenText();
+    EXPECT_EQ(ReadFileBytes(session.Directory() / "deeper/cyclesfile.DAT"), DeeperRevised);
+    EXPECT_FALSE(std::filesystem::exists(session.Directory() / "cyclesfile.DAT"));
+    EXPECT_FALSE(std::filesystem::exists(session.Directory() / "cyclesfile.dat"));
+    // Saved: Q asks nothing.
+    session.Send("Q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ScreenText();
+}
+
+// The lock taken is that of the file's own folder, and the file is compared once the
+// lock is held: a change made there meanwhile is asked about, under its path.
+TEST(Editing, EnterAtTheSavePromptWaitsForTheLockOfTheLoadedFilesFolder) {
+    PtySession session(DeeperSession());
+    ASSERT_TRUE(ReviseDeeperFile(session));
+    const std::filesystem::path deeper = session.Directory() / "deeper";
+    const std::string changed = DeeperHead + "1\r\n 1 / 17 / 2024\r\n 2 / 15 / 2024\r\n" + DeeperTail;
+    const int folder = open(deeper.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    session.Send(EnterKey);
+    session.Pump(Milliseconds{300});  // the save is waiting for the lock now
+    {
+        std::ofstream(deeper / "replacement", std::ios::binary) << changed;
+        std::filesystem::rename(deeper / "replacement", deeper / "cyclesfile.DAT");
+    }
+    flock(folder, LOCK_UN);
+    close(folder);
+
+    ASSERT_TRUE(session.WaitForText("deeper/cyclesfile.DAT has been changed on disk since it was loaded or saved."))
+        << session.ScreenText();
+    EXPECT_EQ(ReadFileBytes(deeper / "cyclesfile.DAT"), changed);
+    session.Send("y");
+    ASSERT_TRUE(session.WaitForRow(22, "   >")) << session.ScreenText();
+    EXPECT_EQ(ReadFileBytes(deeper / "cyclesfile.DAT"), DeeperRevised);
+    EXPECT_FALSE(std::filesystem::exists(session.Directory() / "cyclesfile.DAT"));
+}
 }  // namespace

@@ -155,6 +155,11 @@ void PtySession::PrepareDirectory() {
         if (!omitted) std::filesystem::copy_file(entry.path(), directory_ / name);
     }
     for (const auto& [name, bytes] : options_.extraFiles) {
+        // A name with folders in it (deeper/cycles.DAT) gets them.
+        const std::filesystem::path folder = (directory_ / name).parent_path();
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) ADD_FAILURE() << "cannot create " << folder << ": " << error.message();
         std::ofstream out(directory_ / name, std::ios::binary | std::ios::trunc);
         out << bytes;
     }

@@ -24,7 +24,8 @@ struct SessionOptions {
     int columns = 80;
     int rows = 25;
     std::vector<std::string> omitPages;                           // shipped pages left out
-    std::vector<std::pair<std::string, std::string>> extraFiles;  // name, bytes: added or replacing a page
+    // name, bytes: added or replacing a page; the folders of a name such as deeper/c.DAT are made
+    std::vector<std::pair<std::string, std::string>> extraFiles;
     // What runs at the session's date; empty: the program. Lets the harness be tried on a
     // shell.
     std::vector<std::string> command;

@@ -1,8 +1,11 @@
 #include "entry/data_entry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include "core/month_window.h"
 #include "core/store.h"
 #include "core/store_invariants.h"
+#include "entry/get_data.h"
 #include "shell/program.h"
 #include "tests/support/program_harness.h"
 #include "tests/support/store_day.h"
@@ -61,6 +65,13 @@ protected:
     Outcome Menu(const std::vector<int>& keys) {
         return Run(keys, [] {
             RunMainLoop();
+            return 0;
+        });
+    }
+    // The load of a name given on the command line, before the menu.
+    Outcome LoadAtStartUp(std::string name) {
+        return Run({}, [&name] {
+            GetNamedFile(name);
             return 0;
         });
     }
@@ -543,6 +554,151 @@ TEST_F(DataEntryTest, ANameWithTwoSpellingsIsToldAndSavedToTheFileLoaded) {
     ASSERT_EQ(Menu(Keys("Gcycles\r")), Outcome::WaitingForKey);
     EXPECT_EQ(CapturedRow(24), "  File has been retrieved successfully.");
     EXPECT_EQ(CapturedRow(25), "  cycles.DAT is here too and was not read; keep one of the two files.");
+}
+
+// Records read from a file go back to it on Enter alone at the save prompt, and on the
+// name they were loaded by, wherever the file lies and in the spelling the load found;
+// another name is a file in the current folder, as ever.
+TEST_F(DataEntryTest, EnterAloneSavesToTheFileTheRecordsWereLoadedFrom) {
+    const std::string loaded = FileWithStarts({" 2 /  1 / 2024", " 3 /  1 / 2024"});
+    const std::string revised = FileWithStarts({" 1 /  1 / 2024", " 2 /  1 / 2024", " 3 /  1 / 2024"});
+    const std::string stranger = FileWithStarts({" 1 / 10 / 2023"});
+    struct Case {
+        const char* what;
+        const char* file;        // holds the loaded records
+        const char* loadedName;  // as given on the command line, or typed after G
+        bool commandLine;
+        const char* arrivesAfter;  // a file another program puts beside it after the load, or none
+        const char* typed;         // at the save prompt
+        const char* written;       // the file that holds the revised records
+        const char* absent;        // where a save of another name would have gone, or none
+    } cases[] = {
+        {"a path on the command line, Enter", "deeper/cyclesfile.DAT", "deeper/cyclesfile", true, nullptr, "",
+         "deeper/cyclesfile.DAT", "cyclesfile.DAT"},
+        {"G in lower case, Enter", "mine.dat", "mine", false, nullptr, "", "mine.dat", "mine.DAT"},
+        {"the loaded name, where another spelling came since", "cyc.DAT", "cyc", false, "cyc.dat", "cyc", "cyc.DAT",
+         nullptr},
+        {"a path on the command line, its own short name", "deeper/cyclesfile.DAT", "deeper/cyclesfile", true, nullptr,
+         "cyclesfile", "cyclesfile.DAT", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder_.Path() / "deeper");
+        std::filesystem::create_directory(folder_.Path() / "deeper");
+        for (const char* name : {"mine.dat", "cyc.DAT", "cyc.dat", "cyclesfile.DAT"}) RemoveFile(name);
+        WriteFile(c.file, loaded);
+        ResetStore();
+        if (c.commandLine) {
+            ASSERT_EQ(LoadAtStartUp(c.loadedName), Outcome::Returned);
+        } else {
+            ASSERT_EQ(Menu(Keys(std::string("G") + c.loadedName + "\r")), Outcome::WaitingForKey);
+        }
+        ASSERT_EQ(Data.CycleStart(1, 24), 1) << "loaded";
+        if (c.arrivesAfter != nullptr) WriteFile(c.arrivesAfter, stranger);
+        Tag(1, 1, 2024);
+        Watch();
+
+        ASSERT_EQ(Menu(Keys("R") + std::vector<int>{CtrlQ} + Keys("nny") + Keys(std::string(c.typed) + "\r")),
+                  Outcome::WaitingForKey);
+        EXPECT_EQ(Trimmed(Row(22)), "   >");
+        EXPECT_FALSE(Seen("exists and holds"));
+        EXPECT_FALSE(Seen("changed on disk"));
+        EXPECT_EQ(FileBytes(c.written), revised);
+        if (std::string(c.written) != c.file) {
+            EXPECT_EQ(FileBytes(c.file), loaded) << "the loaded file is left alone";
+        }
+        if (c.arrivesAfter != nullptr) {
+            EXPECT_EQ(FileBytes(c.arrivesAfter), stranger);
+        }
+        if (c.absent != nullptr) {
+            EXPECT_FALSE(Exists(c.absent)) << c.absent;
+        }
+    }
+}
+
+// Where the records come from no file, Enter alone asks for a name again, as it does
+// before anything is loaded: after E, after a load that found nothing, and after a
+// file that held no records. Each time the calendar's Enter tags 15 March.
+TEST_F(DataEntryTest, EnterAloneAsksAgainWhereTheRecordsCameFromNoFile) {
+    const std::string loaded = FileWithStarts({" 2 /  1 / 2024", " 3 /  1 / 2024"});
+    const std::string notes = "my notes\r\n";
+    const std::vector<int> toTheSavePrompt = Keys("\r") + std::vector<int>{CtrlQ} + Keys("nny");
+    struct Case {
+        const char* what;
+        std::vector<int> before;  // from the menu, after LOADED was loaded
+    } cases[] = {
+        {"E after a load", Keys("Ey")},
+        {"a load that found nothing", Keys("GMISSING\rR")},
+        {"a file that is no data file", Keys("GNOTES\rR")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("LOADED.DAT", loaded);
+        WriteFile("NOTES.DAT", notes);
+        RemoveFile("NAMED.DAT");
+        ResetStore();
+        const std::vector<int> keys = Keys("GLOADED\r") + c.before + toTheSavePrompt + Keys("\r");
+        ASSERT_EQ(Menu(keys), Outcome::WaitingForKey);
+        EXPECT_EQ(Trimmed(Row(23)), "  Filename:");
+        EXPECT_EQ(Screen().CursorRow(), 23);
+        // The prompt still waits for a name, and takes one.
+        ASSERT_EQ(Menu(keys + Keys("NAMED\r")), Outcome::WaitingForKey);
+        EXPECT_EQ(Trimmed(Row(22)), "   >");
+        EXPECT_EQ(FileBytes("NAMED.DAT"), FileWithStarts({" 3 / 15 / 2024"}));
+        EXPECT_EQ(FileBytes("LOADED.DAT"), loaded);
+        EXPECT_EQ(FileBytes("NOTES.DAT"), notes);
+    }
+}
+
+// The questions and the lock before a save meet the loaded file where it lies, and name
+// it by its path.
+TEST_F(DataEntryTest, EnterAloneChecksTheLoadedFileInItsOwnFolder) {
+    const std::string loaded = FileWithStarts({" 2 /  1 / 2024", " 3 /  1 / 2024"});
+    const std::string changed = FileWithStarts({" 2 /  2 / 2024", " 3 /  1 / 2024"});
+    const std::string cut = loaded.substr(0, loaded.find("The days that have been categorized"));
+    struct Case {
+        const char* what;
+        const std::string& file;   // on disk before the load
+        const std::string* after;  // written over it after the load
+        bool locked;               // another Lunavue holds the lock of deeper/
+        const char* row24;
+        const char* row25;
+    } cases[] = {
+        {"changed on disk", loaded, &changed, false,
+         "  deeper/c.DAT has been changed on disk since it was loaded or saved.",
+         "  Overwrite it with the records in memory ? (Y/N)"},
+        {"ended early", cut, nullptr, false, "  deeper/c.DAT ends early, before the day types.",
+         "  Save only the records that were read over it ? (Y/N)"},
+        {"its folder locked", loaded, nullptr, true,
+         // Cut at the row's end, as every failure message is.
+         "  The data could not be saved in deeper/c.DAT: another Lunavue is saving in it", FailureAdvice.c_str()},
+    };
+    std::filesystem::create_directory(folder_.Path() / "deeper");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("deeper/c.DAT", c.file);
+        ResetStore();
+        ASSERT_EQ(LoadAtStartUp("deeper/c"), Outcome::Returned);
+        ASSERT_EQ(Data.CycleStart(1, 23), 1) << "loaded";
+        if (c.after != nullptr) WriteFile("deeper/c.DAT", *c.after);
+        const std::string before = FileBytes("deeper/c.DAT");
+        Tag(1, 1, 2024);
+        int folder = -1;
+        if (c.locked) {
+            folder = open((folder_.Path() / "deeper").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(folder, 0);
+            ASSERT_EQ(flock(folder, LOCK_EX), 0);
+        }
+        CaptureWhen(c.row25);
+        const Outcome outcome = Menu(Keys("R") + std::vector<int>{CtrlQ} + Keys("nny\r"));
+        if (folder >= 0) close(folder);
+        ASSERT_EQ(outcome, Outcome::WaitingForKey);
+        EXPECT_EQ(CapturedRow(23), "  Filename:");
+        EXPECT_EQ(CapturedRow(24), c.row24);
+        EXPECT_EQ(CapturedRow(25), c.row25);
+        EXPECT_EQ(FileBytes("deeper/c.DAT"), before) << "nothing written before an answer";
+        EXPECT_FALSE(Exists("c.DAT"));
+    }
 }
 
 // From the menu's E to a saved file: two starts tagged with the arrows, a reading, the

@@ -28,6 +28,7 @@
 #include "core/store.h"
 #include "core/store_invariants.h"
 #include "entry/get_data.h"
+#include "records/known_files.h"
 #include "records/record_file.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/store_day.h"
@@ -130,6 +131,7 @@ class DataFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetStore();
+        ForgetLoadedFile();        // no file loaded by a test before this one
         SetStoreDay(20, 3, 2024);  // the window runs from April 2022 to March 2024
         InstallConsoleDevice(&device_);
     }

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "core/store.h"
+#include "records/known_files.h"
 #include "shell/program.h"
 #include "tests/support/store_day.h"
 
@@ -12,6 +13,7 @@
 
 void ProgramTest::SetUp() {
     ResetStore();
+    ForgetLoadedFile();  // each test a fresh run: no file loaded by a test before it
     SetStoreDay(15, 3, 2024);
 }
 
