@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/day_argument.h"
 #include "cli/next_start_text.h"
+#include "cli/record_words.h"
 #include "core/dates.h"
 #include "core/day_values.h"
 #include "core/month_window.h"
@@ -136,21 +137,6 @@ CalendarDay Today() {
     CalendarDay today;
     GetToday(today.Day, today.Month, today.Year);
     return today;
-}
-
-// "36.55 °C": two decimals, as the data file keeps the reading, and its unit as the
-// calendar's status line tells it, the degree sign as the locale spells it.
-std::string ReadingText(double value) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.2f ", value);
-    return text + std::string(DegreeSign()) + (value > FahrenheitAbove ? 'F' : 'C');
-}
-
-std::string DayTypeText(Int16 type) {
-    std::string text = "day type " + std::to_string(type);
-    std::string_view description = Data.Description[type].View();
-    if (!description.empty()) text += " (" + std::string(description) + ")";
-    return text;
 }
 
 // What the typed value says, judged as the calendar's fields judge it.

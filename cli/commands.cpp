@@ -15,6 +15,7 @@
 
 #include "analysis/cycle_lengths.h"
 #include "cli/add_command.h"
+#include "cli/show_command.h"
 #include "cli/chart_command.h"
 #include "cli/csv_commands.h"
 #include "cli/export_command.h"
@@ -155,6 +156,15 @@ constexpr OptionSpec StatusOptions[] = {
     {"--help", nullptr, nullptr, "  --help         show this help\n"},
 };
 
+constexpr OptionSpec ShowOptions[] = {
+    {"--date", "DAY", "--date needs a day: YYYY-MM-DD, today, yesterday or -N",
+     "  --date DAY     the one day: YYYY-MM-DD, today, yesterday or -N for N days\n"
+     "                 ago\n"},
+    {"--last", "N", "--last needs a number of days, as 7",
+     "  --last N       the last N days that hold something (default 7)\n"},
+    {"--help", nullptr, nullptr, "  --help         show this help\n"},
+};
+
 constexpr OptionSpec TopLevelOptions[] = {
     {"--sample", "NAME", "--sample needs the name of the file to write",
      "  --sample NAME  write NAME.DAT, two years of sample records ending today\n"
@@ -174,6 +184,7 @@ const CommandEntry Commands[] = {
     {"chart", "chart [NAME] [--svg OUT] [--cycle N | --all]", ChartOptions, &ChartHelp, RunChartCommand, 0},
     {"graph", "graph [NAME] --svg OUT", GraphOptions, &GraphHelp, RunGraphCommand, 0},
     {"status", "status [NAME] [--within DAYS]", StatusOptions, &StatusHelp, RunStatusCommand, 0},
+    {"show", "show [NAME] [--date DAY | --last N]", ShowOptions, &ShowHelp, RunShowCommand, 0},
     {"encrypt", "encrypt [NAME] --passphrase | --recipient AGE1... [--recipient ...] | --recipients-file FILE",
      EncryptOptions, &EncryptHelp, RunEncryptCommand, 0},
     {"decrypt", "decrypt [NAME]", DecryptOptions, &DecryptHelp, RunDecryptCommand, 0},

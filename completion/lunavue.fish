@@ -25,7 +25,7 @@ end
 # The value the option $argv[2] of the command $argv[1] takes, for the word $argv[3].
 function __lunavue_value
     switch $argv[1]:$argv[2]
-        case add:--date
+        case add:--date show:--date
             date +%Y-%m-%d
             printf '%s\n' today yesterday
         case add:--type
@@ -39,7 +39,7 @@ function __lunavue_complete
     set -l words (commandline -opc)
     set -l word (commandline -ct)
     # The program's commands; "help" names any of them.
-    set -l commands add report export import chart graph status encrypt decrypt
+    set -l commands add report export import chart graph status show encrypt decrypt
     if test (count $words) -eq 1
         if string match -q -- '-*' $word
             printf '%s\n' --help --version --sample --
@@ -75,6 +75,9 @@ function __lunavue_complete
         case status
             set options --within --identity --help
             set valued --within --identity
+        case show
+            set options --date --last --identity --help
+            set valued --date --last --identity
         case encrypt
             set options --passphrase --recipient --recipients-file --identity --help
             set valued --recipient --recipients-file --identity
@@ -128,7 +131,7 @@ function __lunavue_complete
         end
     end
     switch $command:$names
-        case add:0 report:0 export:0 chart:0 graph:0 status:0 encrypt:0 decrypt:0 import:1
+        case add:0 report:0 export:0 chart:0 graph:0 status:0 show:0 encrypt:0 decrypt:0 import:1
             __lunavue_data_files $word
         case import:0
             __lunavue_csv_files $word

@@ -41,16 +41,16 @@ check() {
     fi
 }
 
-check "add|report|export|import|chart|graph|status|help|encrypt|decrypt|$dataFiles" lunavue ''
+check "add|report|export|import|chart|graph|status|show|help|encrypt|decrypt|$dataFiles" lunavue ''
 check 'add' lunavue a
 check 'chart|cycles' lunavue c
 check 'graph' lunavue g
-check 'status' lunavue s
+check 'status|show' lunavue s
 check 'help' lunavue h
 check 'try' lunavue t
 check 'encrypt|export' lunavue e
 check 'decrypt' lunavue d
-check 'add|report|export|import|chart|graph|status|encrypt|decrypt' lunavue help ''
+check 'add|report|export|import|chart|graph|status|show|encrypt|decrypt' lunavue help ''
 check 'report' lunavue help r
 check 'encrypt|export' lunavue help e
 check 'decrypt' lunavue help d
@@ -102,6 +102,8 @@ check 'both.dat|both.DAT|cycles.DAT|data.csv|DATA.CSV|exports|my cycles.DAT|note
 check "$dataFiles" lunavue status ''
 check "$dataFiles" lunavue status --within 2 ''
 check '--within|--identity|--help' lunavue status cycles -
+check '--date|--last|--identity|--help' lunavue show cycles -
+check "$dataFiles" lunavue show --last 3 ''
 check '' lunavue status cycles --within ''
 check '' lunavue status cycles ''
 

@@ -21,7 +21,7 @@ touch records/april.DAT records/may.txt
 failures=0
 today=$(date +%Y-%m-%d)
 dataFiles='both|cycles|my cycles|try|Try'
-commands='add|chart|decrypt|encrypt|export|graph|import|report|status'
+commands='add|chart|decrypt|encrypt|export|graph|import|report|show|status'
 
 # Each line of the answer is a line that was completed, a tab and what was offered for
 # it, joined by "|".
@@ -106,6 +106,7 @@ cases=(
     "lunavue graph "                                "$dataFiles"
     "lunavue status "                               "$dataFiles"
     "lunavue status cycles -"                       "--within|--identity|--help"
+    "lunavue show cycles -"                         "--date|--last|--identity|--help"
     "lunavue status cycles --within "               ""
     "lunavue status --within 3 "                    "$dataFiles"
     "lunavue status cycles --identity d"            "data.csv"
