@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/e2e/e2e_terminal.h"
+#include "tests/support/three_years.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -218,5 +219,29 @@ TEST(Editing, EnterAtTheSavePromptWaitsForTheLockOfTheLoadedFilesFolder) {
     ASSERT_TRUE(session.WaitForRow(22, "   >")) << session.ScreenText();
     EXPECT_EQ(ReadFileBytes(deeper / "cyclesfile.DAT"), DeeperRevised);
     EXPECT_FALSE(std::filesystem::exists(session.Directory() / "cyclesfile.DAT"));
+}
+// Three years of records, a year and more of them before the 24 months the
+// calendar shows, through the program's load and save: every line comes back.
+TEST(Editing, TheProgramsSaveKeepsTheYearsBeforeTheWindow) {
+    SessionOptions options;
+    const std::string years = ThreeYearsOfRecords(15, 3, 2024);
+    options.extraFiles = {{"years.DAT", years}};
+    options.command = {LUNAVUE_BINARY, "years"};
+    PtySession session(options);
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.PassStartPages()) << session.ScreenText();
+    ASSERT_TRUE(session.WaitForText("File has been retrieved successfully.")) << session.ScreenText();
+    ASSERT_TRUE(session.WaitForRow(22, "   >", LoadTimeout)) << session.ScreenText();
+    session.Send("R");
+    ASSERT_TRUE(session.WaitForText("tag/untag day")) << session.ScreenText();
+    session.Send(std::string(CtrlQ) + "nny");
+    ASSERT_TRUE(session.WaitForText("Filename:")) << session.ScreenText();
+    session.Send(EnterKey);
+    ASSERT_TRUE(session.WaitForRow(22, "   >")) << session.ScreenText();
+    const std::string saved = ReadFileBytes(session.Directory() / "years.DAT");
+    EXPECT_NE(years.find(" 2 /  4 / 2021"), std::string::npos) << "the records were meant to begin in 2021";
+    EXPECT_TRUE(saved == years) << saved.size() << " bytes saved of " << years.size();
+    session.Send("Q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ScreenText();
 }
 }  // namespace
