@@ -6,8 +6,8 @@
 // What a data file on disk holds, told before it is replaced by records that did not come
 // from it.
 struct FileSpan {
-    bool known = false;  // false: encrypted, no data file, or nothing dated in the window
-    CalendarDay first;   // its oldest and newest dated record in the store's window
+    bool known = false;  // false: encrypted, no data file, or nothing dated it can hold
+    CalendarDay first;   // its oldest and newest dated record, also before the window
     CalendarDay last;
 };
 

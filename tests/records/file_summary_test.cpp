@@ -41,6 +41,8 @@ TEST(FileSpan, TellsTheFilesDatesAndLeavesTheRecordsInMemory) {
     const Case cases[] = {
         {"starts and a reading", other, true, {1, 2, 2024}, {3, 3, 2024}},
         {"cut before the day types", other.substr(0, other.find("The days")), true, {1, 2, 2024}, {3, 3, 2024}},
+        {"a start years before the window", FileOf(" 6 /  9 / 2019\r\n 3 /  3 / 2024\r\n"), true, {9, 6, 2019},
+         {3, 3, 2024}},
         {"no data file", "shopping list\r\n", false, {}, {}},
     };
     for (const Case& c : cases) {
