@@ -132,7 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     if (!SaveDataFile(firstPath)) Fail("first save", MessageRow());
     ClearScreen();
     LoadDataFile(firstPath);
-    if (MessageRow() != "File has been retrieved successfully.") Fail("reloading a saved file", MessageRow());
+    // A save writes every line back, those the window could not place too: a reload may
+    // name them again, but a saved file is always whole.
+    if (MessageRow().rfind("File has been retrieved", 0) != 0 || MessageRow().find("ends early") != std::string::npos)
+        Fail("reloading a saved file", MessageRow());
     Check("after the reload", LoadedStoreViolation());
     BuildCycleLengths();
     // A save writes the records' text: what the reload gives must be what was saved, to
