@@ -170,6 +170,9 @@ struct Editor {
     // Rows 24 and 25 still show the keys: a move of the cursor writes nowhere else than
     // the status rows above them, so only the other keys make the next loop write them.
     bool keysShown = false;
+    // The tags whose cycles over 40 days were warned of by the last Ctrl-Q.
+    bool longWarned = false;
+    DayGrid<Int16> warnedTags;
 
     void ShowToday() {
         Int16 todayMonth, todayYear;
@@ -240,11 +243,23 @@ struct Editor {
         ShowTextPage(ModeTable[mode].helpPage, Blue);
         ShowToday();
     }
-    // True when the editor may end.
+    // True when the editor may end. Cycles over 40 days are real (a pregnancy, a pause):
+    // the warning comes once, and Ctrl-Q again with the same tags takes them. The passes
+    // after the tags' own cannot change a tag, so they take what that pass took. A cycle
+    // under 15 days is a wrong tag far more often, and always stops the editor.
     bool Finish() {
         if (BuildCycleLengths() == CycleLengthsPlausible) return true;
+        const bool onlyLong = OnlyLongCycles();
+        if (onlyLong && (mode != TagMode || (longWarned && warnedTags == Data.CycleStart))) return true;
         FlashMessage("One/Some of your cycle lengths are too far from reality.  Please check it!", 21);
+        longWarned = onlyLong;
+        if (onlyLong) warnedTags = Data.CycleStart;
         return false;
+    }
+    static bool OnlyLongCycles() {
+        for (Int16 k = 1; k <= Data.CycleCount; ++k)
+            if (Data.CycleLength[k] < ShortestPlausibleCycle) return false;
+        return true;
     }
 };
 }  // namespace
@@ -292,7 +307,7 @@ void ToggleCycleStart(Int16 day, Int16 month, Int16 year) {
 }
 
 void EditCalendar(EditMode mode) {
-    Editor editor{mode, {0, 0}};
+    Editor editor{mode, {0, 0}, 0, 0, false, false, {}};
     editor.ShowToday();
     for (;;) {
         MonthOf(editor.cursor.Column, editor.month, editor.year);

@@ -235,6 +235,34 @@ TEST_F(CalendarEditorTest, FinishesOnlyWithPlausibleCycleLengths) {
     EXPECT_EQ(Edit(TagMode, Extended(17)), Outcome::Returned);
 }
 
+// A real cycle over 40 days is warned of once and taken by a second Ctrl-Q with the same
+// tags; one under 15 days never is, and a tag changed in between is warned of afresh.
+TEST_F(CalendarEditorTest, ASecondCtrlQTakesCyclesOverFortyDays) {
+    constexpr int Enter = 13;
+    struct Case {
+        const char* what;
+        EditMode mode;
+        std::vector<Date> starts;
+        std::vector<int> keys;
+        bool finishes;
+    } cases[] = {
+        {"a 177-day gap, twice", TagMode, {{20, 9, 2023}, {15, 3, 2024}}, {CtrlQ, CtrlQ}, true},
+        {"28 and 64 days, twice", TagMode, {{1, 11, 2023}, {29, 11, 2023}, {1, 2, 2024}}, {CtrlQ, CtrlQ}, true},
+        {"a 177-day gap, once", TagMode, {{20, 9, 2023}, {15, 3, 2024}}, {CtrlQ}, false},
+        {"14 days, twice", TagMode, {{1, 3, 2024}, {15, 3, 2024}}, {CtrlQ, CtrlQ}, false},
+        {"14 and 64 days, twice", TagMode, {{1, 1, 2024}, {15, 1, 2024}, {19, 3, 2024}}, {CtrlQ, CtrlQ}, false},
+        // Today tagged, then the tag taken back between the two: the tags are not those warned of.
+        {"a tag changed between", TagMode, {{20, 9, 2023}, {1, 2, 2024}}, {CtrlQ, Enter, CtrlQ}, false},
+        {"the temperature pass after it", TemperatureMode, {{20, 9, 2023}, {15, 3, 2024}}, {CtrlQ}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetStore();
+        for (Date start : c.starts) Tag(start);
+        EXPECT_EQ(Edit(c.mode, c.keys), c.finishes ? Outcome::Returned : Outcome::WaitingForKey);
+    }
+}
+
 TEST_F(CalendarEditorTest, TaggingReplacesAReadingAndUntaggingLeavesNothing) {
     Data.Temperature(12, 24) = 36.7;
     Data.Temperature(13, 24) = ReadingDue;
