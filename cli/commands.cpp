@@ -35,6 +35,10 @@ namespace {
 // begins with a blank line opens a group of options.
 constexpr OptionSpec ReportOptions[] = {
     {"--json", nullptr, nullptr, "  --json   the same figures as one JSON object (fields: man lunavue)\n"},
+    {"--all", nullptr, nullptr,
+     "  --all    the whole history instead of the 24 months: the cycles, the\n"
+     "           calendar method and the look back take every start the file\n"
+     "           holds; the temperature method stays on the 24 months\n"},
     {"--help", nullptr, nullptr, "  --help   show this help\n"},
 };
 
@@ -49,6 +53,11 @@ constexpr OptionSpec ExportOptions[] = {
      "                   them again: man lunavue); an existing OUT that is no\n"
      "                   iCalendar file is left alone\n"},
     {"--history", nullptr, nullptr, "    --history      the tagged cycle starts of the 24 months as events too\n"},
+    {"--all", nullptr, nullptr,
+     "    --all          with --ics: the tagged cycle starts of the whole history\n"
+     "                   as events (as --history, before the 24 months too); the\n"
+     "                   estimates stay those of the 24 months. With --csv: a\n"
+     "                   row for every day of the whole history\n"},
     {"--remind", "DAYS", "--remind takes a number of days from 0 to 30",
      "    --remind DAYS  a reminder DAYS days (0 to 30) before the next start\n"},
     {"--csv", nullptr, nullptr,
@@ -165,7 +174,7 @@ constexpr OptionSpec TopLevelOptions[] = {
 
 // Each command's file adds its line here, in the order the usage lists them.
 const CommandEntry Commands[] = {
-    {"report", "report [NAME] [--json]", ReportOptions, &ReportHelp, RunReportCommand, 0},
+    {"report", "report [NAME] [--json] [--all]", ReportOptions, &ReportHelp, RunReportCommand, 0},
     {"export", "export [NAME [OUT]] --ics|--csv [--history] [--remind DAYS]", ExportOptions, &ExportHelp,
      RunExportCommand, 0},
     {"import", "import FILE.csv [NAME] [--type COLUMN[=DESCRIPTION]]... [--force]", ImportOptions, &ImportHelp,
