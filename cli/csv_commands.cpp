@@ -139,10 +139,13 @@ void PrintReport(const CsvImport& result, const char* file, const char* written)
         std::printf("  %d %-15s %5d %s\n", i, description.c_str(), result.daysOfType[i - 1],
                     Plural(result.daysOfType[i - 1], "day", "days"));
     }
-    if (result.beforeWindow > 0)
-        std::printf("%ld %s before the 24-month window (%s); %s kept in the file.\n", result.beforeWindow,
-                    Plural(result.beforeWindow, "row lies", "rows lie"), WindowText().c_str(),
-                    Plural(result.beforeWindow, "its records are", "their records are"));
+    // Rows before the window are records all the same: the file holds them before it.
+    if (result.beforeWindow > 0) {
+        Int16 firstMonth, firstYear;
+        MonthOf(1, firstMonth, firstYear);
+        std::printf("Kept %ld %s from before %s %d in the file as well.\n", result.beforeWindow,
+                    Plural(result.beforeWindow, "row", "rows"), MonthNames[(firstMonth - 1) % 12], firstYear);
+    }
     // The degree sign as the locale's character set has it, as report and add write it.
     const std::string celsius = std::string(DegreeSign()) + "C";
     struct Left {
