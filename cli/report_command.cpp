@@ -229,7 +229,6 @@ void WriteSpans(TextReport& out, const Report& report) {
 
 // ---------------------------------------------------------------- JSON
 
-
 void SpanMember(JsonWriter& out, const char* key, bool known, const CalendarDate& from, const CalendarDate& to) {
     out.Key(key);
     if (!known) {

@@ -496,7 +496,7 @@ private:
     int bleeding_ = -1, bleedingExclude_ = -1, note_ = -1;
     std::vector<int> typeColumns_;
     std::vector<DayRow> rows_;
-    std::set<long> starts_;  // day numbers of the starts taken
+    std::set<long> starts_;   // day numbers of the starts taken
     RecordsHistory earlier_;  // what the rows before the window gave, oldest first
     // Descriptions from the name lines, and from the day type lines for types not named.
     bool named_[DayTypeCount] = {};

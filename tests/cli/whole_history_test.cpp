@@ -101,7 +101,8 @@ TEST_F(WholeHistoryTest, ReportAllAveragesEveryCycleAndJudgesEveryStart) {
     for (const char* member : {"status", "cycles_with_shift", "luteal_mean_days", "ovulation", "fertile_phase"}) {
         SCOPED_TRACE(member);
         const JsonValue &before = w["temperature_method"][member], &after = a["temperature_method"][member];
-        EXPECT_EQ(after.numberText + after.text + after["from"].text, before.numberText + before.text + before["from"].text);
+        EXPECT_EQ(after.numberText + after.text + after["from"].text,
+                  before.numberText + before.text + before["from"].text);
     }
     EXPECT_GT(a["temperature_method"]["cycles_with_shift"].number, 0);
 
@@ -118,10 +119,12 @@ TEST_F(WholeHistoryTest, ReportAllSaysWhatEachPartCovers) {
     const std::string from = FullDate(years_.starts.front());
     EXPECT_EQ(all.out.substr(0, all.out.find("\n\n")),
               "Lunavue report on hist, Thursday 14 January 2027\n"
-              "The whole history, " + from + " to Thursday 14 January 2027:\n"
-              "  the cycles, the calendar method and the look back cover all of it;\n"
-              "  the temperature method covers the 24 months from Saturday 1 February 2025,\n"
-              "  its dates counted from their mean cycle length.");
+              "The whole history, " +
+                  from +
+                  " to Thursday 14 January 2027:\n"
+                  "  the cycles, the calendar method and the look back cover all of it;\n"
+                  "  the temperature method covers the 24 months from Saturday 1 February 2025,\n"
+                  "  its dates counted from their mean cycle length.");
     std::string count = "  Complete cycles";
     count.resize(38, ' ');  // where the report's answers begin
     count += std::to_string(years_.lengths.size());
@@ -166,7 +169,8 @@ TEST_F(WholeHistoryTest, IcsAllMakesAnEventOfEveryStart) {
     auto startEvents = [](const std::string& ics) {
         size_t count = 0;
         for (size_t at = ics.find("SUMMARY:Cycle start\r\n"); at != std::string::npos;
-             at = ics.find("SUMMARY:Cycle start\r\n", at + 1)) ++count;
+             at = ics.find("SUMMARY:Cycle start\r\n", at + 1))
+            ++count;
         return count;
     };
     Ran history = RunLunavue({"export", "hist", "--ics", "history.ics", "--history"});
