@@ -53,11 +53,6 @@ constexpr OptionSpec ExportOptions[] = {
      "                   them again: man lunavue); an existing OUT that is no\n"
      "                   iCalendar file is left alone\n"},
     {"--history", nullptr, nullptr, "    --history      the tagged cycle starts of the 24 months as events too\n"},
-    {"--all", nullptr, nullptr,
-     "    --all          with --ics: the tagged cycle starts of the whole history\n"
-     "                   as events (as --history, before the 24 months too); the\n"
-     "                   estimates stay those of the 24 months. With --csv: a\n"
-     "                   row for every day of the whole history\n"},
     {"--remind", "DAYS", "--remind takes a number of days from 0 to 30",
      "    --remind DAYS  a reminder DAYS days (0 to 30) before the next start\n"},
     {"--csv", nullptr, nullptr,
@@ -65,6 +60,11 @@ constexpr OptionSpec ExportOptions[] = {
      "                   drip: a row for each day with a cycle start, a reading\n"
      "                   or a day type, which lunavue import reads back as it\n"
      "                   was; an existing OUT is never overwritten\n"},
+    {"--all", nullptr, nullptr,
+     "  --all            the whole history instead of the 24 months: with --csv a\n"
+     "                   row for every day the file holds; with --ics every\n"
+     "                   tagged cycle start as an event (as --history), the\n"
+     "                   estimates staying those of the 24 months\n"},
     {"--help", nullptr, nullptr, "  --help           show this help\n"},
 };
 
