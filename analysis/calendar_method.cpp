@@ -6,28 +6,35 @@
 #include "core/walks.h"
 
 void CycleStatistics(PredictionResults& results) {
-    Int16 count = Data.CycleCount;
+    Int16 lengths[MaxCycleStarts];
+    Int16 count = Data.CycleCount < MaxCycleStarts ? Data.CycleCount : MaxCycleStarts;
+    if (count < 1) return;
+    for (Int16 i = 1; i <= count; ++i) lengths[i - 1] = Data.CycleLength[i];
+    CycleStatisticsOf(lengths, static_cast<size_t>(count), results);
+}
+
+void CycleStatisticsOf(const Int16* lengths, size_t count, PredictionResults& results) {
     if (count < 1) return;
     long sum = 0;  // a window of short cycles sums past 16 bits
     Int16 shortest = 1000;
     Int16 longest = 0;
-    for (Int16 i = 1; i <= count; ++i) {
-        Int16 length = Data.CycleLength[i];
+    for (size_t i = 0; i < count; ++i) {
+        Int16 length = lengths[i];
         sum += length;
         if (length < shortest) shortest = length;
         if (length > longest) longest = length;
     }
     results.ShortestCycle = shortest;
     results.LongestCycle = longest;
-    results.MeanCycleLength = static_cast<double>(sum) / count;
+    results.MeanCycleLength = static_cast<double>(sum) / static_cast<double>(count);
     results.CycleSpread = 0.0;
     if (count > 1) {
         double squares = 0.0;
-        for (Int16 i = 1; i <= count; ++i) {
-            double deviation = results.MeanCycleLength - Data.CycleLength[i];
+        for (size_t i = 0; i < count; ++i) {
+            double deviation = results.MeanCycleLength - lengths[i];
             squares += deviation * deviation;
         }
-        double deviation = std::sqrt(squares / (count - 1));
+        double deviation = std::sqrt(squares / static_cast<double>(count - 1));
         results.CycleSpread = Round(deviation / std::sqrt(static_cast<double>(count)) * SpreadFactor);
     }
 }
@@ -70,4 +77,14 @@ void CalendarOvulation(PredictionResults& results) {
 void CalendarFertilePhase(PredictionResults& results) {
     results.CalendarFertileFrom = DateAfterLastStart(results.ShortestCycle - 20);
     results.CalendarFertileTo = DateAfterLastStart(results.LongestCycle - 11);
+}
+
+void CalendarAnswersFrom(const CalendarDate& latestStart, PredictionResults& results) {
+    // The same steps as the store's: the next start from the rounded mean, the ovulation
+    // from the unrounded one.
+    results.NextStart = DateAfter(latestStart, Round(results.MeanCycleLength));
+    results.CalendarOvulationFrom = DateAfter(latestStart, results.MeanCycleLength - OvulationDaysBeforeFrom);
+    results.CalendarOvulationTo = DateAfter(latestStart, results.MeanCycleLength - OvulationDaysBeforeTo);
+    results.CalendarFertileFrom = DateAfter(latestStart, results.ShortestCycle - 20);
+    results.CalendarFertileTo = DateAfter(latestStart, results.LongestCycle - 11);
 }

@@ -1,9 +1,14 @@
 #pragma once
+#include <cstddef>
+
 #include "analysis/prediction.h"
 
 // Mean, shortest and longest of CycleLength[1..CycleCount] and the rounded spread of
 // the mean. Needs CycleCount >= 1.
 void CycleStatistics(PredictionResults& results);
+// The same over any run of complete cycles' lengths (count >= 1): the cycles of a whole
+// history, before the window too.
+void CycleStatisticsOf(const Int16* lengths, size_t count, PredictionResults& results);
 
 // The calendar method's ovulation window: from this many days before the next start,
 // counted from the unrounded mean, to that many.
@@ -21,3 +26,8 @@ CalendarDate DateAfterLastStart(double days);
 
 void CalendarOvulation(PredictionResults& results);
 void CalendarFertilePhase(PredictionResults& results);
+
+// The calendar method's next start, ovulation and fertile phase counted from latestStart
+// with the statistics already in results, as RunPrediction counts them from the store's
+// latest start: for cycles that are not the store's.
+void CalendarAnswersFrom(const CalendarDate& latestStart, PredictionResults& results);

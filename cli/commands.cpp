@@ -36,6 +36,10 @@ namespace {
 // begins with a blank line opens a group of options.
 constexpr OptionSpec ReportOptions[] = {
     {"--json", nullptr, nullptr, "  --json   the same figures as one JSON object (fields: man lunavue)\n"},
+    {"--all", nullptr, nullptr,
+     "  --all    the whole history instead of the 24 months: the cycles, the\n"
+     "           calendar method and the look back take every start the file\n"
+     "           holds; the temperature method stays on the 24 months\n"},
     {"--help", nullptr, nullptr, "  --help   show this help\n"},
 };
 
@@ -57,6 +61,11 @@ constexpr OptionSpec ExportOptions[] = {
      "                   drip: a row for each day with a cycle start, a reading\n"
      "                   or a day type, which lunavue import reads back as it\n"
      "                   was; an existing OUT is never overwritten\n"},
+    {"--all", nullptr, nullptr,
+     "  --all            the whole history instead of the 24 months: with --csv a\n"
+     "                   row for every day the file holds; with --ics every\n"
+     "                   tagged cycle start as an event (as --history), the\n"
+     "                   estimates staying those of the 24 months\n"},
     {"--help", nullptr, nullptr, "  --help           show this help\n"},
 };
 
@@ -175,7 +184,7 @@ constexpr OptionSpec TopLevelOptions[] = {
 
 // Each command's file adds its line here, in the order the usage lists them.
 const CommandEntry Commands[] = {
-    {"report", "report [NAME] [--json]", ReportOptions, &ReportHelp, RunReportCommand, 0},
+    {"report", "report [NAME] [--json] [--all]", ReportOptions, &ReportHelp, RunReportCommand, 0},
     {"export", "export [NAME [OUT]] --ics|--csv [--history] [--remind DAYS]", ExportOptions, &ExportHelp,
      RunExportCommand, 0},
     {"import", "import FILE.csv [NAME] [--type COLUMN[=DESCRIPTION]]... [--force]", ImportOptions, &ImportHelp,

@@ -14,6 +14,7 @@
 #include "core/text_controls.h"
 #include "records/drip_csv.h"
 #include "records/record_file.h"
+#include "records/record_text.h"
 
 const CommandHelp ImportHelp = {
     nullptr,
@@ -27,8 +28,8 @@ const CommandHelp ImportHelp = {
     "excluded) after two days without bleeding, as drip finds its starts.\n"
     "temperature.value is Celsius. Left out are excluded readings, readings above\n"
     "40.0 or below 34.5, readings on a start and the two days after it, and what\n"
-    "lies outside the 24 months ending with this month. Without --type, the day\n"
-    "types of a file that Lunavue wrote are read back as they were.\n",
+    "lies after this month; rows before the 24 months go into the file as well.\n"
+    "Without --type, the day types of a file Lunavue wrote are read as they were.\n",
 };
 
 namespace {
@@ -137,6 +138,13 @@ void PrintReport(const CsvImport& result, const char* file, const char* written)
         const std::string description = Printable(Data.Description[i].View());
         std::printf("  %d %-15s %5d %s\n", i, description.c_str(), result.daysOfType[i - 1],
                     Plural(result.daysOfType[i - 1], "day", "days"));
+    }
+    // Rows before the window are records all the same: the file holds them before it.
+    if (result.beforeWindow > 0) {
+        Int16 firstMonth, firstYear;
+        MonthOf(1, firstMonth, firstYear);
+        std::printf("Kept %ld %s from before %s %d in the file as well.\n", result.beforeWindow,
+                    Plural(result.beforeWindow, "row", "rows"), MonthNames[(firstMonth - 1) % 12], firstYear);
     }
     // The degree sign as the locale's character set has it, as report and add write it.
     const std::string celsius = std::string(DegreeSign()) + "C";
@@ -255,7 +263,7 @@ int RunCsvExport(const CommandEntry& command, const Arguments& arguments, const 
     if (out.empty()) return CommandUsageError(command, "an empty name");
     if (!LoadForCommand(command.name, name)) return 1;
     int rows = 0;
-    const std::string text = CsvRecordsText(&rows);
+    const std::string text = arguments.Has("--all") ? CsvHistoryText(&rows) : CsvRecordsText(&rows);
     if (out == "-") {
         if (!WriteToStandardOutput(isatty(STDOUT_FILENO) == 1 ? ControlsEscaped(text) : text)) {
             TellError(command.name, std::string("standard output: ") + std::strerror(errno));
@@ -290,7 +298,9 @@ int RunImportCommand(const CommandEntry& command, const Arguments& given, const 
         return 1;
     }
     // A file of records is never replaced by one without any.
-    if (!Data.HaveCycleData && !Data.HaveTemperatures && !Data.HaveDayTypes) {
+    const RecordsHistory before = HistoryOfRecords();
+    if (!Data.HaveCycleData && !Data.HaveTemperatures && !Data.HaveDayTypes && before.starts.empty() &&
+        before.readings.empty() && before.dayTypes.empty()) {
         TellError(command.name, arguments.file + ": " + NothingTakenText(result) + "; nothing was written.");
         return 1;
     }

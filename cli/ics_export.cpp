@@ -20,6 +20,7 @@ constexpr std::string_view CalendarBegins = "BEGIN:VCALENDAR";
 struct IcsArguments {
     std::string_view out;  // empty: standard output
     bool history = false;
+    bool allStarts = false;
     int remindDays = -1;
 };
 
@@ -33,7 +34,9 @@ std::string ReadArguments(const Arguments& given, IcsArguments& arguments) {
         if (names[1].empty()) return "an empty output file name";
         if (names[1] != "-") arguments.out = names[1];
     }
-    arguments.history = given.Has("--history");
+    // The whole history's starts are events as the window's are with --history.
+    arguments.allStarts = given.Has("--all");
+    arguments.history = given.Has("--history") || arguments.allStarts;
     if (given.Count("--remind") > 1) return "--remind is given once at most";
     const Argument* remind = given.Find("--remind");
     if (remind != nullptr && !ParseDays(remind->value, arguments.remindDays))
@@ -67,6 +70,7 @@ int RunIcsExport(const CommandEntry& command, const Arguments& given, const Mome
     request.dataName = name;
     request.stamp = now.utc;
     request.history = arguments.history;
+    request.allStarts = arguments.allStarts;
     request.remindDays = arguments.remindDays;
     // A reminder before today would go off at once, or never, in a calendar program.
     CalendarDate today;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "analysis/calendar_method.h"
 #include "analysis/cycle_lengths.h"
 #include "analysis/processing.h"
 #include "cli/commands.h"
@@ -14,6 +15,7 @@
 #include "core/dates.h"
 #include "core/month_window.h"
 #include "core/walks.h"
+#include "records/record_text.h"
 
 const CommandHelp ReportHelp = {
     nullptr,
@@ -146,7 +148,7 @@ void WriteTemperatureMethod(TextReport& out, const Report& report) {
     out.Line("Temperature method");
     if (report.HaveTemperatures)
         out.Answer("Cycles with a temperature shift",
-                   std::to_string(r.ShiftCount) + " of " + std::to_string(report.CycleCount));
+                   std::to_string(r.ShiftCount) + " of " + std::to_string(report.TemperatureCycleCount));
     else
         out.Answer("Cycles with a temperature shift", NoTemperatures);
     if (silence == nullptr)
@@ -216,6 +218,15 @@ void WriteLookBack(TextReport& out, const Report& report) {
     out.Line("  temperature shift fell inside the ovulation window foretold for it.)");
 }
 
+// What each part of a report over the whole history covers: the temperature method
+// alone keeps to the window.
+void WriteSpans(TextReport& out, const Report& report) {
+    out.Line("The whole history, " + FullDate(report.HistoryFrom) + " to " + FullDate(report.Today) + ":");
+    out.Line("  the cycles, the calendar method and the look back cover all of it;");
+    out.Line("  the temperature method covers the 24 months from " + FullDate(report.WindowFrom) + ",");
+    out.Line("  its dates counted from their mean cycle length.");
+}
+
 // ---------------------------------------------------------------- JSON
 
 void SpanMember(JsonWriter& out, const char* key, bool known, const CalendarDate& from, const CalendarDate& to) {
@@ -254,6 +265,15 @@ void IntegerMember(JsonWriter& out, const char* key, bool known, long value) {
         out.Integer(value);
     else
         out.Null();
+}
+
+void JsonSpans(JsonWriter& out, const Report& report) {
+    out.Key("whole_history");
+    out.BeginObject();
+    DateMember(out, "from", true, report.HistoryFrom);
+    DateMember(out, "to", true, report.Today);
+    DateMember(out, "temperature_method_from", true, report.WindowFrom);
+    out.EndObject();
 }
 
 void JsonCycles(JsonWriter& out, const Report& report) {
@@ -401,6 +421,7 @@ void GatherEstimates(std::string_view name, Report& report) {
     GetToday(report.Today.Day, report.Today.Month, report.Today.Year);
     report.HaveTemperatures = Data.HaveTemperatures;
     report.CycleCount = Data.CycleCount;
+    report.TemperatureCycleCount = Data.CycleCount;
     ForEachTaggedStart([&](Int16 day, Int16 column) {
         CalendarDay start;
         start.Day = day;
@@ -421,9 +442,64 @@ void GatherReport(std::string_view name, Report& report) {
     if (report.EnoughData) report.Past = LookBackOverRecords(report.Results);
 }
 
+namespace {
+long DayOf(const CalendarDay& date) { return DayNumber(date); }
+
+// The oldest day the history holds a record for; today for none.
+CalendarDay OldestRecord(const RecordsHistory& history, const CalendarDay& today) {
+    CalendarDay oldest = today;
+    auto older = [&](const CalendarDay& date) {
+        if (DayOf(date) < DayOf(oldest)) oldest = date;
+    };
+    if (!history.starts.empty()) older(history.starts.front());
+    if (!history.readings.empty()) older(history.readings.front().date);
+    if (!history.dayTypes.empty()) older(history.dayTypes.front().date);
+    return oldest;
+}
+}  // namespace
+
+void GatherHistoryReport(std::string_view name, Report& report) {
+    GatherEstimates(name, report);
+    const bool windowEstimated = report.EnoughData;
+    const size_t windowStarts = report.Starts.size();
+    report.WholeHistory = true;
+    MonthOf(1, report.WindowFrom.Month, report.WindowFrom.Year);
+    report.WindowFrom.Day = 1;
+
+    const RecordsHistory history = HistoryOfRecords();
+    report.HistoryFrom = OldestRecord(history, report.Today);
+    report.Starts = history.starts;
+    report.Lengths.clear();
+    for (size_t k = 1; k < report.Starts.size(); ++k)
+        report.Lengths.push_back(static_cast<Int16>(DayOf(report.Starts[k]) - DayOf(report.Starts[k - 1])));
+    report.CycleCount = static_cast<Int16>(report.Lengths.size());
+    report.EnoughData = !report.Lengths.empty();
+    if (!report.EnoughData) return;
+
+    // The temperature method's answers stay the window's; the calendar's are replaced.
+    PredictionResults results = windowEstimated ? report.Results : PredictionResults();
+    CycleStatisticsOf(report.Lengths.data(), report.Lengths.size(), results);
+    const CalendarDate latest = report.Starts.back();
+    CalendarAnswersFrom(latest, results);
+    report.Results = results;
+    report.Range = RangeOfNextStart(report.Lengths.data(), report.CycleCount, results.NextStart);
+    report.OverdueDays = OverdueDays(results.NextStart, latest, report.Today);
+
+    // The window's starts are the last of the history's: its cycle k is cycle
+    // k + offset of the history. Shifts are known only for the window's cycles.
+    const size_t offset = report.Starts.size() - windowStarts;
+    std::vector<Int16> shifts;
+    for (size_t k = 1; k < report.Starts.size(); ++k) {
+        const bool inWindow = windowEstimated && k > offset && k - offset <= static_cast<size_t>(MaxCycleStarts);
+        shifts.push_back(inWindow ? results.ShiftDay[static_cast<long>(k - offset)] : 0);
+    }
+    report.Past = LookBackOverStarts(report.Starts, shifts);
+}
+
 std::string ReportText(const Report& report) {
     TextReport out;
     out.Line("Lunavue report on " + Shown(report.Name) + ", " + FullDate(report.Today));
+    if (report.WholeHistory) WriteSpans(out, report);
     out.Line();
     out.Line("The estimates are arithmetic on your own past cycles. They are not a method");
     out.Line("of contraception and not medical advice.");
@@ -457,6 +533,7 @@ std::string ReportJson(const Report& report) {
     out.Boolean(report.EnoughData);
     out.Key("overdue_days");
     out.Integer(report.OverdueDays);
+    if (report.WholeHistory) JsonSpans(out, report);
     JsonCycles(out, report);
     JsonCalendarMethod(out, report);
     JsonTemperatureMethod(out, report);
@@ -467,6 +544,7 @@ std::string ReportJson(const Report& report) {
 
 int RunReportCommand(const CommandEntry& command, const Arguments& arguments, const Moment&) {
     const bool json = arguments.Has("--json");
+    const bool all = arguments.Has("--all");
     const std::vector<std::string_view> names = arguments.Names();
     if (names.size() > 1) return CommandUsageError(command, "one name at most; this is one more: " + std::string(names[1]));
     if (names.empty()) return CommandUsageError(command, NameMissing);
@@ -475,7 +553,10 @@ int RunReportCommand(const CommandEntry& command, const Arguments& arguments, co
 
     if (!LoadForCommand(command.name, name)) return 1;
     Report report;
-    GatherReport(name, report);
+    if (all)
+        GatherHistoryReport(name, report);
+    else
+        GatherReport(name, report);
     if (!report.EnoughData) {
         // A script still gets its object, and tells this case from a failed load by
         // "enough_data"; the text has nothing to add to the message.

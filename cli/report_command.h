@@ -27,6 +27,15 @@ struct Report {
     std::vector<CalendarDay> Starts;  // the tagged starts, oldest first
     std::vector<Int16> Lengths;       // Lengths[k] from Starts[k] to Starts[k + 1]
     LookBack Past;
+    // The temperature method's cycles: the window's, which CycleCount is too unless the
+    // report covers the whole history.
+    Int16 TemperatureCycleCount = 0;
+    // With --all: the cycles, the calendar method and the look back cover every record,
+    // from HistoryFrom (the oldest dated record) to Today; the temperature method stays on
+    // the window, from WindowFrom.
+    bool WholeHistory = false;
+    CalendarDay HistoryFrom;
+    CalendarDay WindowFrom;
 };
 
 // Runs both methods and the look back on the records in memory, loaded with their cycle
@@ -34,6 +43,10 @@ struct Report {
 void GatherReport(std::string_view name, Report& report);
 // The same without the look back (Past stays empty): today's estimates alone.
 void GatherEstimates(std::string_view name, Report& report);
+// GatherReport over the whole history of the records in memory (HistoryOfRecords): the
+// cycles, the calendar method and the look back take every start, before the window
+// too; the temperature method's answers are the window's, as GatherReport gives them.
+void GatherHistoryReport(std::string_view name, Report& report);
 
 std::string ReportText(const Report& report);
 std::string ReportJson(const Report& report);

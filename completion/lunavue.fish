@@ -58,10 +58,10 @@ function __lunavue_complete
             set options --date --temp --no-temp --start --no-start --type --no-type --create --force --identity --help
             set valued --date --temp --type --identity
         case report
-            set options --json --identity --help
+            set options --json --all --identity --help
             set valued --identity
         case export
-            set options --ics --csv --history --remind --identity --help
+            set options --ics --csv --history --remind --all --identity --help
             set valued --remind --identity
         case import
             set options --type --force --identity --help

@@ -8,6 +8,7 @@
 #include "core/month_window.h"
 #include "core/utf8.h"
 #include "core/walks.h"
+#include "records/record_text.h"
 
 namespace {
 constexpr size_t LineOctets = 75;
@@ -154,13 +155,21 @@ void WriteEstimates(Writer& out, const PredictionResults& results, const NextSta
                  "and 1 day after.");
 }
 
-void WriteHistory(Writer& out) {
+void WriteStart(Writer& out, const CalendarDay& start) {
+    out.Event("start-" + DateValue(start), start, start, "Cycle start",
+              "The first day of a cycle, as tagged in Lunavue's records.");
+}
+
+void WriteHistory(Writer& out, bool allStarts) {
+    if (allStarts) {
+        for (const CalendarDay& start : HistoryOfRecords().starts) WriteStart(out, start);
+        return;
+    }
     ForEachTaggedStart([&](Int16 day, Int16 column) {
         CalendarDay start;
         start.Day = day;
         MonthOf(column, start.Month, start.Year);
-        out.Event("start-" + DateValue(start), start, start, "Cycle start",
-                  "The first day of a cycle, as tagged in Lunavue's records.");
+        WriteStart(out, start);
     });
 }
 }  // namespace
@@ -215,7 +224,7 @@ CalendarFile CalendarFileText(const PredictionResults& results, const CalendarRe
     out.Line("PRODID", "-//Lunavue//Lunavue " LUNAVUE_VERSION "//EN");
     out.Line("CALSCALE", "GREGORIAN");
     WriteEstimates(out, results, CalendarNextStartRange(results), request.remindDays);
-    if (request.history) WriteHistory(out);
+    if (request.history) WriteHistory(out, request.allStarts);
     out.Line("END", "VCALENDAR");
     return out.Take();
 }

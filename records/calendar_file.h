@@ -22,6 +22,7 @@ struct CalendarRequest {
     std::string_view dataName;  // the data file's name as typed: the UIDs are made from it
     UtcReading stamp{};         // the moment of the export, the DTSTAMP of every event
     bool history = false;       // every tagged start of the window as an event too
+    bool allStarts = false;     // with history: every start of the whole history instead
     int remindDays = -1;        // a reminder that many days before the next start; -1: none
 };
 
@@ -32,7 +33,8 @@ struct CalendarFile {
 
 // The calendar of the estimates of both methods, as RunPrediction filled them, with the
 // next start's 90 % range over the store's cycle lengths as a window event when it is
-// wider than a day, and, when asked, the tagged starts in the store.
+// wider than a day, and, when asked, the tagged starts in the store (or, with allStarts,
+// those of the records' whole history, HistoryOfRecords).
 //
 // UIDs are "<16 hex digits>-<kind>@lunavue", the digits a hash of the data file's name
 // without its folder, in small letters, with ".dat" added where it has no full stop: the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -62,13 +63,6 @@ std::string TwoDecimals(double value) {
     auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
     if (error != std::errc()) return {};
     return std::string(text, end);
-}
-
-std::string DateOfCell(Int16 day, Int16 column) {
-    CalendarDay date;
-    date.Day = day;
-    MonthOf(column, date.Month, date.Year);
-    return IsoDate(date);
 }
 
 void AppendRow(std::string& text, const std::vector<std::string>& fields) {
@@ -220,6 +214,14 @@ bool PlaceInWindow(const CalendarDay& date, Int16& day, Int16& column) {
     if (column < 1 || column > WindowColumns) return false;
     day = date.Day;
     return true;
+}
+
+// The 1st of the window's first month.
+CalendarDay FirstDayOfWindow() {
+    CalendarDay first;
+    first.Day = 1;
+    MonthOf(1, first.Month, first.Year);
+    return first;
 }
 
 class CsvImporter {
@@ -393,30 +395,41 @@ private:
         ClearData();
         ForgetLoadedFile();  // imported records are no file's that was loaded
         // The starts first: which days take a reading follows from them.
+        // A row before the window goes to the records before it (column 0), as the
+        // lines of a data file that held them would.
         struct Placed {
             const DayRow* row;
             Int16 day, column;
             bool start;
         };
         std::vector<Placed> placed;
+        const long windowBegins = DayNumber(FirstDayOfWindow());
         for (const DayRow& row : days) {
             bool start = row.bleeds;
             for (long before = 1; start && before <= DaysWithoutBleeding; ++before)
                 if (bleedingDays.count(row.number - before) > 0) start = false;
             start = start || row.marked;
-            Int16 day, column;
+            Int16 day = 0, column = 0;
             if (!PlaceInWindow(row.date, day, column)) {
-                ++result_.outsideWindow;
-                continue;
+                if (row.number >= windowBegins) {
+                    ++result_.outsideWindow;
+                    continue;
+                }
+                ++result_.beforeWindow;
+                day = column = 0;
             }
             if (start) {
-                TagCycleStart(day, column);
+                if (column > 0)
+                    TagCycleStart(day, column);
+                else
+                    earlier_.starts.push_back(row.date);
                 starts_.insert(row.number);
                 ++result_.starts;
             }
             placed.push_back({&row, day, column, start});
         }
         for (const Placed& place : placed) StoreDay(*place.row, place.start, place.day, place.column);
+        KeepRecordsBeforeWindow(earlier_);
 
         if (!types_.empty()) {
             for (size_t i = 0; i < types_.size() && i < static_cast<size_t>(DayTypeCount); ++i)
@@ -429,6 +442,7 @@ private:
         }
     }
 
+    // Into the cell of the window, or, for column 0, into the records before it.
     void StoreDay(const DayRow& row, bool start, Int16 day, Int16 column) {
         const bool reading = row.hasReading && !row.readingExcluded;
         const bool carried = reading && DataFileCarriesReading(row.reading);
@@ -443,14 +457,22 @@ private:
         } else if (carried && !AsksReading(row.number)) {
             ++result_.readingsOnDaysWithout;
         } else if (carried) {
-            Data.Temperature(day, column) = row.reading;
-            Data.HaveTemperatures = true;
+            if (column > 0) {
+                Data.Temperature(day, column) = row.reading;
+                Data.HaveTemperatures = true;
+            } else {
+                earlier_.readings.push_back({row.date, row.reading});
+            }
             ++result_.readings;
             if (row.fahrenheit) ++result_.fahrenheitReadings;
         }
         if (IsDayType(row.type)) {
-            Data.DayType(day, column) = static_cast<Int16>(row.type);
-            Data.HaveDayTypes = true;
+            if (column > 0) {
+                Data.DayType(day, column) = static_cast<Int16>(row.type);
+                Data.HaveDayTypes = true;
+            } else {
+                earlier_.dayTypes.push_back({row.date, static_cast<Int16>(row.type)});
+            }
             ++result_.typedDays;
             ++result_.daysOfType[row.type - 1];
             if (row.types > 1) ++result_.secondTypes;
@@ -474,7 +496,8 @@ private:
     int bleeding_ = -1, bleedingExclude_ = -1, note_ = -1;
     std::vector<int> typeColumns_;
     std::vector<DayRow> rows_;
-    std::set<long> starts_;  // day numbers of the starts taken
+    std::set<long> starts_;   // day numbers of the starts taken
+    RecordsHistory earlier_;  // what the rows before the window gave, oldest first
     // Descriptions from the name lines, and from the day type lines for types not named.
     bool named_[DayTypeCount] = {};
     std::string names_[DayTypeCount];
@@ -483,7 +506,18 @@ private:
 };
 }  // namespace
 
-std::string CsvRecordsText(int* rows) {
+namespace {
+// What a row of the CSV tells of one day.
+struct CsvDay {
+    CalendarDay date;
+    bool start = false;
+    bool reading = false;
+    double value = 0.0;
+    Int16 type = 0;
+};
+
+// drip's header, a row for each day (oldest first), and the descriptions on the first.
+std::string CsvTextOfDays(const std::vector<CsvDay>& days, int* rows) {
     const int ReadingField = ColumnIndex(ReadingColumn);
     const int ReadingExcludeField = ColumnIndex(ReadingExcludeColumn);
     const int ReadingNoteField = ColumnIndex(ReadingNoteColumn);
@@ -502,28 +536,22 @@ std::string CsvRecordsText(int* rows) {
         fields[0] = date;
         return fields;
     };
-    ForEachCell([&](Int16 day, Int16 column) {
-        const bool start = IsTaggedStart(day, column);
-        const double value = Data.Temperature(day, column);
-        const bool reading = !start && InFileReadingRange(value);
-        const Int16 type = Data.DayType(day, column);
-        const bool typed = IsDayType(type);
-        if (!start && !reading && !typed) return;
-        std::vector<std::string> fields = row(DateOfCell(day, column));
+    for (const CsvDay& day : days) {
+        std::vector<std::string> fields = row(IsoDate(day.date));
         std::string note;
-        if (reading) {
+        if (day.reading) {
             // The reading as the data file writes it: that is what comes back, and what
             // tells Celsius from Fahrenheit after a load.
-            const std::string written = TwoDecimals(value);
-            double carried = value;
+            const std::string written = TwoDecimals(day.value);
+            double carried = day.value;
             ReadDecimal(written, carried);
             const bool fahrenheit = carried > FahrenheitAbove;
             fields[ReadingField] = fahrenheit ? TwoDecimals(Celsius(carried)) : written;
             fields[ReadingExcludeField] = "false";
             if (fahrenheit) fields[ReadingNoteField] = written + std::string(FahrenheitMark);
         }
-        if (typed) AppendNumberedLine(note, DayTypeLine, type);
-        if (start) {
+        if (IsDayType(day.type)) AppendNumberedLine(note, DayTypeLine, day.type);
+        if (day.start) {
             fields[BleedingField] = std::string(StartBleeding);  // not from the view: g++ 12 -O3 warns falsely
             fields[BleedingExcludeField] = "false";
             if (!note.empty()) note += '\n';
@@ -533,7 +561,7 @@ std::string CsvRecordsText(int* rows) {
         first = false;
         fields[NoteField] = note;
         AppendRow(text, fields);
-    });
+    }
     // Descriptions without a single day still travel, on a row of today's date.
     if (first && names) {
         CalendarDay today;
@@ -546,6 +574,50 @@ std::string CsvRecordsText(int* rows) {
     }
     if (rows != nullptr) *rows = count;
     return text;
+}
+}  // namespace
+
+std::string CsvRecordsText(int* rows) {
+    std::vector<CsvDay> days;
+    ForEachCell([&](Int16 day, Int16 column) {
+        CsvDay csvDay;
+        csvDay.start = IsTaggedStart(day, column);
+        csvDay.value = Data.Temperature(day, column);
+        csvDay.reading = !csvDay.start && InFileReadingRange(csvDay.value);
+        csvDay.type = Data.DayType(day, column);
+        if (!csvDay.start && !csvDay.reading && !IsDayType(csvDay.type)) return;
+        csvDay.date.Day = day;
+        MonthOf(column, csvDay.date.Month, csvDay.date.Year);
+        days.push_back(csvDay);
+    });
+    return CsvTextOfDays(days, rows);
+}
+
+std::string CsvHistoryText(int* rows) {
+    const RecordsHistory history = HistoryOfRecords();
+    // By day: a day's start, its first reading and its first day type, as a load keeps
+    // them; a start day takes no reading.
+    std::map<long, CsvDay> days;
+    auto dayOf = [&](const CalendarDay& date) -> CsvDay& {
+        CsvDay& day = days[DayNumber(date)];
+        day.date = date;
+        return day;
+    };
+    for (const CalendarDay& start : history.starts) dayOf(start).start = true;
+    for (const DatedReading& reading : history.readings) {
+        CsvDay& day = dayOf(reading.date);
+        if (day.start || day.reading || !InFileReadingRange(reading.value)) continue;
+        day.reading = true;
+        day.value = reading.value;
+    }
+    for (const DatedDayType& type : history.dayTypes) {
+        CsvDay& day = dayOf(type.date);
+        if (!IsDayType(day.type)) day.type = type.type;
+    }
+    std::vector<CsvDay> ordered;
+    for (const auto& [number, day] : days)
+        if (day.start || day.reading || IsDayType(day.type)) ordered.push_back(day);
+    return CsvTextOfDays(ordered, rows);
 }
 
 CsvImport ReadCsvRecords(std::string_view text, const std::vector<CsvTypeColumn>& types) {

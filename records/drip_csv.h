@@ -26,6 +26,9 @@ extern const int DripColumnCount;
 // itself ("98.42 F"), so that it comes back as it was. rows, when given, gets the
 // number of rows after the header.
 std::string CsvRecordsText(int* rows = nullptr);
+// The same for every day of the records' whole history (HistoryOfRecords), before the
+// window too; what is set aside is not among them.
+std::string CsvHistoryText(int* rows = nullptr);
 
 // A day type taken from a column of the file: a day whose column holds anything but
 // nothing or "false" gets the type.
@@ -80,7 +83,8 @@ struct CsvImport {
     int fahrenheitReadings = 0;
     int typedDays = 0;
     int daysOfType[DayTypeCount] = {};
-    long outsideWindow = 0;     // rows of days before or after the window
+    long outsideWindow = 0;     // rows of days after the window
+    long beforeWindow = 0;      // rows of days before it: kept in the records before the window
     long excludedReadings = 0;
     long readingsOnStarts = 0;  // a start day takes no reading
     long feverReadings = 0;     // above 40.0 °C: a data file reads those as Fahrenheit
@@ -101,6 +105,8 @@ struct CsvImport {
 // a day would not take: above 40.0 °C, outside a body temperature, or on a day that asks
 // no reading (a start and the two days after it). The day
 // types come from the columns given, in their order, or, when none is given, from
-// Lunavue's lines in note.value. Dates are placed in the window as a data file's are.
-// A file that fails leaves the store empty.
+// Lunavue's lines in note.value. Dates are placed in the window as a data file's are;
+// what the rows before the window give, by the same rules, becomes the records before
+// it (records/record_text.h: KeepRecordsBeforeWindow), which a save writes into the data
+// file as a load of it would find them. A file that fails leaves the store empty.
 CsvImport ReadCsvRecords(std::string_view text, const std::vector<CsvTypeColumn>& types);

@@ -1056,3 +1056,28 @@ bool ReadDecimal(std::string_view text, double& value) {
     auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
     return error == std::errc() && end == last;
 }
+
+void KeepRecordsBeforeWindow(const RecordsHistory& earlier) {
+    using Fate = RecordLines::Fate;
+    RecordLines lines;
+    lines.dataFile_ = true;
+    auto beforeWindow = [](const CalendarDay& date, RecordLines::Dated& dated) {
+        dated = {date.Month, date.Day, date.Year};
+        Int16 day = 0, column = 0;
+        return PlaceDate(dated.month, dated.day, dated.year, Data.WindowDay, day, column) == Placement::BeforeWindow;
+    };
+    RecordLines::Dated date{};
+    for (const CalendarDay& start : earlier.starts)
+        if (beforeWindow(start, date)) lines.starts_.push_back({date, {0, StartLine(date)}, Fate::BeforeWindow});
+    for (const DatedReading& reading : earlier.readings)
+        if (beforeWindow(reading.date, date) && DataFileCarriesReading(reading.value))
+            lines.readings_.push_back(
+                {date, reading.value, true, {0, ReadingLine(date, reading.value)}, Fate::BeforeWindow});
+    for (const DatedDayType& type : earlier.dayTypes)
+        if (beforeWindow(type.date, date) && IsDayType(type.type))
+            lines.dayTypes_.push_back({date, type.type, {0, DayTypeLine(date, type.type)}, Fate::BeforeWindow});
+    lines.count_ = static_cast<long>(lines.starts_.size());
+    // They stand for the store as it is now, until the next ClearData.
+    lines.placedAfter_ = Data.RecordsCleared;
+    inMemory = std::move(lines);
+}

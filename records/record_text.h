@@ -196,3 +196,10 @@ private:
 // readings are written. No exponents, no "nan" or "inf", no blanks.
 bool ReadDecimal(std::string_view text, double& value);
 
+
+// For records put into the store afresh (an import): the records in memory become the
+// store's and, before the window, the starts, readings and day types of earlier that
+// lie before it, as a load of a file that held them would give them: a save writes them
+// as the file's lines, HistoryOfRecords counts them. What earlier holds in or after the
+// window, and its set-aside lists, are not taken.
+void KeepRecordsBeforeWindow(const RecordsHistory& earlier);

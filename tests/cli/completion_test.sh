@@ -72,14 +72,14 @@ check "$(date +%Y-%m-%d)|today|yesterday" lunavue add cycles --date ''
 check 'yesterday' lunavue add cycles --date y
 check '' lunavue add cycles --temp ''
 
-check '--json|--identity|--help' lunavue report -
+check '--json|--all|--identity|--help' lunavue report -
 check "$dataFiles" lunavue report ''
 
 check "$dataFiles" lunavue export ''
 check 'both.dat|both.DAT|cycles.DAT|data.csv|DATA.CSV|exports|my cycles.DAT|notes.txt|old.dat.bak|records|try.dat|Try.DAT' \
     lunavue export cycles ''
 check "$dataFiles" lunavue export --remind 3 ''
-check '--ics|--csv|--history|--remind|--identity|--help' lunavue export cycles -
+check '--ics|--csv|--history|--remind|--all|--identity|--help' lunavue export cycles -
 check '' lunavue export cycles --remind ''
 
 check 'data.csv|DATA.CSV|exports/|records/' lunavue import ''

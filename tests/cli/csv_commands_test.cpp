@@ -250,11 +250,11 @@ TEST_F(CsvCommandTest, ImportTellsWhatItTookAndWhatItLeft) {
     EXPECT_EQ(ran.code, 0) << ran.err;
     EXPECT_EQ(ran.out,
               "Read drip.csv: 27 rows.\n"
-              "Took 5 cycle starts, 4 readings and 4 days with a day type:\n"
+              "Took 6 cycle starts, 4 readings and 4 days with a day type:\n"
               "  1 PAIN CRAMPS         3 days\n"
               "  2 LOW MOOD            1 day\n"
-              "Left 2 rows outside the 24-month window (January 2025 to December 2026)\n"
-              "     1 excluded reading\n"
+              "Kept 2 rows from before January 2025 in the file as well.\n"
+              "Left 1 excluded reading\n"
               "     1 reading on a cycle start (a start day takes none)\n"
               "     1 reading on the two days after a cycle start (the calendar asks none there)\n"
               "     1 second day type of a day (the first was kept)\n"

@@ -471,9 +471,12 @@ TEST_F(FileSafetyTest, AnImportWithoutRecordsNeverReplacesAFile) {
     } cases[] = {
         {"a header alone", "date,temperature.value\r\n",
          "lunavue import: in.csv: it has no rows of days, so there are no records to write; nothing was written.\n"},
-        {"every row before the 24 months", "date,bleeding.value\r\n2019-03-01,2\r\n2019-03-29,2\r\n",
+        {"every row after the 24 months", "date,bleeding.value\r\n2027-03-01,2\r\n2027-03-29,2\r\n",
          "lunavue import: in.csv: none of its 2 rows gave a record to keep (2 outside January 2025 to December 2026); "
          "nothing was written.\n"},
+        {"rows before the 24 months with nothing to keep",
+         "date,bleeding.value,bleeding.exclude\r\n2019-03-01,2,true\r\n2019-03-29,,\r\n",
+         "lunavue import: in.csv: none of its 2 rows gave a record to keep; nothing was written.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -66,7 +66,7 @@ askFish() {
 # differs (fish keeps a folder's slash; zsh shows it but adds it after the name).
 cases=(
     "lunavue rep"                                   "report"
-    "lunavue export x --"                           "--csv|--help|--history|--ics|--remind|--identity"
+    "lunavue export x --"                           "--csv|--help|--history|--ics|--remind|--all|--identity"
     "lunavue "                                      "$commands|help|$dataFiles"
     "lunavue -"                                     "--help|--version|--sample|--"
     "lunavue a"                                     "add"
@@ -90,7 +90,7 @@ cases=(
     "lunavue add cycles --identity d"               "data.csv"
     "lunavue add cycles --temp "                    ""
     "lunavue add -- --odd "                         ""
-    "lunavue report -"                              "--json|--identity|--help"
+    "lunavue report -"                              "--json|--all|--identity|--help"
     "lunavue report "                               "$dataFiles"
     "lunavue export --remind 3 "                    "$dataFiles"
     "lunavue export cycles --remind "               ""

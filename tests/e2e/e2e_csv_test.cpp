@@ -71,13 +71,13 @@ TEST(CsvCommands, TheSampleGoesOutAsCsvAndComesBackTheSame) {
     EXPECT_NE(imported.screen.find("Wrote BACK.DAT."), std::string::npos) << imported.screen;
     EXPECT_EQ(imported.files["BACK.DAT"], sample);
 
-    // Half a year on, the window has moved with the clock and the oldest months stay out.
+    // Half a year on, the window has moved with the clock: the oldest months lie before
+    // it, and the file keeps them all the same, line for line.
     Ended later = RunToEnd({LUNAVUE_BINARY, "import", "out.csv", "LATER"}, {{"out.csv", csv}}, "2027-06-15 09:00:00");
     ASSERT_EQ(later.exitCode, 0) << later.screen;
-    EXPECT_NE(later.screen.find("rows outside the 24-month window (July 2025 to June 2027)"), std::string::npos)
+    EXPECT_NE(later.screen.find("Kept 175 rows from before July 2025 in the file as well."), std::string::npos)
         << later.screen;
-    EXPECT_NE(later.files["LATER.DAT"], sample);
-    EXPECT_FALSE(later.files["LATER.DAT"].empty());
+    EXPECT_EQ(later.files["LATER.DAT"], sample);
 }
 
 TEST(CsvCommands, ABrokenFileIsRefusedAndNothingIsWritten) {

@@ -224,7 +224,7 @@ TEST(Editing, EnterAtTheSavePromptWaitsForTheLockOfTheLoadedFilesFolder) {
 // calendar shows, through the program's load and save: every line comes back.
 TEST(Editing, TheProgramsSaveKeepsTheYearsBeforeTheWindow) {
     SessionOptions options;
-    const std::string years = ThreeYearsOfRecords(15, 3, 2024);
+    const std::string years = ThreeYearsBefore({15, 3, 2024}).text;
     options.extraFiles = {{"years.DAT", years}};
     options.command = {LUNAVUE_BINARY, "years"};
     PtySession session(options);
@@ -239,7 +239,7 @@ TEST(Editing, TheProgramsSaveKeepsTheYearsBeforeTheWindow) {
     session.Send(EnterKey);
     ASSERT_TRUE(session.WaitForRow(22, "   >")) << session.ScreenText();
     const std::string saved = ReadFileBytes(session.Directory() / "years.DAT");
-    EXPECT_NE(years.find(" 2 /  4 / 2021"), std::string::npos) << "the records were meant to begin in 2021";
+    EXPECT_NE(years.find(" 3 / 11 / 2021"), std::string::npos) << "the records were meant to begin in 2021";
     EXPECT_TRUE(saved == years) << saved.size() << " bytes saved of " << years.size();
     session.Send("Q");
     EXPECT_EQ(session.WaitForExit(), 0) << session.ScreenText();

@@ -401,9 +401,9 @@ TEST(Report, ExitStatusAndMessages) {
         std::string out;  // the start of standard output
         std::string err;  // a part of standard error; empty for none at all
     } cases[] = {
-        {{"report", "--help"}, 0, "Usage: lunavue report [NAME] [--json]\n", ""},
-        {{"report", "sample", "--help"}, 0, "Usage: lunavue report [NAME] [--json]\n", ""},
-        {{"report"}, 2, "", "lunavue report: the name of a data file is missing: give NAME or set LUNAVUE_FILE\nUsage: lunavue report [NAME] [--json]"},
+        {{"report", "--help"}, 0, "Usage: lunavue report [NAME] [--json] [--all]\n", ""},
+        {{"report", "sample", "--help"}, 0, "Usage: lunavue report [NAME] [--json] [--all]\n", ""},
+        {{"report"}, 2, "", "lunavue report: the name of a data file is missing: give NAME or set LUNAVUE_FILE\nUsage: lunavue report [NAME] [--json] [--all]"},
         {{"report", "sample", "more"}, 2, "", "lunavue report: one name at most; this is one more: more\n"},
         {{"report", "--xml", "sample"}, 2, "", "lunavue report: unknown option --xml; try 'lunavue report --help'\n"},
         {{"report", "--json=yes", "sample"}, 2, "", "lunavue report: --json takes no value; try 'lunavue report --help'\n"},

@@ -30,6 +30,7 @@
 #include "tests/support/calendar_fixture.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/store_day.h"
+#include "tests/support/three_years.h"
 
 #ifndef SAMPLES_DIR
 #error "SAMPLES_DIR must name the shipped samples"
@@ -491,6 +492,36 @@ TEST_F(IcsReaderTest, CalcurseShowsEachEventOnEachOfItsDays) {
         EXPECT_EQ(shown, wanted) << output;
         EXPECT_GE(wanted.size(), 20u);
     }
+}
+
+// --all: every start of three years, the year before the window too, on its own day.
+TEST_F(IcsReaderTest, CalcurseShowsEveryStartOfTheWholeHistory) {
+    const CalendarDay today = {14, 1, 2027};
+    SetStoreDay(today.Day, today.Month, today.Year);
+    const ThreeYears years = ThreeYearsBefore(today);
+    {
+        std::ofstream out("hist.DAT", std::ios::binary);
+        out << years.text;
+    }
+    ASSERT_EQ(Export({"hist", "starts.ics", "--ics", "--all"}), 0);
+    std::filesystem::create_directory("calcurse-all");
+    std::string output;
+    ASSERT_EQ(RunCapturing(std::string(CALCURSE_PROGRAM) + " -D calcurse-all -i starts.ics", output), 0) << output;
+
+    const long first = DayNumber(years.starts.front()), last = DayNumber(years.starts.back());
+    ASSERT_EQ(RunCapturing(std::string(CALCURSE_PROGRAM) +
+                               " -D calcurse-all --input-datefmt 4 --output-datefmt %Y-%m-%d -Q --from " +
+                               IsoDate(DateOfDayNumber(first)) + " --days " + std::to_string(last - first + 1),
+                           output),
+              0)
+        << output;
+    std::vector<std::string> shown;
+    for (const auto& [day, summaries] : ParseListing(output))
+        if (summaries.count("Cycle start") > 0) shown.push_back(day);
+    std::vector<std::string> wanted;
+    for (const CalendarDay& start : years.starts) wanted.push_back(IsoDate(start));
+    EXPECT_EQ(shown, wanted) << output;
+    EXPECT_LT(DayNumber(years.starts.front()), DayNumber(CalendarDay{1, 2, 2025}));  // before the window
 }
 #endif
 }  // namespace

@@ -313,6 +313,9 @@ TEST_F(DripCsvTest, ACycleStartsOnBleedingAfterTwoDaysWithout) {
         std::string text;
         std::vector<std::string> starts;
         long outsideWindow = 0;
+        // Kept in the records before the window, not in the store.
+        long beforeWindow = 0;
+        std::vector<std::string> startsBefore = {};
     } cases[] = {
         {"days of one period", "date,bleeding.value\n2026-03-01,2\n2026-03-02,3\n2026-03-03,1\n", {"2026-03-01"}},
         {"one day without bleeding stays in the period",
@@ -343,7 +346,15 @@ TEST_F(DripCsvTest, ACycleStartsOnBleedingAfterTwoDaysWithout) {
         {"a period that began before the window",
          "date,bleeding.value\n2024-12-30,3\n2024-12-31,2\n2025-01-01,1\n",
          {},
-         2},
+         0,
+         2,
+         {"2024-12-30"}},
+        {"cycles before the window and in it",
+         "date,bleeding.value\n2024-11-03,2\n2024-12-01,2\n2025-01-02,2\n",
+         {"2025-01-02"},
+         0,
+         2,
+         {"2024-11-03", "2024-12-01"}},
         {"the first bleeding day of the file", "date,bleeding.value\n2025-01-01,1\n", {"2025-01-01"}},
         {"days after the window", "date,bleeding.value\n2026-12-01,1\n2027-01-05,2\n", {"2026-12-01"}, 1},
         {"a note of Lunavue marks a start",
@@ -356,8 +367,14 @@ TEST_F(DripCsvTest, ACycleStartsOnBleedingAfterTwoDaysWithout) {
         CsvImport result = ReadCsvRecords(c.text, {});
         ASSERT_FALSE(result.Failed()) << static_cast<int>(result.failure.fault) << " line " << result.failure.line;
         EXPECT_EQ(StartDates(), c.starts);
-        EXPECT_EQ(result.starts, static_cast<int>(c.starts.size()));
+        EXPECT_EQ(result.starts, static_cast<int>(c.startsBefore.size() + c.starts.size()));
         EXPECT_EQ(result.outsideWindow, c.outsideWindow);
+        EXPECT_EQ(result.beforeWindow, c.beforeWindow);
+        std::vector<std::string> history;
+        for (const CalendarDay& start : HistoryOfRecords().starts) history.push_back(IsoDate(start));
+        std::vector<std::string> all = c.startsBefore;
+        all.insert(all.end(), c.starts.begin(), c.starts.end());
+        EXPECT_EQ(history, all);
         EXPECT_EQ(LoadedStoreViolation(), nullptr);
     }
 }
@@ -697,7 +714,8 @@ TEST_F(DripCsvTest, AFileOfDripGivesItsStartsReadingsAndChosenTypes) {
     // The spotting of 29 September begins the period of 1 October, as in drip.
     EXPECT_EQ(StartDates(),
               (std::vector<std::string>{"2026-09-03", "2026-09-29", "2026-10-29", "2026-11-27", "2026-12-20"}));
-    EXPECT_EQ(result.outsideWindow, 2);  // a period in November 2024
+    EXPECT_EQ(result.beforeWindow, 2);  // a period in November 2024, kept before the window
+    EXPECT_EQ(result.outsideWindow, 0);
     EXPECT_EQ(result.readings, 4);
     EXPECT_EQ(ReadingOn("2026-09-08"), 36.35);
     EXPECT_EQ(ReadingOn("2026-09-09"), 36.30);
