@@ -41,9 +41,11 @@ void TryOne(std::string_view text, const std::vector<CsvTypeColumn>& types) {
         return;
     }
     Check("after the import", LoadedStoreViolation());
-    if (result.starts != TaggedStartCount()) Fail("after the import", "the count of starts is not the tags");
+    // Starts before the window are kept in the records too, and counted with the tags.
+    if (result.starts != static_cast<int>(HistoryOfRecords().starts.size()))
+        Fail("after the import", "the count of starts is not the records' starts");
     const std::string first = RecordsText();
-    const std::string csv = CsvRecordsText();
+    const std::string csv = CsvHistoryText();
     CsvImport again = ReadCsvRecords(csv, {});
     if (again.Failed()) Fail("reading the export", "refused: line " + std::to_string(again.failure.line));
     if (!again.unread.empty() || again.outsideWindow != 0) Fail("reading the export", "rows left out");
