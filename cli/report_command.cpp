@@ -105,19 +105,55 @@ const char* TemperatureSilence(const Report& report) {
     return nullptr;
 }
 
-// The cycles longer than the calendar allows, which only a file or an import brings;
-// each is in the average all the same. Indexes into report.Lengths.
+bool Counted(const Report& report, size_t k) { return k >= report.Counts.size() || report.Counts[k].counted; }
+
+// The cycles longer than the calendar allows that count in the average all the same.
+// Indexes into report.Lengths.
 std::vector<size_t> LongCycles(const Report& report) {
     std::vector<size_t> long_;
     for (size_t k = 0; k < report.Lengths.size() && k + 1 < report.Starts.size(); ++k)
-        if (report.Lengths[k] > LongestPlausibleCycle) long_.push_back(k);
+        if (report.Lengths[k] > LongestPlausibleCycle && Counted(report, k)) long_.push_back(k);
     return long_;
+}
+
+// The cycles the estimates leave out, by her mark or as far above her usual ones.
+std::vector<size_t> LeftOutCycles(const Report& report) {
+    std::vector<size_t> out;
+    for (size_t k = 0; k < report.Lengths.size() && k + 1 < report.Starts.size(); ++k)
+        if (!Counted(report, k)) out.push_back(k);
+    return out;
+}
+
+// Why a cycle is left out, as the report tells it.
+std::string LeftOutWhy(const CycleCounting& counting) {
+    if (!counting.marked) return counting.reason;
+    return counting.reason.empty() ? "marked as a break" : "marked: " + counting.reason;
+}
+
+// "A break since Monday 2 November 2026 (pregnancy)"
+std::string BreakText(const Report& report) {
+    std::string text = "A break since ";
+    text += FullDate(report.BreakSince);
+    if (!report.BreakReason.empty()) {
+        text += " (";
+        text += report.BreakReason;
+        text += ")";
+    }
+    return text;
 }
 
 void WriteCycles(TextReport& out, const Report& report) {
     const PredictionResults& r = report.Results;
     out.Line("Cycles");
     out.Answer("Complete cycles", std::to_string(report.CycleCount));
+    if (report.CountedCycles < report.CycleCount) {
+        // The figures below are these cycles'; the screen's results table counts them all.
+        std::string counted = std::to_string(report.CountedCycles);
+        counted += " (P's results table counts all ";
+        counted += std::to_string(report.CycleCount);
+        counted += ")";
+        out.Answer("Counted in the estimates", counted);
+    }
     out.Answer("Mean length", Fixed(r.MeanCycleLength, 2) + " days");
     out.Answer("Shortest", Days(r.ShortestCycle));
     out.Answer("Longest", Days(r.LongestCycle));
@@ -125,6 +161,11 @@ void WriteCycles(TextReport& out, const Report& report) {
     for (size_t k : LongCycles(report))
         out.Line("  A cycle of " + Days(report.Lengths[k]) + ", from " + DaySpan(report.Starts[k], report.Starts[k + 1]) +
                  ", is in the average");
+    for (size_t k : LeftOutCycles(report)) {
+        out.Line("  Left out: a cycle of " + Days(report.Lengths[k]) + ", from " +
+                 DaySpan(report.Starts[k], report.Starts[k + 1]));
+        out.Line("    (" + LeftOutWhy(report.Counts[k]) + ")");
+    }
 }
 
 void WriteCalendarMethod(TextReport& out, const Report& report) {
@@ -140,6 +181,7 @@ void WriteCalendarMethod(TextReport& out, const Report& report) {
         out.Answer(RangeLabel, RangeText(report.Range));
     out.Span("Potentially fertile phase", r.CalendarFertileFrom, r.CalendarFertileTo);
     if (report.OverdueDays > 0) out.Line("  " + OverdueText(report.OverdueDays, r.NextStart));
+    if (report.InBreak) out.Line("  " + BreakText(report) + ": no next start is expected");
 }
 
 void WriteTemperatureMethod(TextReport& out, const Report& report) {
@@ -308,6 +350,36 @@ void JsonCycles(JsonWriter& out, const Report& report) {
         out.EndObject();
     }
     out.EndArray();
+    out.Key("counted");
+    out.Integer(report.CountedCycles);
+    out.Key("left_out");
+    out.BeginArray();
+    for (size_t k : LeftOutCycles(report)) {
+        out.BeginObject();
+        out.Key("from");
+        out.String(IsoDate(report.Starts[k]));
+        out.Key("to");
+        out.String(IsoDate(report.Starts[k + 1]));
+        out.Key("days");
+        out.Integer(report.Lengths[k]);
+        out.Key("marked");
+        out.Boolean(report.Counts[k].marked);
+        out.Key("reason");
+        out.String(report.Counts[k].reason);
+        out.EndObject();
+    }
+    out.EndArray();
+    out.Key("break");
+    if (report.InBreak) {
+        out.BeginObject();
+        out.Key("since");
+        out.String(IsoDate(report.BreakSince));
+        out.Key("reason");
+        out.String(report.BreakReason);
+        out.EndObject();
+    } else {
+        out.Null();
+    }
     out.EndObject();
 }
 
@@ -415,6 +487,49 @@ void JsonLookBack(JsonWriter& out, const Report& report) {
 }
 }  // namespace
 
+namespace {
+bool SameDate(const CalendarDay& a, const CalendarDay& b) {
+    return a.Day == b.Day && a.Month == b.Month && a.Year == b.Year;
+}
+
+// Counts the calendar method over the cycles that count only, from report.Starts and
+// report.Lengths, and notes a break marked on the latest start.
+void CountOnlyCountedCycles(Report& report) {
+    const std::vector<CycleMark> marks = CycleMarks();
+    std::vector<CycleMarkKind> kinds(report.Lengths.size(), CycleMarkKind::None);
+    std::vector<std::string> reasons(report.Lengths.size());
+    for (const CycleMark& mark : marks) {
+        for (size_t k = 0; k < report.Lengths.size() && k < report.Starts.size(); ++k)
+            if (SameDate(report.Starts[k], mark.start)) {
+                kinds[k] = mark.kind;
+                reasons[k] = mark.reason;
+            }
+        if (!report.Starts.empty() && SameDate(report.Starts.back(), mark.start) &&
+            mark.kind == CycleMarkKind::LeftOut) {
+            report.InBreak = true;
+            report.BreakSince = mark.start;
+            report.BreakReason = mark.reason;
+        }
+    }
+    report.Counts = CountCycles(report.Lengths, kinds, reasons);
+    std::vector<Int16> counted;
+    for (size_t k = 0; k < report.Lengths.size(); ++k)
+        if (report.Counts[k].counted) counted.push_back(report.Lengths[k]);
+    report.CountedCycles = static_cast<Int16>(counted.size());
+    if (report.InBreak) report.OverdueDays = 0;
+    if (!report.EnoughData || counted.size() == report.Lengths.size()) return;
+    if (counted.empty()) {
+        report.EnoughData = false;
+        return;
+    }
+    CycleStatisticsOf(counted.data(), counted.size(), report.Results);
+    const CalendarDate latest = report.Starts.back();
+    CalendarAnswersFrom(latest, report.Results);
+    report.Range = RangeOfNextStart(counted.data(), static_cast<Int16>(counted.size()), report.Results.NextStart);
+    report.OverdueDays = report.InBreak ? 0 : OverdueDays(report.Results.NextStart, latest, report.Today);
+}
+}  // namespace
+
 void GatherEstimates(std::string_view name, Report& report) {
     report = Report();
     report.Name = std::string(name);
@@ -435,6 +550,7 @@ void GatherEstimates(std::string_view name, Report& report) {
         report.OverdueDays = OverdueToday(report.Results);
     }
     report.Past = LookBack();
+    CountOnlyCountedCycles(report);
 }
 
 void GatherReport(std::string_view name, Report& report) {
@@ -484,6 +600,8 @@ void GatherHistoryReport(std::string_view name, Report& report) {
     report.Results = results;
     report.Range = RangeOfNextStart(report.Lengths.data(), report.CycleCount, results.NextStart);
     report.OverdueDays = OverdueDays(results.NextStart, latest, report.Today);
+    report.InBreak = false;
+    CountOnlyCountedCycles(report);
 
     // The window's starts are the last of the history's: its cycle k is cycle
     // k + offset of the history. Shifts are known only for the window's cycles.

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/counted_cycles.h"
 #include "analysis/look_back.h"
 #include "analysis/next_start_range.h"
 #include "analysis/prediction.h"
@@ -36,6 +37,16 @@ struct Report {
     bool WholeHistory = false;
     CalendarDay HistoryFrom;
     CalendarDay WindowFrom;
+    // Which of Lengths the calendar method counted (Counts[k] for Lengths[k]), and how
+    // many: her marks and the rule for cycles far above her usual ones leave some out.
+    // P's results table counts every cycle.
+    std::vector<CycleCounting> Counts;
+    Int16 CountedCycles = 0;
+    // A break she marked on the latest start (a pregnancy, say): no next start is
+    // expected, and none is late.
+    bool InBreak = false;
+    CalendarDay BreakSince;
+    std::string BreakReason;
 };
 
 // Runs both methods and the look back on the records in memory, loaded with their cycle

@@ -476,6 +476,33 @@ private:
 constexpr std::string_view AsideReadingsHeading = "Readings set aside by Lunavue.";
 constexpr std::string_view AsideDayTypesHeading = "Day types set aside by Lunavue.";
 
+// Her word on a cycle, kept by the start that begins it: "m / d / yyyy = WORD", the
+// word a reason it is left out of the estimates, "break" for one without a reason, or
+// "counted" for one that counts however long it is.
+constexpr std::string_view CycleMarksHeading = "Cycles marked by Lunavue.";
+constexpr std::string_view LeftOutWord = "break";
+constexpr std::string_view CountedWord = "counted";
+
+bool MarkOfWord(std::string_view word, RecordLines::Mark& mark) {
+    if (word == CountedWord) {
+        mark.kind = CycleMarkKind::Counted;
+        return true;
+    }
+    mark.kind = CycleMarkKind::LeftOut;
+    if (word == LeftOutWord) return true;
+    for (std::string_view reason : CycleBreakReasons)
+        if (word == reason) {
+            mark.reason = std::string(reason);
+            return true;
+        }
+    return false;
+}
+
+std::string_view WordOfMark(const RecordLines::Mark& mark) {
+    if (mark.kind == CycleMarkKind::Counted) return CountedWord;
+    return mark.reason.empty() ? LeftOutWord : std::string_view(mark.reason);
+}
+
 // One line of text up to its line end, or to the end; the rest stays in text.
 std::string_view TakeLine(std::string_view& text) {
     size_t end = text.find('\n');
@@ -498,16 +525,18 @@ bool ReadAsideLine(std::string_view line, RecordLines::Dated& date, Token& value
 // Takes the blocks of what was set aside from the front of the text after the records.
 // A block that is not whole and sound is left where it is, as her own text.
 void TakeAsideBlocks(std::string& after, std::vector<RecordLines::Reading>& readings,
-                     std::vector<RecordLines::DayType>& types) {
+                     std::vector<RecordLines::DayType>& types, std::vector<RecordLines::Mark>& marks) {
     std::string_view rest(after);
     size_t taken = 0;
     for (;;) {
         std::string_view text = rest.substr(taken);
         std::string_view heading = TakeLine(text);
         const bool isReadings = heading == AsideReadingsHeading;
-        if (!isReadings && heading != AsideDayTypesHeading) break;
+        const bool isMarks = heading == CycleMarksHeading;
+        if (!isReadings && !isMarks && heading != AsideDayTypesHeading) break;
         std::vector<RecordLines::Reading> blockReadings;
         std::vector<RecordLines::DayType> blockTypes;
+        std::vector<RecordLines::Mark> blockMarks;
         bool whole = false;
         while (!text.empty()) {
             std::string_view line = TakeLine(text);
@@ -520,7 +549,10 @@ void TakeAsideBlocks(std::string& after, std::vector<RecordLines::Reading>& read
             if (!ReadAsideLine(line, date, value)) break;
             double reading;
             long type;
-            if (isReadings && DecimalNumber(value, reading) && DataFileCarriesReading(reading) && IsRealDate(date))
+            RecordLines::Mark mark{date, CycleMarkKind::None, ""};
+            if (isMarks && IsRealDate(date) && MarkOfWord(value.View(), mark))
+                blockMarks.push_back(mark);
+            else if (isReadings && DecimalNumber(value, reading) && DataFileCarriesReading(reading) && IsRealDate(date))
                 blockReadings.push_back({date, reading, true, {0, std::string(line)}, RecordLines::Fate::SetAside});
             else if (!isReadings && WholeNumber(value, type) && IsDayType(type) && IsRealDate(date))
                 blockTypes.push_back({date, type, {0, std::string(line)}, RecordLines::Fate::SetAside});
@@ -530,6 +562,7 @@ void TakeAsideBlocks(std::string& after, std::vector<RecordLines::Reading>& read
         if (!whole) break;
         readings.insert(readings.end(), blockReadings.begin(), blockReadings.end());
         types.insert(types.end(), blockTypes.begin(), blockTypes.end());
+        marks.insert(marks.end(), blockMarks.begin(), blockMarks.end());
         taken = rest.size() - text.size();
     }
     after.erase(0, taken);
@@ -621,7 +654,7 @@ void SortByDate(std::vector<SectionLine>& lines) {
 
 // Everything the records hold, section by section, as the file writes it.
 struct RecordSections {
-    std::vector<SectionLine> starts, readings, dayTypes, asideReadings, asideDayTypes;
+    std::vector<SectionLine> starts, readings, dayTypes, asideReadings, asideDayTypes, marks;
     std::string descriptions[DayTypeCount];
 };
 
@@ -687,7 +720,15 @@ RecordSections SectionsOfRecords() {
         if (!d.clean && d.index >= 1 && d.index <= DayTypeCount && out.descriptions[d.index - 1].empty())
             out.descriptions[d.index - 1] = d.source.text;
 
-    for (auto* section : {&out.starts, &out.readings, &out.dayTypes, &out.asideReadings, &out.asideDayTypes})
+    for (const RecordLines::Mark& mark : inMemory.marks_) {
+        LineText line;
+        line.Date(mark.date);
+        std::string text = line.Take();
+        text += ValueSeparator;
+        text += WordOfMark(mark);
+        out.marks.push_back({DateKey(mark.date), 1, std::move(text)});
+    }
+    for (auto* section : {&out.starts, &out.readings, &out.dayTypes, &out.asideReadings, &out.asideDayTypes, &out.marks})
         SortByDate(*section);
     // One line per day of what was set aside: the same reading set aside twice is one.
     for (auto* section : {&out.asideReadings, &out.asideDayTypes})
@@ -805,6 +846,11 @@ std::string RecordsText() {
         for (const SectionLine& line : sections.asideDayTypes) out.Line(line.text);
         out.Line(SectionEnd);
     }
+    if (!sections.marks.empty()) {
+        out.Line(CycleMarksHeading);
+        for (const SectionLine& line : sections.marks) out.Line(line.text);
+        out.Line(SectionEnd);
+    }
     out.Text(textAfterRecords);
     return text;
 }
@@ -885,7 +931,7 @@ void RecordLines::Read(ByteSource& source) {
     endsEarly_ = reader.EndsEarly();
     if (dataFile_) {
         in.TakeRest(after_);
-        TakeAsideBlocks(after_, asideReadings_, asideDayTypes_);
+        TakeAsideBlocks(after_, asideReadings_, asideDayTypes_, marks_);
     }
     readFailed_ = in.Failed();
 }
@@ -1080,4 +1126,40 @@ void KeepRecordsBeforeWindow(const RecordsHistory& earlier) {
     // They stand for the store as it is now, until the next ClearData.
     lines.placedAfter_ = Data.RecordsCleared;
     inMemory = std::move(lines);
+}
+
+namespace {
+// Records put into the store afresh (a new file, an import) take marks as well.
+void MakeLinesStand() {
+    if (LinesStand()) return;
+    inMemory = RecordLines();
+    inMemory.dataFile_ = true;
+    inMemory.placedAfter_ = Data.RecordsCleared;
+}
+
+bool SameDay(const RecordLines::Dated& dated, const CalendarDay& day) {
+    return dated.month == day.Month && dated.day == day.Day && dated.year == day.Year;
+}
+}  // namespace
+
+std::vector<CycleMark> CycleMarks() {
+    std::vector<CycleMark> marks;
+    if (!LinesStand()) return marks;
+    for (const RecordLines::Mark& mark : inMemory.marks_)
+        marks.push_back({{static_cast<Int16>(mark.date.day), static_cast<Int16>(mark.date.month),
+                          static_cast<Int16>(mark.date.year)},
+                         mark.kind,
+                         mark.reason});
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const CycleMark& a, const CycleMark& b) { return DayNumber(a.start) < DayNumber(b.start); });
+    return marks;
+}
+
+void MarkCycle(const CalendarDay& start, CycleMarkKind kind, std::string_view reason) {
+    MakeLinesStand();
+    std::vector<RecordLines::Mark>& marks = inMemory.marks_;
+    marks.erase(std::remove_if(marks.begin(), marks.end(),
+                               [&](const RecordLines::Mark& mark) { return SameDay(mark.date, start); }),
+                marks.end());
+    if (kind != CycleMarkKind::None) marks.push_back({{start.Month, start.Day, start.Year}, kind, std::string(reason)});
 }

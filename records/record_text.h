@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/counted_cycles.h"
 #include "core/clock.h"
 #include "core/store.h"
 
@@ -120,6 +121,13 @@ public:
     // that took none when the change was made.
     std::vector<Reading> asideReadings_;
     std::vector<DayType> asideDayTypes_;
+    // Her word on cycles, by the start that begins each.
+    struct Mark {
+        Dated date;
+        CycleMarkKind kind;
+        std::string reason;
+    };
+    std::vector<Mark> marks_;
     std::vector<LineNote> notes_;  // the lines refused whatever the date
     std::string endsEarly_;
     std::string after_;
@@ -203,3 +211,20 @@ bool ReadDecimal(std::string_view text, double& value);
 // as the file's lines, HistoryOfRecords counts them. What earlier holds in or after the
 // window, and its set-aside lists, are not taken.
 void KeepRecordsBeforeWindow(const RecordsHistory& earlier);
+
+// The reasons a cycle may be left out of the estimates for, as the file and the commands
+// spell them.
+constexpr std::string_view CycleBreakReasons[] = {"pregnancy", "breastfeeding", "contraception", "illness",
+                                                  "atypical"};
+
+// Her word on the cycles of the records in memory, by the start that begins each,
+// oldest first: kept in the file after the records, in a block headed "Cycles marked by
+// Lunavue.".
+struct CycleMark {
+    CalendarDay start;
+    CycleMarkKind kind;
+    std::string reason;  // for one left out: one of CycleBreakReasons, or "" for none given
+};
+std::vector<CycleMark> CycleMarks();
+// Sets her word on the cycle that begins at start; CycleMarkKind::None takes it away.
+void MarkCycle(const CalendarDay& start, CycleMarkKind kind, std::string_view reason);

@@ -266,21 +266,35 @@ TEST_F(ReportTest, CyclesLongerThanFortyDaysAreNamed) {
     RecordWorkedExample(Readings::None, {28, 45, 237, 30}, {1, 10, 2024});
     const Report& report = Gather();
     const std::string text = ReportText(report);
-    EXPECT_NE(text.find(InTheLocale("  Spread of the average               \u00b1 83 days\n"
+    // 45 days is within ten of her median of 38 and counts; 237 is left out, so the
+    // figures are those of 28, 45 and 30 days.
+    EXPECT_NE(text.find(InTheLocale("  Complete cycles                     4\n"
+                                    "  Counted in the estimates            3 (P's results table counts all 4)\n"
+                                    "  Mean length                         34.33 days\n")),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(InTheLocale("  Spread of the average               \u00b1 9 days\n"
                                     "  A cycle of 45 days, from 16 November to 31 December 2023, is in the average\n"
-                                    "  A cycle of 237 days, from 31 December 2023 to 24 August 2024, is in the average\n"
+                                    "  Left out: a cycle of 237 days, from 31 December 2023 to 24 August 2024\n"
+                                    "    (far above your usual 38 days)\n"
                                     "\nCalendar method\n")),
               std::string::npos)
         << text;
     JsonValue json = Json(report);
     const std::vector<JsonValue>& long_ = json["cycles"]["longer_than_40"].items;
-    ASSERT_EQ(long_.size(), 2u);
+    ASSERT_EQ(long_.size(), 1u);
     EXPECT_EQ(long_[0]["from"].text, "2023-11-16");
     EXPECT_EQ(long_[0]["to"].text, "2023-12-31");
     EXPECT_EQ(long_[0]["days"].number, 45);
-    EXPECT_EQ(long_[1]["from"].text, "2023-12-31");
-    EXPECT_EQ(long_[1]["to"].text, "2024-08-24");
-    EXPECT_EQ(long_[1]["days"].number, 237);
+    EXPECT_EQ(json["cycles"]["counted"].number, 3);
+    const std::vector<JsonValue>& out = json["cycles"]["left_out"].items;
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0]["from"].text, "2023-12-31");
+    EXPECT_EQ(out[0]["to"].text, "2024-08-24");
+    EXPECT_EQ(out[0]["days"].number, 237);
+    EXPECT_FALSE(out[0]["marked"].boolean);
+    EXPECT_EQ(out[0]["reason"].text, "far above your usual 38 days");
+    EXPECT_NEAR(json["calendar_method"]["average_cycle_length_days"].number, 103.0 / 3, 0.005);
 
     // Forty days is no such cycle.
     RecordWorkedExample(Readings::None, {28, 40, 30});

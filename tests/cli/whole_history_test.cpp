@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -68,26 +69,36 @@ TEST_F(WholeHistoryTest, ReportAllAveragesEveryCycleAndJudgesEveryStart) {
     ASSERT_EQ(all.code, 0) << all.err;
     const JsonValue w = Json(window), a = Json(all);
 
-    // The calendar's figures over the history, worked out from the lengths made.
+    // The calendar's figures over the history, worked out from the lengths made: the
+    // cycle of 45 days lies more than ten days above the median (28) and is left out.
+    std::vector<long> sorted = years_.lengths;
+    std::sort(sorted.begin(), sorted.end());
+    const long median = sorted[sorted.size() / 2];
+    ASSERT_EQ(median, 28);
     double sum = 0;
-    long shortest = 1000, longest = 0;
+    long shortest = 1000, longest = 0, counted = 0;
     for (long length : years_.lengths) {
+        if (length > median + 10) continue;
         sum += static_cast<double>(length);
         shortest = std::min(shortest, length);
         longest = std::max(longest, length);
+        ++counted;
     }
-    const double mean = sum / static_cast<double>(years_.lengths.size());
+    const double mean = sum / static_cast<double>(counted);
     const JsonValue& cycles = a["cycles"];
     EXPECT_EQ(cycles["count"].number, static_cast<double>(years_.lengths.size()));
+    EXPECT_EQ(cycles["counted"].number, static_cast<double>(counted));
     EXPECT_NEAR(cycles["mean_length_days"].number, mean, 0.005);
     EXPECT_EQ(cycles["shortest_days"].number, shortest);
-    EXPECT_EQ(cycles["longest_days"].number, 45);
+    EXPECT_EQ(cycles["longest_days"].number, longest);
     EXPECT_EQ(cycles["starts"].items.size(), years_.starts.size());
     EXPECT_EQ(cycles["starts"].items.front().text, IsoDate(years_.starts.front()));
-    // The cycle of 45 days is named and in the average, as the window names its own.
-    ASSERT_EQ(cycles["longer_than_40"].items.size(), 1u);
-    EXPECT_EQ(cycles["longer_than_40"].items[0]["from"].text, IsoDate(years_.starts[3]));
-    EXPECT_TRUE(w["cycles"]["longer_than_40"].items.empty());
+    // The cycle of 45 days is named as left out, by the rule and not by her mark.
+    EXPECT_TRUE(cycles["longer_than_40"].items.empty());
+    ASSERT_EQ(cycles["left_out"].items.size(), 1u);
+    EXPECT_EQ(cycles["left_out"].items[0]["from"].text, IsoDate(years_.starts[3]));
+    EXPECT_EQ(cycles["left_out"].items[0]["reason"].text, "far above your usual 28 days");
+    EXPECT_TRUE(w["cycles"]["left_out"].items.empty());
     EXPECT_LT(w["cycles"]["count"].number, cycles["count"].number);
 
     const long rounded = std::lround(mean);
