@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/day_argument.h"
 #include "cli/next_start_text.h"
+#include "cli/report_command.h"
 #include "cli/record_words.h"
 #include "core/dates.h"
 #include "core/day_values.h"
@@ -32,15 +33,17 @@ const CommandHelp AddHelp = {
     "\n",
     "\n"
     "A second change of the same kind on the same day replaces the first. A start\n"
-    "that would leave a cycle shorter than 15 or longer than 40 days is refused,\n"
-    "as the calendar refuses it. Bad input changes nothing and exits with 1.\n",
+    "that would leave a cycle shorter than 15 days is refused, as the calendar\n"
+    "refuses it; a cycle over 40 days is taken and named, and left out of the\n"
+    "estimates when it lies more than 10 days above the median of the cycles\n"
+    "(unless --count). Bad input changes nothing and exits with 1.\n",
 };
 
 namespace {
 // Tries of a change whose file another program keeps writing meanwhile.
 constexpr int MostAttempts = 3;
 
-enum class Change { None, Temperature, NoTemperature, Start, NoStart, Type, NoType };
+enum class Change { None, Temperature, NoTemperature, Start, NoStart, Type, NoType, Break, NoBreak, Count };
 
 struct ChangeOption {
     std::string_view option;
@@ -49,6 +52,7 @@ struct ChangeOption {
 constexpr ChangeOption ChangeOptions[] = {
     {"--temp", Change::Temperature}, {"--no-temp", Change::NoTemperature}, {"--start", Change::Start},
     {"--no-start", Change::NoStart}, {"--type", Change::Type},              {"--no-type", Change::NoType},
+    {"--break", Change::Break},      {"--no-break", Change::NoBreak},       {"--count", Change::Count},
 };
 
 struct Request {
@@ -107,7 +111,7 @@ bool ReadRequest(const Arguments& arguments, Request& request, std::string& prob
     }
     request.name = names[0];
     if (request.change == Change::None) {
-        problem = "no change is given: --temp, --no-temp, --start, --no-start, --type or --no-type";
+        problem = "no change is given: --temp, --no-temp, --start, --no-start, --type, --no-type, --break, --no-break or --count";
         return false;
     }
     return true;
@@ -156,6 +160,14 @@ bool CheckValue(const Request& request, double& value, std::string& problem) {
             const std::string degree(DegreeSign());
             problem = given + ": not a body temperature; readings of 34.5 to 40.0 (" + degree + "C) or 94.5 to 104.4 (" +
                       degree + "F) are taken";
+            return false;
+        }
+    }
+    if (request.change == Change::Break) {
+        bool known = request.value == "none";
+        for (std::string_view reason : CycleBreakReasons) known = known || request.value == reason;
+        if (!known) {
+            problem = given + ": the reasons are pregnancy, breastfeeding, contraception, illness, atypical or none";
             return false;
         }
     }
@@ -291,18 +303,19 @@ void DropWhatLeftThePasses(const RecordableDays& before, Dropped& dropped) {
     }));
 }
 
-// As the calendar's Ctrl-Q: every complete cycle lasts 15 to 40 days.
+// As the calendar's Ctrl-Q: every complete cycle lasts 15 days at least. One over 40 days
+// is taken, as a second Ctrl-Q takes it.
 bool CheckCycleLengths(std::string& problem) {
     if (BuildCycleLengths() == CycleLengthsPlausible) return true;
     std::vector<CalendarDay> starts;
     ForEachTaggedStart([&](Int16 day, Int16 column) { starts.push_back(DateOfCell(day, column)); });
     for (Int16 k = 1; k <= Data.CycleCount; ++k) {
         Int16 length = Data.CycleLength[k];
-        if (length >= ShortestPlausibleCycle && length <= LongestPlausibleCycle) continue;
+        // A cycle over 40 days is real (a pregnancy, a pause): taken, and named after.
+        if (length >= ShortestPlausibleCycle) continue;
         problem = "that leaves a cycle of " + std::to_string(length) + " days, from " + FullDate(starts[k - 1]) +
-                  " to " + FullDate(starts[k]) + "; the calendar takes cycles of " +
-                  std::to_string(ShortestPlausibleCycle) + " to " + std::to_string(LongestPlausibleCycle) +
-                  " days only";
+                  " to " + FullDate(starts[k]) + "; a cycle lasts " + std::to_string(ShortestPlausibleCycle) +
+                  " days at least";
         return false;
     }
     return true;
@@ -380,6 +393,7 @@ Outcome ChangeStart(const Day& day, bool tag) {
         TagCycleStart(cellDay, day.column);
     } else {
         UntagCycleStart(cellDay, day.column);
+        MarkCycle(day.date, CycleMarkKind::None, "");  // her word was on the cycle that began here
     }
     DropWhatLeftThePasses(before, dropped);
     if (!CheckCycleLengths(outcome.problem)) return outcome;
@@ -426,6 +440,49 @@ Outcome RemoveDayType(const Day& day) {
     return outcome;
 }
 
+// The start of the cycle a day lies in, for a mark on that cycle.
+Outcome ChangeMark(const Day& day, Change change, std::string_view reason) {
+    Outcome outcome;
+    CalendarDay start;
+    if (!StartOfCycle(day, start)) {
+        outcome.problem = "no cycle start on or before " + day.Full() + " begins a cycle to mark";
+        return outcome;
+    }
+    std::string cycle = "the cycle that began on " + FullDate(start);
+    CycleMarkKind now = CycleMarkKind::None;
+    std::string nowReason;
+    for (const CycleMark& mark : CycleMarks())
+        if (DayNumber(mark.start) == DayNumber(start)) {
+            now = mark.kind;
+            nowReason = mark.reason;
+        }
+    const CycleMarkKind wanted = change == Change::Break   ? CycleMarkKind::LeftOut
+                                 : change == Change::Count ? CycleMarkKind::Counted
+                                                           : CycleMarkKind::None;
+    const std::string wantedReason = change == Change::Break && reason != "none" ? std::string(reason) : "";
+    if (now == wanted && nowReason == wantedReason) {
+        outcome.text = cycle + (wanted == CycleMarkKind::None ? " has no mark" : " is marked so already") +
+                       "; nothing changed";
+        return outcome;
+    }
+    MarkCycle(start, wanted, wantedReason);
+    outcome.changed = true;
+    switch (wanted) {
+        case CycleMarkKind::LeftOut:
+            outcome.text = cycle + " is marked as a break";
+            if (!wantedReason.empty()) outcome.text += " (" + wantedReason + ")";
+            outcome.text += ", left out of the estimates";
+            break;
+        case CycleMarkKind::Counted:
+            outcome.text = cycle + " counts in the estimates, however long it is";
+            break;
+        case CycleMarkKind::None:
+            outcome.text = cycle + ": its mark is taken away";
+            break;
+    }
+    return outcome;
+}
+
 Outcome ApplyChange(const Request& request, const Day& day, double value) {
     switch (request.change) {
         case Change::Temperature:
@@ -440,6 +497,10 @@ Outcome ApplyChange(const Request& request, const Day& day, double value) {
             return RecordDayType(day, static_cast<Int16>(value));
         case Change::NoType:
             return RemoveDayType(day);
+        case Change::Break:
+        case Change::NoBreak:
+        case Change::Count:
+            return ChangeMark(day, request.change, request.value);
         case Change::None:
             break;
     }
@@ -456,12 +517,43 @@ void NoteWhatIsKept() {
     });
 }
 
-std::string NextStartText() {
-    PredictionResults results;
-    BuildCycleLengths();
-    if (!RunPrediction(results))
-        return "Next start by the calendar method: more cycles are needed (two starts at least)";
-    const NextStartRange range = CalendarNextStartRange(results);
+// The cycles over 40 days next to the day, after a change of a start there: named in
+// the line that tells the change, with whether the estimates count them.
+std::string LongCyclesAround(const CalendarDay& day, const Report& report) {
+    std::string text;
+    for (size_t k = 0; k < report.Lengths.size() && k + 1 < report.Starts.size(); ++k) {
+        const bool near = DayNumber(report.Starts[k]) == DayNumber(day) || DayNumber(report.Starts[k + 1]) == DayNumber(day);
+        if (!near || report.Lengths[k] <= LongestPlausibleCycle) continue;
+        text += " (a cycle of ";
+        text += std::to_string(report.Lengths[k]);
+        text += " days from ";
+        text += FullDate(report.Starts[k]);
+        const CycleCounting counting = k < report.Counts.size() ? report.Counts[k] : CycleCounting();
+        if (counting.counted) {
+            text += ": counted in the estimates)";
+        } else {
+            text += ": left out of the estimates, ";
+            text += counting.marked ? "marked as a break" : counting.reason;
+            text += ")";
+        }
+    }
+    return text;
+}
+
+std::string NextStartText(const Report& report) {
+    if (report.InBreak) {
+        std::string text = "Next start by the calendar method: none expected during the break since ";
+        text += FullDate(report.BreakSince);
+        if (!report.BreakReason.empty()) {
+            text += " (";
+            text += report.BreakReason;
+            text += ")";
+        }
+        return text;
+    }
+    if (!report.EnoughData) return "Next start by the calendar method: more cycles are needed (two starts at least)";
+    const PredictionResults& results = report.Results;
+    const NextStartRange& range = report.Range;
     // Piece by piece: g++ 12 at -O3 takes a joined temporary here for an overlap.
     std::string text = "Next start by the calendar method: ";
     text += FullDate(results.NextStart);
@@ -471,7 +563,7 @@ std::string NextStartText() {
     } else {
         text += " (a range needs two complete cycles)";
     }
-    if (long overdue = OverdueToday(results); overdue > 0) {
+    if (long overdue = report.OverdueDays; overdue > 0) {
         text += '\n';
         text += OverdueText(overdue, results.NextStart);
     }
@@ -544,6 +636,11 @@ int RunAddCommand(const CommandEntry& command, const Arguments& arguments, const
         return Refuse(std::string("the records could not be saved in ") + saved.path + ": " + SaveProblemText(saved) +
                       "; the file is as it was");
     }
-    std::printf("%s\n%s\n", Printable(outcome.text).c_str(), NextStartText().c_str());
+    BuildCycleLengths();
+    Report report;
+    GatherEstimates(name, report);
+    if (outcome.changed && (request.change == Change::Start || request.change == Change::NoStart))
+        outcome.text += LongCyclesAround(day.date, report);
+    std::printf("%s\n%s\n", Printable(outcome.text).c_str(), NextStartText(report).c_str());
     return Flushed(stdout) ? 0 : 1;
 }

@@ -98,6 +98,15 @@ constexpr OptionSpec AddOptions[] = {
      "  --type N       give the day the day type N, 1 to 5 (days after the first\n"
      "                 cycle start)\n"},
     {"--no-type", nullptr, nullptr, "  --no-type      take its day type away\n"},
+    {"--break", "REASON", "--break needs a reason: pregnancy, breastfeeding, contraception, illness, atypical or none",
+     "  --break REASON mark the cycle the day lies in (from its start) as a break,\n"
+     "                 left out of the estimates: pregnancy, breastfeeding,\n"
+     "                 contraception, illness, atypical or none; on the latest\n"
+     "                 start, no next start is expected until the next is tagged\n"},
+    {"--no-break", nullptr, nullptr, "  --no-break     take the cycle's mark away\n"},
+    {"--count", nullptr, nullptr,
+     "  --count        count the cycle in the estimates, however far above her\n"
+     "                 usual ones it is\n"},
     {"--date", "DAY", "--date needs a day: YYYY-MM-DD, today, yesterday or -N",
      "\n"
      "  --date DAY     the day (default: today): YYYY-MM-DD, today, yesterday or\n"

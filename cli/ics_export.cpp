@@ -7,6 +7,7 @@
 
 #include "analysis/next_start_range.h"
 #include "analysis/processing.h"
+#include "cli/report_command.h"
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/month_window.h"
@@ -61,11 +62,19 @@ int RunIcsExport(const CommandEntry& command, const Arguments& given, const Mome
     }
 
     if (!LoadForCommand(command.name, name)) return 1;
-    PredictionResults results;
-    if (!RunPrediction(results)) {
+    // The estimates the report gives: the cycles that count, and no next start in a break.
+    Report report;
+    GatherEstimates(name, report);
+    if (report.InBreak) {
+        TellError(command.name, std::string(name) + ": a break is marked since " + FullDate(report.BreakSince) +
+                                    ", so no next start is expected to put in a calendar");
+        return 1;
+    }
+    if (!report.EnoughData) {
         TellError(command.name, std::string(name) + ": no complete cycle is recorded, so there is nothing to estimate");
         return 1;
     }
+    const PredictionResults& results = report.Results;
     CalendarRequest request;
     request.dataName = name;
     request.stamp = now.utc;
@@ -78,7 +87,7 @@ int RunIcsExport(const CommandEntry& command, const Arguments& given, const Mome
     const bool reminderPassed =
         request.remindDays >= 0 && DayNumber(results.NextStart) - request.remindDays < DayNumber(today);
     if (reminderPassed) request.remindDays = -1;
-    if (long overdue = OverdueToday(results); overdue > 0)
+    if (long overdue = report.OverdueDays; overdue > 0)
         TellError(command.name, "the expected start, " + FullDate(results.NextStart) + ", is overdue by " +
                                     std::to_string(overdue) + (overdue == 1 ? " day" : " days") +
                                     (reminderPassed ? "; no reminder is set" : ""));

@@ -81,6 +81,9 @@ StatusInput InputOf(const Report& report) {
     input.temperatureFertileFrom = r.TemperatureFertileFrom;
     input.temperatureFertileTo = r.TemperatureFertileTo;
     if (report.Range.Known) input.rangeHalfWidth = report.Range.HalfWidth;
+    input.inBreak = report.InBreak;
+    input.breakSince = report.BreakSince;
+    input.breakReason = report.BreakReason;
     return input;
 }
 }  // namespace
@@ -89,6 +92,10 @@ StatusFacts WorkOutStatus(const StatusInput& input) {
     StatusFacts facts;
     facts.started = input.started;
     if (input.started) facts.cycleDay = DaysFrom(input.cycleStart, input.today) + 1;
+    facts.inBreak = input.inBreak;
+    facts.breakSince = input.breakSince;
+    facts.breakReason = input.breakReason;
+    if (facts.inBreak) return facts;  // no next start and no fertile phase is estimated in a break
     facts.estimated = input.estimated;
     if (!input.estimated) return facts;
     facts.nextStart = input.nextStart;
@@ -112,6 +119,16 @@ StatusFacts WorkOutStatus(const StatusInput& input) {
 
 std::string StatusLine(const StatusFacts& facts, const CalendarDate& today) {
     std::string line = facts.started ? "day " + std::to_string(facts.cycleDay) : "no cycle start recorded";
+    if (facts.inBreak) {
+        line += ", break";
+        if (!facts.breakReason.empty()) {
+            line += ": ";
+            line += facts.breakReason;
+        }
+        line += " since ";
+        line += StatusDate(facts.breakSince, today);
+        return line;
+    }
     if (!facts.estimated) return line + "; too few records for an estimate (two starts needed)";
     if (facts.fertile) line += ", potentially fertile";
     const std::string date = StatusDate(facts.nextStart, today);

@@ -23,6 +23,9 @@ struct StatusInput {
     bool temperatureEstimated = false;  // the temperature method found a shift
     CalendarDate temperatureFertileFrom, temperatureFertileTo;
     long rangeHalfWidth = -1;  // of the next start's 90 % range; -1 with fewer than two cycles
+    bool inBreak = false;      // a break marked on the latest start: no next start expected
+    CalendarDate breakSince;
+    std::string breakReason;
 };
 
 // What the line tells, in days counted from today.
@@ -35,6 +38,9 @@ struct StatusFacts {
     bool fertile = false;     // today lies in either method's potentially fertile phase
     long daysToFertile = -1;  // to the nearer beginning of a phase, today or ahead; -1: none
     long rangeHalfWidth = -1;
+    bool inBreak = false;
+    CalendarDate breakSince;
+    std::string breakReason;
 };
 
 StatusFacts WorkOutStatus(const StatusInput& input);

@@ -30,6 +30,8 @@ function __lunavue_value
             printf '%s\n' today yesterday
         case add:--type
             printf '%s\n' 1 2 3 4 5
+        case add:--break
+            printf '%s\n' pregnancy breastfeeding contraception illness atypical none
         case chart:--svg graph:--svg '*:--identity' encrypt:--recipients-file
             __fish_complete_path $argv[3]
     end
@@ -55,8 +57,8 @@ function __lunavue_complete
     set -l valued
     switch $command
         case add
-            set options --date --temp --no-temp --start --no-start --type --no-type --create --force --identity --help
-            set valued --date --temp --type --identity
+            set options --date --temp --no-temp --start --no-start --type --no-type --break --no-break --count --create --force --identity --help
+            set valued --date --temp --type --break --identity
         case report
             set options --json --all --identity --help
             set valued --identity

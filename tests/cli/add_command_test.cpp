@@ -268,13 +268,10 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
          "one change at a time: --no-start and --no-type"},
         {{"cycles", "--date", "2027-01-01", "--start"},
          1,
-         "that leaves a cycle of 14 days, from Friday 18 December 2026 to Friday 1 January 2027; the calendar takes "
-         "cycles of 15 to 40 days only"},
-        {{"cycles", "--date", "2026-11-20", "--no-start"},
-         1,
-         "that leaves a cycle of 56 days, from Friday 23 October 2026 to Friday 18 December 2026"},
+         "that leaves a cycle of 14 days, from Friday 18 December 2026 to Friday 1 January 2027; a cycle lasts 15 "
+         "days at least"},
         // Usage errors
-        {{"cycles"}, 2, "no change is given: --temp, --no-temp, --start, --no-start, --type or --no-type"},
+        {{"cycles"}, 2, "no change is given: --temp, --no-temp, --start, --no-start, --type, --no-type, --break, --no-break or --count"},
         {{"--start"}, 2, "the name of a data file is missing: give NAME or set LUNAVUE_FILE"},
         {{}, 2, "the name of a data file is missing: give NAME or set LUNAVUE_FILE"},
         {{"cycles", "--start", "--bogus"}, 2, "unknown option --bogus; try 'lunavue add --help'"},

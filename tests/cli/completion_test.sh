@@ -65,8 +65,8 @@ check "$dataFiles" lunavue add ''
 check "$dataFiles" lunavue add --date 2027-01-14 ''
 check "$dataFiles" lunavue add --create --start ''
 check '' lunavue add cycles ''
-check '--date|--temp|--no-temp|--start|--no-start|--type|--no-type|--create|--force|--identity|--help' lunavue add cycles -
-check '--no-start|--no-temp|--no-type' lunavue add cycles --no
+check '--date|--temp|--no-temp|--start|--no-start|--type|--no-type|--break|--no-break|--count|--create|--force|--identity|--help' lunavue add cycles -
+check '--no-break|--no-start|--no-temp|--no-type' lunavue add cycles --no
 check '1|2|3|4|5' lunavue add cycles --type ''
 check "$(date +%Y-%m-%d)|today|yesterday" lunavue add cycles --date ''
 check 'yesterday' lunavue add cycles --date y
