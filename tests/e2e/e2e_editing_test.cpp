@@ -244,4 +244,27 @@ TEST(Editing, TheProgramsSaveKeepsTheYearsBeforeTheWindow) {
     session.Send("Q");
     EXPECT_EQ(session.WaitForExit(), 0) << session.ScreenText();
 }
+// A real gap of 177 days (a pregnancy) between two starts: the first Ctrl-Q warns as
+// the screen always has, the second takes the tags, and the pass goes on to the save.
+TEST(Editing, ASecondCtrlQTakesACycleOverFortyDays) {
+    SessionOptions options;
+    const std::string gap = DeeperHead + "1\r\n 9 / 20 / 2023\r\n 3 / 15 / 2024\r\n" + DeeperTail;
+    options.extraFiles = {{"gap.DAT", gap}};
+    options.command = {LUNAVUE_BINARY, "gap"};
+    PtySession session(options);
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.PassStartPages()) << session.ScreenText();
+    ASSERT_TRUE(session.WaitForText("File has been retrieved successfully.")) << session.ScreenText();
+    ASSERT_TRUE(session.WaitForRow(22, "   >", LoadTimeout)) << session.ScreenText();
+    session.Send("R");
+    ASSERT_TRUE(session.WaitForText("tag/untag day")) << session.ScreenText();
+    session.Send(CtrlQ);
+    ASSERT_TRUE(session.WaitForText("One/Some of your cycle lengths are too far from reality.  Please check it!"))
+        << session.ScreenText();
+    session.Send(std::string(CtrlQ) + "nny");
+    ASSERT_TRUE(session.WaitForText("Filename:")) << session.ScreenText();
+    session.Send(EnterKey);
+    ASSERT_TRUE(session.WaitForRow(22, "   >")) << session.ScreenText();
+    EXPECT_EQ(ReadFileBytes(session.Directory() / "gap.DAT"), gap);
+}
 }  // namespace
