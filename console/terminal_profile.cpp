@@ -170,5 +170,9 @@ std::string SgrTextForeground(bool bright, const TerminalProfile& profile) {
     return colour;
 }
 
+bool TerminalPlacesCursor(const char* term) {
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 const TerminalProfile& ActiveProfile() { return Active(); }
 void SetActiveProfile(const TerminalProfile& profile) { Active() = profile; }

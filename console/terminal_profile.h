@@ -54,6 +54,11 @@ std::string SgrColour(int pcColour, bool background, const TerminalProfile& prof
 // intensity, as the colour alone where the terminal allows it.
 std::string SgrTextForeground(bool bright, const TerminalProfile& profile);
 
+// Whether the terminal TERM names can place the cursor, as every screen needs: not the
+// dumb terminal (what editors' shell windows and pipes-to-printers claim), nor one that
+// TERM does not name at all.
+bool TerminalPlacesCursor(const char* term);
+
 // The profile the program runs with: the environment's, unless a test set another.
 const TerminalProfile& ActiveProfile();
 void SetActiveProfile(const TerminalProfile& profile);
