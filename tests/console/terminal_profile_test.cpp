@@ -13,7 +13,7 @@ TEST(TerminalProfile, TheEnvironmentDecidesDepthCharsetAndMultiplexer) {
         ColourDepth colours;
         bool utf8;
         bool multiplexer;
-        bool tmux;  // which one: its panes are resized its own way
+        bool inTmux;  // which one: its panes are resized its own way
     } cases[] = {
         {"truecolor", "xterm-256color", nullptr, nullptr, "UTF-8", ColourDepth::TrueColour, true, false, false},
         {"24bit", "xterm", nullptr, nullptr, "utf8", ColourDepth::TrueColour, true, false, false},
@@ -33,7 +33,7 @@ TEST(TerminalProfile, TheEnvironmentDecidesDepthCharsetAndMultiplexer) {
         EXPECT_EQ(profile.colours, c.colours);
         EXPECT_EQ(profile.utf8, c.utf8);
         EXPECT_EQ(profile.multiplexer, c.multiplexer);
-        EXPECT_EQ(profile.tmux, c.tmux);
+        EXPECT_EQ(profile.tmux, c.inTmux);
     }
 }
 
