@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     // Every screen is drawn by cursor moves: where TERM says the terminal takes none, they
     // would come out as the characters of the sequences.
     if (const char* term = std::getenv("TERM"); !TerminalPlacesCursor(term)) {
-        const std::string which = term == nullptr || *term == '\0' ? "(TERM is not set)" : "(TERM=" + std::string(term) + ")";
+        const std::string which =
+            term == nullptr || *term == '\0' ? "(TERM is not set)" : "(TERM=" + std::string(term) + ")";
         TellError("", "this terminal " + which +
                           " cannot place the cursor; the screens need one such as xterm. The commands (lunavue help) "
                           "work anywhere.");

@@ -88,14 +88,21 @@ TEST(RowView, AShortWindowLeavesOutBlankRowsAndKeepsHeadingAndPrompt) {
         {"then the lowest of the longest gap", {menu, 0, nullptr, 4, 22}, 23, true, {21, 25}, 21},
         {"the cursor's blank row last", {RowsBlankAt({10, 20}), 0, "Press Return", 5, 20}, 24, true, {10}, 19},
         {"the cursor's blank row when no other is left: the cursor on the row below",
-         {RowsBlankAt({10, 20}), 0, "Press Return", 5, 20}, 23, true, {10, 20}, 19},
+         {RowsBlankAt({10, 20}), 0, "Press Return", 5, 20},
+         23,
+         true,
+         {10, 20},
+         19},
         {"no blank row: the row holding the least, not the heading nor the prompt",
          [] {
              Screen page{RowsBlankAt({}), 1};
              page.lines[1] = " H  This help.";
              return page;
          }(),
-         24, true, {2}, 24},
+         24,
+         true,
+         {2},
+         24},
         {"no blank row, two rows short: it does not fit", {RowsBlankAt({}), 1}, 23, false, {}, 0},
         {"one blank row, two rows short: it does not fit", {RowsBlankAt({8}), 1}, 23, false, {}, 0},
         {"a row of blanks in another colour is not blank", barColour, 23, false, {}, 0},
