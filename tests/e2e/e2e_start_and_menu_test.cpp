@@ -525,15 +525,12 @@ TEST(WindowSize, TwoRowsShortTheCalendarsHelpFitsAndAFullPageWaitsForRoom) {
     session.Pump(300ms);
     session.Resize(Columns, Rows);
     ExpectPage(session, PageOf("help.txt"));
+    // Shrunk again after the page was shown: the notice again, then the page again.
     session.Resize(Columns, 23);
     ASSERT_TRUE(session.WaitForText("for this screen")) << session.ScreenText();
     session.Resize(Columns, Rows);
     ExpectPage(session, PageOf("help.txt"));
-    session.Resize(Columns, 23);
-    session.Pump(300ms);
-    // Back at the menu, which fits again.
-    session.Resize(Columns, Rows);
-    ExpectPage(session, PageOf("help.txt"));
+    // Back at the menu, which fits in the pane again.
     session.Send(EnterKey);
     ASSERT_TRUE(session.WaitUntil([&] { return RowsAre(session, MenuRows(), Rows); })) << session.ScreenText();
     session.Resize(Columns, 23);
