@@ -348,7 +348,7 @@ std::vector<long> IdealBytes(const std::vector<ScreenModel>& models, const Termi
     std::vector<long> bytes;
     std::string ignored;
     for (const ScreenModel& model : models)
-        bytes.push_back(encoder.Encode(model, 0, ScreenRows, model.CursorColumn(), model.CursorRow(), ignored,
+        bytes.push_back(encoder.Encode(model, RowView::All(), model.CursorColumn(), model.CursorRow(), ignored,
                                        ScreenEncoder::Strategy::Reference));
     return bytes;
 }

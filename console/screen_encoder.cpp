@@ -35,11 +35,12 @@ void AppendNumber(std::string& out, int n) {
 // terminal state that the caller may have copied to try one way against another.
 class ScreenEncoder::Pass {
 public:
-    Pass(const ScreenEncoder& encoder, const ScreenModel& model, int viewTop, int viewRows, bool best)
-        : encoder_(encoder), model_(model), viewTop_(viewTop), viewRows_(viewRows), again_(best),
+    Pass(const ScreenEncoder& encoder, const ScreenModel& model, const RowView& view, bool best)
+        : encoder_(encoder), model_(model), view_(view), viewRows_(view.rows), again_(best),
           rowErase_(best && encoder.traits_.backgroundErase && encoder.traits_.columns == ScreenColumns) {}
 
-    const Cell& Want(int column, int row) const { return model_.At(column, row + viewTop_); }
+    // What a cell of the terminal must show: by its row, a row of the model.
+    const Cell& Want(int column, int row) const { return model_.At(column, view_.ModelRow(row)); }
 
     int GlyphCost(std::uint8_t ch) const { return static_cast<int>(encoder_.charset_->Glyph(ch).size()); }
 
@@ -369,7 +370,7 @@ private:
 
     const ScreenEncoder& encoder_;
     const ScreenModel& model_;
-    int viewTop_;
+    const RowView& view_;
     int viewRows_;
     bool again_;  // unchanged cells may be sent again instead of a move
     bool rowErase_;
@@ -394,10 +395,11 @@ void ScreenEncoder::ForgetCursorAndPen() {
     terminal_.pen = Pen{};
 }
 
-int ScreenEncoder::Encode(const ScreenModel& model, int viewTop, int viewRows, int cursorColumn, int cursorRow,
+int ScreenEncoder::Encode(const ScreenModel& model, const RowView& view, int cursorColumn, int cursorRow,
                           std::string& out, Strategy strategy) {
     const bool best = strategy == Strategy::Best;
-    Pass pass(*this, model, viewTop, viewRows, best);
+    const int viewRows = view.rows;
+    Pass pass(*this, model, view, best);
     terminal_.cost = 0;
 
     // Each way is tried on a copy of the terminal; the cheapest is kept.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/locale_charset.h"
+#include "console/row_view.h"
 #include "console/screen_model.h"
 #include "console/terminal_profile.h"
 
@@ -51,10 +52,11 @@ public:
     void ForgetCursorAndPen();
     bool PictureKnown() const { return frontKnown_; }
 
-    // Appends to out what makes terminal rows 1..viewRows show model rows viewTop + 1 on,
-    // with the cursor at (cursorColumn, cursorRow) of the terminal. Returns the bytes it
-    // costs on the wire.
-    int Encode(const ScreenModel& model, int viewTop, int viewRows, int cursorColumn, int cursorRow, std::string& out,
+    // Appends to out what makes terminal rows 1..view.rows show the model rows the view
+    // gives them, with the cursor at (cursorColumn, cursorRow) of the terminal. The front
+    // grid is kept by terminal rows, so a view that changes between encodes sends the
+    // cells that then differ. Returns the bytes it costs on the wire.
+    int Encode(const ScreenModel& model, const RowView& view, int cursorColumn, int cursorRow, std::string& out,
                Strategy strategy = Strategy::Best);
 
 private:

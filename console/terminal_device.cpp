@@ -28,15 +28,6 @@ int LastUsedRow(const ScreenModel& model) {
     return 0;
 }
 
-// Any cell but a blank on black in normal intensity.
-bool RowHoldsAnything(const ScreenModel& model, int row) {
-    for (int column = 1; column <= ScreenColumns; ++column) {
-        const Cell& cell = model.At(column, row);
-        if ((cell.ch != ' ' && cell.ch != 0) || cell.background != 0 || cell.bright) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -180,15 +171,15 @@ void TerminalDevice::Present(const ScreenModel& model) {
         return;
     }
     const bool full = !encoder_.PictureKnown();
-    // The view is chosen afresh each time; the front grid holds the terminal's rows, so a
-    // change of view sends just the cells that then differ.
-    const int viewRows = rows_ < ScreenRows ? rows_ : ScreenRows;
-    viewTop_ = viewRows < ScreenRows && RowHoldsAnything(model, ScreenRows) ? ScreenRows - viewRows : 0;
-    int cursorRow = model.CursorRow() - viewTop_;  // outside the view: its nearest row
-    cursorRow = cursorRow < 1 ? 1 : cursorRow > viewRows ? viewRows : cursorRow;
+    // The view is chosen afresh for each screen; the front grid holds the terminal's rows,
+    // so a change of view sends just the cells that then differ.
+    view_ = ChooseRowView(model, rows_);
+    noticeColumns_ = -1;  // a notice after this screen is drawn again
+    // A cursor on a row left out stands on the row that takes its place.
+    const int cursorRow = view_.TerminalRow(model.CursorRow());
     encoder_.UseTraits(TerminalTraits{columns_, rows_, backgroundErase_, lineFeedReturns_, carriageReturns_});
     encoded_.clear();
-    encoder_.Encode(model, viewTop_, viewRows, model.CursorColumn(), cursorRow, encoded_);
+    encoder_.Encode(model, view_, model.CursorColumn(), cursorRow, encoded_);
     if (full && showCursor_) encoded_ += ShowCursor;
     showCursor_ = false;
     for (size_t at = 0; at < encoded_.size(); at += OutputCapacity) {
@@ -201,8 +192,17 @@ void TerminalDevice::Present(const ScreenModel& model) {
 
 // Below the last used row of the model, in the terminal's rows.
 int TerminalDevice::LeaveRow(const ScreenModel& model) const {
-    int row = LastUsedRow(model) + 1 - viewTop_;
-    return row < 1 ? 1 : row;
+    const int last = LastUsedRow(model);
+    int shown = 0;  // the terminal rows that show it and the rows above it
+    while (shown < view_.rows && view_.ModelRow(shown + 1) <= last) ++shown;
+    return shown + 1;
+}
+
+bool TerminalDevice::TooSmall() const {
+    if (graphicsScreen_) return columns_ < graphicsColumns_ || rows_ < graphicsRows_;
+    if (columns_ < MinimumColumns || rows_ < MinimumRows) return true;
+    // A short window shows most screens, each without some of its blank rows.
+    return rows_ < ScreenRows && haveModel_ && !ChooseRowView(lastModel_, rows_).fits;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -386,7 +386,7 @@ void TerminalDevice::BeginGraphicsScreen() {
     // A picture laid out for a smaller window (a command's, in a pane of 80 x 23) shows
     // in it; below that its texts would overlap.
     graphicsColumns_ = columns_ < MinimumColumns ? columns_ : MinimumColumns;
-    graphicsRows_ = rows_ < MinimumRows ? rows_ : MinimumRows;
+    graphicsRows_ = rows_ < GraphicsMinimumRows ? rows_ : GraphicsMinimumRows;
     noticeColumns_ = -1;
 }
 

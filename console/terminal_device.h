@@ -5,6 +5,7 @@
 #include "console/graphics_terminal.h"
 #include "console/key_decoder.h"
 #include "console/locale_charset.h"
+#include "console/row_view.h"
 #include "console/screen_encoder.h"
 #include "console/screen_model.h"
 #include "console/terminal_profile.h"
@@ -32,8 +33,9 @@ private:
 // what the terminal shows is kept in a front grid so that each present sends only the
 // cells that changed. No alternate screen: the last screen stays when the program ends.
 // A window smaller than the model is first asked to grow to it (and given its size back at
-// the end). One row short, the window shows 24 rows of the model: the bottom 24 when the
-// last row holds anything, else the top 24.
+// the end). One or two rows short, the window shows the model without some of its blank
+// rows, chosen for each screen (RowView); a screen that cannot spare them at 23 rows
+// shows the size notice instead.
 class TerminalDevice : public ConsoleDevice, public GraphicsTerminal {
 public:
     // How long start-up waits for the window to grow after asking it to, when the terminal
@@ -95,7 +97,9 @@ public:
     void LeaveAlternateScreen();
 
     static constexpr int MinimumColumns = ScreenColumns;
-    static constexpr int MinimumRows = ScreenRows - 1;
+    static constexpr int MinimumRows = RowView::LeastRows;
+    // The graphics screen's picture is laid out for the window it opens in, down to this.
+    static constexpr int GraphicsMinimumRows = ScreenRows - 1;
 
 private:
     static constexpr int OutputCapacity = 1 << 16;
@@ -104,10 +108,8 @@ private:
     void AwaitGrowth(int columns, int rows);
     void KeepGrowth();
     void TakeLateGrowth();
-    bool TooSmall() const {
-        if (graphicsScreen_) return columns_ < graphicsColumns_ || rows_ < graphicsRows_;
-        return columns_ < MinimumColumns || rows_ < MinimumRows;
-    }
+    // Too small for the picture or for the last screen presented.
+    bool TooSmall() const;
     bool TakeSignalFlags();
     void RepaintAfterSignal();
     void AskForWholeScreen();
@@ -150,7 +152,7 @@ private:
     int wantedRows_ = 0;
     int noticeColumns_ = -1;  // the size the notice was last drawn for
     int noticeRows_ = -1;
-    int viewTop_ = 0;          // model rows above the terminal's first row
+    RowView view_ = RowView::All();  // the model rows the terminal's rows show
     bool keysHanded_ = false;  // the program has had a key: a key at the notice may not end it
 
     ScreenModel lastModel_;
@@ -182,5 +184,5 @@ private:
     bool graphicsScreen_ = false;
     bool screenChanged_ = false;            // resized or continued since the graphics screen last looked
     int graphicsColumns_ = MinimumColumns;  // the least window the picture is shown in
-    int graphicsRows_ = MinimumRows;
+    int graphicsRows_ = GraphicsMinimumRows;
 };

@@ -118,6 +118,7 @@ TerminalProfile ProfileFrom(const char* colorterm, const char* term, const char*
     const bool inScreen = sty != nullptr && *sty != '\0';
     profile.multiplexer = inTmux || inScreen ||
                           (term != nullptr && (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
+    profile.tmux = inTmux || (term != nullptr && std::strncmp(term, "tmux", 4) == 0);
     profile.linuxConsole = term != nullptr && std::strcmp(term, "linux") == 0;
     profile.from256 = ColoursFrom256(term, inTmux, inScreen);
     profile.backgroundErase = ErasesInBackground(term, inTmux, inScreen);
@@ -167,6 +168,10 @@ std::string SgrTextForeground(bool bright, const TerminalProfile& profile) {
     // Bold, once sent, is also taken back, since the sequences give only what changes.
     if (profile.colours == ColourDepth::Ansi16 && !profile.brightWithoutBold) return (bright ? "1;" : "22;") + colour;
     return colour;
+}
+
+bool TerminalPlacesCursor(const char* term) {
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
 const TerminalProfile& ActiveProfile() { return Active(); }

@@ -16,6 +16,7 @@ struct TerminalProfile {
     bool utf8 = true;            // the locale's character set is UTF-8
     std::string charset;         // the locale's character set as nl_langinfo names it
     bool multiplexer = false;    // tmux or GNU screen: escape strings may be taken as titles
+    bool tmux = false;           // the multiplexer is tmux (its panes are resized its own way)
     bool linuxConsole = false;   // TERM=linux: the console font fills only some block glyphs
     // The PC colours, one bit each (1 << colour), that go out as the nearest of the 256 at
     // sixteen colours: light grey and brown where TERM names a terminal known to take the
@@ -52,6 +53,11 @@ std::string SgrColour(int pcColour, bool background, const TerminalProfile& prof
 // The SGR parameters of the text screen's foreground: light grey, or white for high
 // intensity, as the colour alone where the terminal allows it.
 std::string SgrTextForeground(bool bright, const TerminalProfile& profile);
+
+// Whether the terminal TERM names can place the cursor, as every screen needs: not the
+// dumb terminal (what editors' shell windows and pipes-to-printers claim), nor one that
+// TERM does not name at all.
+bool TerminalPlacesCursor(const char* term);
 
 // The profile the program runs with: the environment's, unless a test set another.
 const TerminalProfile& ActiveProfile();

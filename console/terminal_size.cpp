@@ -17,6 +17,21 @@
 namespace {
 constexpr int ReadChunk = 4096;
 constexpr char ClearTerminal[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";  // default colours first: the clear uses them
+
+// What makes the window larger where the program runs. A multiplexer's pane is only as
+// large as the terminal window around it allows, less its status line; zooming a pane
+// makes it the size of the window, no larger.
+const char* GrowthAdvice(const TerminalProfile& profile) {
+    if (profile.tmux)
+        return "In tmux, make the terminal window larger, or this pane: zoom it (the prefix key, then z) or resize "
+               "it (the prefix key, then :resize-pane -y 25). The status line takes a row of its own (the prefix "
+               "key, then :set status off gives it back).";
+    if (profile.multiplexer)
+        return "In GNU screen, make the terminal window larger; in a split window, make this region taller (the "
+               "command key, then :resize 25) or keep it alone (the command key, then Q).";
+    if (profile.linuxConsole) return "On the Linux console, a smaller font gives more rows (setfont).";
+    return "Please make the terminal window larger.";
+}
 }  // namespace
 
 void TerminalDevice::QuerySize() {
@@ -170,12 +185,22 @@ void TerminalDevice::ShowSizeNotice() {
                                       "keys typed meanwhile are ignored."
                                     : "Press Q or Escape to leave Lunavue.";
     // \n ends a paragraph; \x01 is a blank that does not break a size apart.
-    char text[400];
-    int length = std::snprintf(text, sizeof text,
-                               "Lunavue needs a window of at least %d\x01x\x01%d characters (%d\x01x\x01%d also "
-                               "works); this one is %d\x01x\x01%d.\nPlease make the window larger. In tmux or GNU "
-                               "screen, make the pane larger or zoom it (tmux: the prefix key, then z).\n%s",
-                               ScreenColumns, ScreenRows, MinimumColumns, MinimumRows, columns_, rows_, leave);
+    char need[160];
+    if (graphicsScreen_)  // laid out for the window it opened in
+        std::snprintf(need, sizeof need, "Lunavue needs a window of %d\x01x\x01%d characters for this screen",
+                      graphicsColumns_, graphicsRows_);
+    else if (columns_ < MinimumColumns || rows_ < MinimumRows)
+        std::snprintf(need, sizeof need,
+                      "Lunavue needs a window of at least %d\x01x\x01%d characters (%d\x01x\x01%d also works, and "
+                      "%d\x01x\x01%d for most screens)",
+                      ScreenColumns, ScreenRows, ScreenColumns, ScreenRows - 1, MinimumColumns, MinimumRows);
+    else  // a short window, and a screen with too few blank rows to leave out
+        std::snprintf(need, sizeof need,
+                      "Lunavue needs a window of %d\x01x\x01%d characters for this screen (%d\x01x\x01%d also works)",
+                      ScreenColumns, ScreenRows, ScreenColumns, ScreenRows - 1);
+    char text[800];
+    int length = std::snprintf(text, sizeof text, "%s; this one is %d\x01x\x01%d.\n%s\n%s", need, columns_, rows_,
+                               GrowthAdvice(ActiveProfile()), leave);
     if (length >= static_cast<int>(sizeof text)) length = static_cast<int>(sizeof text) - 1;
     Append(ClearTerminal);
     // Broken at blanks to the terminal's width, so no word is split by the wrap.

@@ -1,11 +1,15 @@
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/passphrase_prompt.h"
 #include "console/console.h"
 #include "console/graphics_terminal.h"
 #include "console/terminal_device.h"
+#include "console/terminal_profile.h"
 #include "core/store.h"
 #include "core/system_clock.h"
 #include "records/age_file.h"
@@ -27,6 +31,16 @@ int main(int argc, char** argv) {
     if (isatty(STDOUT_FILENO) != 1) {
         TellError("", "the screen is shown in a terminal, and standard output is none; the commands of lunavue --help "
                       "need none");
+        return 2;
+    }
+    // Every screen is drawn by cursor moves: where TERM says the terminal takes none, they
+    // would come out as the characters of the sequences.
+    if (const char* term = std::getenv("TERM"); !TerminalPlacesCursor(term)) {
+        const std::string which =
+            term == nullptr || *term == '\0' ? "(TERM is not set)" : "(TERM=" + std::string(term) + ")";
+        TellError("", "this terminal " + which +
+                          " cannot place the cursor; the screens need one such as xterm. The commands (lunavue help) "
+                          "work anywhere.");
         return 2;
     }
     // Static, so that its destructor runs inside std::exit, by which EndProgram and any

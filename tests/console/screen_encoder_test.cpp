@@ -34,14 +34,21 @@ public:
         traits.backgroundErase = profile.backgroundErase;
         traits_ = traits;
         encoder_.UseTraits(traits);
-        viewRows_ = traits.rows < ScreenRows ? traits.rows : ScreenRows;
     }
-    // Sends the model and returns the bytes as the program wrote them.
+    // Sends the model and returns the bytes as the program wrote them. A window short of
+    // the model shows the rows the device would choose; a screen it cannot show leaves
+    // the picture unknown, as the size notice does.
     std::string Encode(const ScreenModel& model,
                        ScreenEncoder::Strategy strategy = ScreenEncoder::Strategy::Best) {
         std::string out;
-        cost = encoder_.Encode(model, 0, viewRows_, model.CursorColumn(),
-                               model.CursorRow() > viewRows_ ? viewRows_ : model.CursorRow(), out, strategy);
+        view_ = ChooseRowView(model, traits_.rows);
+        cost = 0;
+        if (!view_.fits) {
+            encoder_.ForgetPicture();
+            return out;
+        }
+        cost = encoder_.Encode(model, view_, model.CursorColumn(), view_.TerminalRow(model.CursorRow()), out,
+                               strategy);
         const std::string wire = OnTheWire(out, traits_.lineFeedReturns);
         EXPECT_EQ(cost, static_cast<int>(wire.size())) << "the cost counts the bytes on the wire";
         terminal_.Replay(wire);
@@ -49,13 +56,14 @@ public:
     }
     // The terminal holds the model, cell by cell, and its cursor.
     void ExpectShown(const ScreenModel& model) const {
+        if (!view_.fits) return;
         const std::string same(ScreenColumns, '.');
-        for (int row = 1; row <= viewRows_; ++row) {
-            SCOPED_TRACE("row " + std::to_string(row) + ": " + model.RowText(row));
-            EXPECT_EQ(terminal_.Differences(model, row), same);
+        for (int row = 1; row <= view_.rows; ++row) {
+            SCOPED_TRACE("row " + std::to_string(row) + ": " + model.RowText(view_.ModelRow(row)));
+            EXPECT_EQ(terminal_.Differences(model, row, view_.ModelRow(row)), same);
         }
         EXPECT_EQ(terminal_.CursorColumn(), model.CursorColumn());
-        EXPECT_EQ(terminal_.CursorRow(), model.CursorRow() > viewRows_ ? viewRows_ : model.CursorRow());
+        EXPECT_EQ(terminal_.CursorRow(), view_.TerminalRow(model.CursorRow()));
         EXPECT_EQ(terminal_.UnknownSequences(), 0);
     }
     ScreenEncoder& Encoder() { return encoder_; }
@@ -65,7 +73,7 @@ private:
     ScreenEncoder encoder_;
     TerminalTraits traits_;
     ReplayTerminal terminal_;
-    int viewRows_ = ScreenRows;
+    RowView view_ = RowView::All();
 };
 
 struct Position {
@@ -300,23 +308,29 @@ TEST(ScreenEncoder, ANewScreenIsClearedInItsBackground) {
 }
 
 // Random edits of every kind, through terminals that erase in the background and one that
-// is not known to, with and without a line discipline that adds returns: the terminal
-// always holds the model, and the chosen bytes never cost more than the yardstick's.
+// is not known to, with and without a line discipline that adds returns, and in windows
+// short of the model, whose rows left out change with the edits: the terminal always holds
+// the model, and the chosen bytes never cost more than the yardstick's.
 TEST(ScreenEncoder, RandomEditsAlwaysShowTheModel) {
     struct Setting {
         const char* what;
         TerminalProfile profile;
         bool lineFeedReturns;
+        int rows;
     } settings[] = {
-        {"xterm", Xterm256(), false},
-        {"xterm behind ONLCR", Xterm256(), true},
-        {"a terminal TERM does not name", Unnamed(), false},
-        {"the Linux console behind ONLCR", ProfileFrom(nullptr, "linux", nullptr, nullptr, "UTF-8"), true},
+        {"xterm", Xterm256(), false, 25},
+        {"xterm behind ONLCR", Xterm256(), true, 25},
+        {"a terminal TERM does not name", Unnamed(), false, 25},
+        {"the Linux console behind ONLCR", ProfileFrom(nullptr, "linux", nullptr, nullptr, "UTF-8"), true, 25},
+        {"xterm at 80 x 24 behind ONLCR", Xterm256(), true, 24},
+        {"a tmux pane of 80 x 23", ProfileFrom(nullptr, "tmux-256color", "/tmp/tmux-1/default,1,0", nullptr, "UTF-8"),
+         false, 23},
     };
     for (const Setting& setting : settings) {
         SCOPED_TRACE(setting.what);
         TerminalTraits traits;
         traits.lineFeedReturns = setting.lineFeedReturns;
+        traits.rows = setting.rows;
         Rig best(setting.profile, traits);
         Rig reference(setting.profile, traits);
         std::mt19937 random(20240315);

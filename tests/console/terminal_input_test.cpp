@@ -310,7 +310,7 @@ TEST(TerminalDeviceOnPtyTest, RawModeSizeNoticeAndResize) {
         ScreenModel model;
         model.WriteText("Hello");
         device.Present(model);
-        EXPECT_NE(ReadAvailable(master).find("this one is 60 x 20."), std::string::npos);
+        EXPECT_NE(ReadAvailable(master).find("60 x 20."), std::string::npos);
 
         KeyQueue keys;
         Send(master, "k");

@@ -5,7 +5,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "console/screen_model.h"
 #include "console/terminal_device.h"
@@ -287,18 +289,17 @@ TEST_F(TerminalOutputTest, CharactersGoOutInTheLocalesSet) {
     }
 }
 
-// A window one row short of the model, as most terminals open: a pseudo-terminal tells the
-// device the size, and the test reads what it sends from the other side.
+// A window one or two rows short of the model, as most terminals open and as tmux's pane
+// in such a terminal is: a pseudo-terminal tells the device the size, and the test reads
+// what it sends from the other side.
 class ShortWindow {
 public:
-    static constexpr int Rows = ScreenRows - 1;
-
-    ShortWindow() {
+    explicit ShortWindow(int rows = ScreenRows - 1) : rows_(rows) {
         termios raw{};
         cfmakeraw(&raw);  // the bytes arrive as sent
         winsize size{};
         size.ws_col = ScreenColumns;
-        size.ws_row = Rows;
+        size.ws_row = static_cast<unsigned short>(rows);
         EXPECT_EQ(openpty(&master_, &slave_, nullptr, &raw, &size), 0);
         EXPECT_EQ(pipe(input_), 0);
         device = new TerminalDevice(input_[0], slave_, false);
@@ -313,20 +314,25 @@ public:
     }
     // What the device sent since the last call.
     std::string TakeOutput() { return TakePtyOutput(master_, slave_); }
+    int Rows() const { return rows_; }
 
     TerminalDevice* device = nullptr;
 
 private:
+    int rows_;
     int master_ = -1;
     int slave_ = -1;
     int input_[2] = {-1, -1};
 };
 
-// Rows 1..24 of the terminal against the model from firstRow on.
-void ExpectView(const ReplayTerminal& terminal, const ScreenModel& model, int firstRow, int cursorRow) {
+// The terminal's rows against the model's, top to bottom, without the rows left out.
+void ExpectView(const ReplayTerminal& terminal, const ScreenModel& model, int rows, const std::vector<int>& leftOut,
+                int cursorRow) {
     const std::string same(ScreenColumns, '.');
-    for (int row = 1; row <= ShortWindow::Rows; ++row) {
-        const int modelRow = firstRow + row - 1;
+    int modelRow = 0;
+    for (int row = 1; row <= rows; ++row) {
+        ++modelRow;
+        while (std::find(leftOut.begin(), leftOut.end(), modelRow) != leftOut.end()) ++modelRow;
         SCOPED_TRACE("terminal row " + std::to_string(row) + ", model row " + std::to_string(modelRow) + ": " +
                      model.RowText(modelRow));
         EXPECT_EQ(terminal.Differences(model, row, modelRow), same);
@@ -348,127 +354,79 @@ void FillRows(ScreenModel& model, int lastRow) {
     }
 }
 
-TEST(OneRowShort, TheWindowShowsRows1To24OrRows2To25) {
-    struct Case {
-        const char* what;
-        void (*lastRow)(ScreenModel&);
-        int cursorColumn;
-        int cursorRow;
-        int firstRow;        // of the model, shown on the terminal's first row
-        int shownCursorRow;  // on the terminal
-    } cases[] = {
-        {"row 25 blank", [](ScreenModel&) {}, 5, 10, 1, 10},
-        {"row 25 blank, the cursor on it: the nearest row shown", [](ScreenModel&) {}, 1, 25, 1, 24},
-        {"text on row 25",
-         [](ScreenModel& m) {
-             m.MoveCursor(30, 25);
-             m.WriteText("Press Return");
-         },
-         42, 25, 2, 24},
-        {"text on row 25, the cursor on row 1: the nearest row shown",
-         [](ScreenModel& m) {
-             m.MoveCursor(30, 25);
-             m.WriteText("Press Return");
-         },
-         7, 1, 2, 1},
-        {"a blank on blue on row 25",
-         [](ScreenModel& m) {
-             m.MoveCursor(79, 25);
-             m.SetBackground(1);
-             m.WriteChar(' ');
-         },
-         3, 3, 2, 2},
-        {"a bright blank on row 25",
-         [](ScreenModel& m) {
-             m.MoveCursor(1, 25);
-             m.HighIntensity();
-             m.WriteChar(' ');
-         },
-         3, 3, 2, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ShortWindow window;
-        ScreenModel model;
-        FillRows(model, 24);
-        c.lastRow(model);
-        model.MoveCursor(c.cursorColumn, c.cursorRow);
-        ReplayTerminal terminal(ShortWindow::Rows);
-        terminal.Replay(window.Present(model));
-        ExpectView(terminal, model, c.firstRow, c.shownCursorRow);
-    }
+void ClearRow(ScreenModel& model, int row, int background) {
+    model.SetBackground(background);
+    model.MoveCursor(1, row);
+    model.ClearToLineEnd();
 }
 
-// The view follows row 25 from present to present; the front grid must keep up, or a
-// later present leaves wrong cells behind.
-TEST(OneRowShort, TheViewSwitchesAndTheTerminalKeepsUp) {
+// The view changes from present to present as rows fill and empty; the front grid, kept
+// by the terminal's rows, must keep up, or a later present leaves wrong cells behind.
+TEST(ShortWindow, TheViewChangesAndTheTerminalKeepsUp) {
     ShortWindow window;
     ScreenModel model;
-    ReplayTerminal terminal(ShortWindow::Rows);
+    ReplayTerminal terminal(window.Rows());
     struct Step {
         const char* what;
         void (*apply)(ScreenModel&);
-        int firstRow;
+        std::vector<int> leftOut;
         int shownCursorRow;
     };
     const Step steps[] = {
-        {"a page with its prompt on row 25",
+        {"a blue page, a gap of one row and one of two, the prompt on row 25: a row of the wider gap",
          [](ScreenModel& m) {
              m.SetBackground(1);
              m.ClearScreen();
              FillRows(m, 24);
-             m.SetBackground(1);
+             for (int row : {5, 11, 12}) ClearRow(m, row, 1);
              m.MoveCursor(30, 25);
              m.WriteText("Press Return");
          },
-         2, 24},
-        {"the prompt cleared to black: rows 1 to 24",
+         {12}, 24},
+        {"text on row 12: the lower of the two gaps of one row",
          [](ScreenModel& m) {
-             m.SetBackground(0);
-             m.MoveCursor(1, 25);
-             m.ClearToLineEnd();
+             m.MoveCursor(3, 12);
+             m.WriteText("now here");
+             m.MoveCursor(42, 25);
          },
-         1, 24},
-        {"row 1 changed while the prompt hides it",
+         {11}, 24},
+        {"the prompt cleared: the blank row 25 below everything, nothing moves",
          [](ScreenModel& m) {
-             m.MoveCursor(1, 1);
-             m.WriteText("changed unseen");
-             m.MoveCursor(30, 25);
-             m.WriteText("Press Return");
-         },
-         2, 24},
-        {"the prompt gone again: row 1 as changed",
-         [](ScreenModel& m) {
-             m.MoveCursor(1, 25);
-             m.ClearToLineEnd();
+             ClearRow(m, 25, 1);
              m.MoveCursor(60, 12);
          },
-         1, 12},
-        {"a line end on row 25 scrolls the screen, row 25 blank after it",
+         {25}, 12},
+        {"no blank row: the row holding the least, not the first, the last or the cursor's",
          [](ScreenModel& m) {
-             m.MoveCursor(1, 25);
-             m.WriteText("last line");
-             m.WriteLineEnd();
+             m.MoveCursor(1, 5);
+             m.WriteText("x");
+             m.MoveCursor(2, 11);
+             m.WriteText("eleven");
+             m.MoveCursor(30, 25);
+             m.WriteText("Press Return");
+             m.MoveCursor(60, 12);
          },
-         1, 24},
-        {"cleared in green: every row coloured",
+         {5}, 11},
+        {"cleared in green, one word: the bottom row, the cursor on the word",
          [](ScreenModel& m) {
              m.SetBackground(2);
              m.ClearScreen();
              m.MoveCursor(40, 13);
              m.WriteText("green");
          },
-         2, 12},
-        {"a blue patch on row 15, letters on row 12",
+         {25}, 13},
+        {"a blue patch on row 15, letters on row 12, a prompt on row 25: a row of the longest gap",
          [](ScreenModel& m) {
              m.SetBackground(1);
              m.MoveCursor(21, 15);
              m.WriteText("   ");
              m.SetBackground(2);
+             m.MoveCursor(30, 25);
+             m.WriteText("Press Return");
              m.MoveCursor(21, 12);
              m.WriteText("xyz");
          },
-         2, 11},
+         {11}, 11},
         // Unchanged cells between two changes may be sent again: they must be those of the
         // row shown, in its colours, not those of the row of the same number.
         {"close changes around the unchanged cells under the letters and of the patch",
@@ -483,18 +441,42 @@ TEST(OneRowShort, TheViewSwitchesAndTheTerminalKeepsUp) {
              m.MoveCursor(24, 15);
              m.WriteChar(']');
          },
-         2, 14},
+         {11}, 14},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.apply(model);
         terminal.Replay(window.Present(model));
-        ExpectView(terminal, model, step.firstRow, step.shownCursorRow);
+        ExpectView(terminal, model, window.Rows(), step.leftOut, step.shownCursorRow);
         EXPECT_EQ(window.Present(model), "") << "the front grid holds what the terminal shows";
     }
 }
 
-TEST(OneRowShort, EndProgramLeavesTheCursorBelowTheLastUsedRowShown) {
+// Two rows short, a screen that cannot spare two blank rows gets the notice; the next
+// screen that can is painted whole, since the notice took the terminal's picture.
+TEST(ShortWindow, TwoRowsShortAFullScreenShowsTheNoticeUntilOneFits) {
+    ShortWindow window(ScreenRows - 2);
+    ReplayTerminal terminal(window.Rows());
+    ScreenModel model;
+    FillRows(model, 24);
+    model.MoveCursor(30, 25);
+    model.WriteText("Press Return");
+    ClearRow(model, 7, 0);  // one blank row: not enough
+    model.MoveCursor(5, 1);
+    EXPECT_NE(window.Present(model).find("Lunavue needs a window of 80 x 25 characters for this screen"),
+              std::string::npos);
+    model.MoveCursor(1, 3);
+    model.WriteText("changed");
+    EXPECT_EQ(window.Present(model), "") << "the notice stands while the screen is too full";
+    ClearRow(model, 25, 0);  // row 25 blank as well: rows 7 and 25 are left out
+    model.MoveCursor(5, 1);
+    const std::string sent = window.Present(model);
+    EXPECT_NE(sent.find("\x1b[2J"), std::string::npos) << "painted whole after the notice";
+    terminal.Replay(sent);
+    ExpectView(terminal, model, window.Rows(), {7, 25}, 1);
+}
+
+TEST(ShortWindow, EndProgramLeavesTheCursorBelowTheLastUsedRowShown) {
     struct Case {
         const char* what;
         void (*lastRow)(ScreenModel&);
@@ -507,14 +489,14 @@ TEST(OneRowShort, EndProgramLeavesTheCursorBelowTheLastUsedRowShown) {
              m.WriteText("Press Return");
          },
          "\x1b[0m\x1b[24;1H\r\n\x1b[?25h"},
-        // The bright blank shifts the view but is no text to stay clear of.
-        {"rows 1 to 20 used, a bright blank on row 25: row 21 shows on row 20",
+        // A bright blank shows nothing: row 25 is left out, and no text is below row 20.
+        {"rows 1 to 20 used, a bright blank on row 25",
          [](ScreenModel& m) {
              m.MoveCursor(1, 25);
              m.HighIntensity();
              m.WriteChar(' ');
          },
-         "\x1b[0m\x1b[20;1H\x1b[?25h"},
+         "\x1b[0m\x1b[21;1H\x1b[?25h"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -13,15 +13,19 @@ TEST(TerminalProfile, TheEnvironmentDecidesDepthCharsetAndMultiplexer) {
         ColourDepth colours;
         bool utf8;
         bool multiplexer;
+        bool inTmux;  // which one: its panes are resized its own way
     } cases[] = {
-        {"truecolor", "xterm-256color", nullptr, nullptr, "UTF-8", ColourDepth::TrueColour, true, false},
-        {"24bit", "xterm", nullptr, nullptr, "utf8", ColourDepth::TrueColour, true, false},
-        {nullptr, "xterm-256color", nullptr, nullptr, "ANSI_X3.4-1968", ColourDepth::Indexed256, false, false},
-        {nullptr, "xterm", nullptr, nullptr, "ISO-8859-1", ColourDepth::Ansi16, false, false},
-        {nullptr, "tmux-256color", "/tmp/tmux-0/default,1,0", nullptr, "UTF-8", ColourDepth::Indexed256, true, true},
-        {nullptr, "screen", nullptr, nullptr, "UTF-8", ColourDepth::Ansi16, true, true},
-        {nullptr, "xterm", nullptr, "1234.pts-0.host", "UTF-8", ColourDepth::Ansi16, true, true},
-        {nullptr, nullptr, nullptr, nullptr, nullptr, ColourDepth::Ansi16, false, false},
+        {"truecolor", "xterm-256color", nullptr, nullptr, "UTF-8", ColourDepth::TrueColour, true, false, false},
+        {"24bit", "xterm", nullptr, nullptr, "utf8", ColourDepth::TrueColour, true, false, false},
+        {nullptr, "xterm-256color", nullptr, nullptr, "ANSI_X3.4-1968", ColourDepth::Indexed256, false, false, false},
+        {nullptr, "xterm", nullptr, nullptr, "ISO-8859-1", ColourDepth::Ansi16, false, false, false},
+        {nullptr, "tmux-256color", "/tmp/tmux-0/default,1,0", nullptr, "UTF-8", ColourDepth::Indexed256, true, true,
+         true},
+        {nullptr, "screen-256color", "/tmp/tmux-0/default,1,0", nullptr, "UTF-8", ColourDepth::Indexed256, true, true,
+         true},
+        {nullptr, "screen", nullptr, nullptr, "UTF-8", ColourDepth::Ansi16, true, true, false},
+        {nullptr, "xterm", nullptr, "1234.pts-0.host", "UTF-8", ColourDepth::Ansi16, true, true, false},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, ColourDepth::Ansi16, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.term ? c.term : "(no TERM)") + " " + (c.charset ? c.charset : "(no charset)"));
@@ -29,6 +33,19 @@ TEST(TerminalProfile, TheEnvironmentDecidesDepthCharsetAndMultiplexer) {
         EXPECT_EQ(profile.colours, c.colours);
         EXPECT_EQ(profile.utf8, c.utf8);
         EXPECT_EQ(profile.multiplexer, c.multiplexer);
+        EXPECT_EQ(profile.tmux, c.inTmux);
+    }
+}
+
+TEST(TerminalProfile, OnlyANamedTerminalOtherThanTheDumbOnePlacesTheCursor) {
+    struct Case {
+        const char* term;
+        bool places;
+    } cases[] = {{"xterm-256color", true}, {"linux", true}, {"vt100", true}, {"dumb", false}, {"", false},
+                 {nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term ? c.term : "(no TERM)");
+        EXPECT_EQ(TerminalPlacesCursor(c.term), c.places);
     }
 }
 

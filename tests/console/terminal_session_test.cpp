@@ -74,16 +74,6 @@ private:
     int slave_ = -1;
 };
 
-// Any cell but a blank on black in normal intensity: such a row 25 shifts a view of 24
-// rows down by one.
-bool RowHoldsAnything(const ScreenModel& model, int row) {
-    for (int column = 1; column <= ScreenColumns; ++column) {
-        const Cell& cell = model.At(column, row);
-        if ((cell.ch != ' ' && cell.ch != 0) || cell.background != 0 || cell.bright) return true;
-    }
-    return false;
-}
-
 std::string Readable(const std::string& bytes) {
     std::string text;
     for (char c : bytes) {
@@ -111,6 +101,7 @@ public:
         long reference = 0;
         std::string screen;  // the model's text when the step ended
         std::string sent;    // readable: controls as escapes
+        bool notice = false;  // the size notice stood for a screen
     };
 
     ReplayingDevice(TestDevice& script, Output& output, const TerminalProfile& profile)
@@ -127,17 +118,28 @@ public:
         terminal_.Replay(sent);
         current_.bytes += static_cast<long>(sent.size());
         current_.sent += Readable(sent);
-        const int viewRows = output_.Rows();
-        const int viewTop = viewRows < ScreenRows && RowHoldsAnything(model, ScreenRows) ? 1 : 0;
-        int cursorRow = model.CursorRow() - viewTop;
-        cursorRow = cursorRow < 1 ? 1 : cursorRow > viewRows ? viewRows : cursorRow;
-        std::string ignored;
-        current_.reference += reference_.Encode(model, viewTop, viewRows, model.CursorColumn(), cursorRow, ignored,
-                                                ScreenEncoder::Strategy::Reference);
+        const RowView view = ChooseRowView(model, output_.Rows());
         ++presents_;
+        if (!view.fits) {  // a screen too full for the window: the notice stands instead, drawn once
+            if (inNotice_)
+                EXPECT_EQ(sent, "") << "present " << presents_;
+            else
+                EXPECT_NE(sent.find("Lunavue needs a window"), std::string::npos) << "present " << presents_ << "\n"
+                                                                                   << Readable(sent);
+            inNotice_ = true;
+            current_.notice = true;
+            reference_.ForgetPicture();
+            script_.Present(model);
+            return;
+        }
+        inNotice_ = false;
+        const int cursorRow = view.TerminalRow(model.CursorRow());
+        std::string ignored;
+        current_.reference += reference_.Encode(model, view, model.CursorColumn(), cursorRow, ignored,
+                                                ScreenEncoder::Strategy::Reference);
         const std::string same(ScreenColumns, '.');
-        for (int row = 1; row <= viewRows; ++row) {
-            const std::string marks = terminal_.Differences(model, row, row + viewTop);
+        for (int row = 1; row <= view.rows; ++row) {
+            const std::string marks = terminal_.Differences(model, row, view.ModelRow(row));
             if (marks != same) ADD_FAILURE() << "present " << presents_ << ", terminal row " << row << ": " << marks
                                              << "\n" << model.Dump();
         }
@@ -167,6 +169,7 @@ private:
     ScreenEncoder reference_;
     Step current_;
     int presents_ = 0;
+    bool inNotice_ = false;
 };
 
 constexpr int Left = 75;
@@ -240,6 +243,8 @@ TEST_F(TerminalSessionTest, EveryPresentShowsTheModelInEveryTerminal) {
         {"GNU screen", ProfileFrom(nullptr, "screen", nullptr, "1234.pts-0.host", "UTF-8"), 25},
         {"xterm at 80 x 24, the view of 24 rows", ProfileFrom(nullptr, "xterm-256color", nullptr, nullptr, "UTF-8"),
          24},
+        {"a tmux pane of 80 x 23", ProfileFrom(nullptr, "tmux-256color", "/tmp/tmux-1/default,1,0", nullptr, "UTF-8"),
+         23},
     };
     for (const Terminal& terminal : terminals) {
         SCOPED_TRACE(terminal.what);
@@ -251,6 +256,7 @@ TEST_F(TerminalSessionTest, EveryPresentShowsTheModelInEveryTerminal) {
         EXPECT_EQ(steps[6].bytes, 0) << "an idle wait at the results sends nothing";
         for (int k = 1; k <= SessionSteps; ++k) {
             SCOPED_TRACE(Session[k - 1].change);
+            if (steps[k].notice) continue;  // the yardstick has nothing to send for it
             // Never worse than the yardstick by more than a quarter.
             EXPECT_LE(steps[k].bytes * 4, steps[k].reference * 5) << steps[k].bytes << " against " << steps[k].reference;
         }

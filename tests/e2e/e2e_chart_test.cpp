@@ -210,7 +210,7 @@ TEST(Chart, AWindowShrunkUnderTheChartShowsTheNoticeUntilItGrows) {
     ASSERT_TRUE(session.WaitForRow(1, "Cycle 24 of 25: 23 Oct 2026 to 21 Nov 2026, 29 days")) << session.ScreenText();
 
     session.Resize(70, 25);
-    ASSERT_TRUE(session.WaitForText("works); this one is 70 x 25.")) << session.ScreenText();
+    ASSERT_TRUE(session.WaitForText("Lunavue needs a window of 80 x 24 characters for this screen;")) << session.ScreenText();
     EXPECT_TRUE(session.WaitForText("and keys typed meanwhile are ignored.")) << session.ScreenText();
     EXPECT_EQ(session.ScreenText().find("Cycle 24"), std::string::npos) << session.ScreenText();
     session.Send("\x1b[Dq");  // Left and a key that would end the chart

@@ -162,4 +162,44 @@ TEST(CommandLine, TheDefaultFileIsLoadedAtStartUp) {
     session.Send("q");
     EXPECT_EQ(session.WaitForExit(), 0);
 }
+// A terminal that cannot place the cursor (TERM=dumb, or TERM not set) is told so in one
+// line, with the usage error's code, before a byte reaches it; the commands work there.
+TEST(CommandLine, ATerminalThatCannotPlaceTheCursorGetsOneLineAndTheCommandsStillWork) {
+    const std::string advice =
+        " cannot place the cursor; the screens need one such as xterm. The commands (lunavue help) work anywhere.\n";
+    struct Case {
+        const char* what;
+        const char* shell;  // what runs the program, its standard error into a file
+        std::string err;
+    } cases[] = {
+        {"TERM=dumb", "TERM=dumb exec \"$0\" 2>command.err", "lunavue: this terminal (TERM=dumb)" + advice},
+        {"TERM not set", "unset TERM; exec \"$0\" 2>command.err", "lunavue: this terminal (TERM is not set)" + advice},
+        {"TERM empty, a name given", "TERM= exec \"$0\" try 2>command.err",
+         "lunavue: this terminal (TERM is not set)" + advice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionOptions options;
+        options.date = Today;
+        options.command = {"/bin/sh", "-c", c.shell, LUNAVUE_BINARY};
+        PtySession session(options);
+        ASSERT_TRUE(session.Start());
+        EXPECT_EQ(session.WaitForExit(), 2);
+        EXPECT_EQ(ReadFileBytes(session.Directory() / "command.err"), c.err);
+        EXPECT_EQ(session.Transcript(), "") << "nothing is sent to the terminal";
+        EXPECT_EQ(DescribeSettings(session.TerminalSettings()), DescribeSettings(session.InitialSettings()));
+    }
+
+    SessionOptions options;
+    options.date = Today;
+    options.environment = {{"TERM", "dumb"}};
+    options.extraFiles.emplace_back("try.DAT", ReadFileBytes(std::filesystem::path(SAMPLES_DIR) / "SAMPLE.DAT"));
+    CommandRun report = RunCommand(options, {"report", "try"});
+    EXPECT_EQ(report.exitCode, 0) << report.err;
+    EXPECT_EQ(report.err, "");
+    EXPECT_NE(report.out.find("cycle"), std::string::npos) << report.out;
+    CommandRun help = RunCommand(options, {"help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: lunavue [NAME]\n", 0), 0u) << help.out;
+}
 }  // namespace

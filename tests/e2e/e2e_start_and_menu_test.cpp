@@ -53,7 +53,8 @@ struct PageScreen {
     std::vector<PageRow> rows;
     int background = PcBlue;
     std::string promptRow = PressReturn;
-    int hidden = 0;  // rows above the window's top: a window one row short shows rows 2 to 25
+    // The rows a short window leaves out, blank rows of the page, top to bottom.
+    std::vector<int> leftOut = {};
 };
 
 PageScreen PageOf(const std::string& file, std::string promptRow = PressReturn) {
@@ -76,28 +77,38 @@ std::string CellsNotIn(const PtySession& session, int colour) {
 }
 
 PageRow ExpectedPageRow(const PageScreen& page, int row) {
+    if (row == Rows) return PageRow{true, page.promptRow};
     return row <= static_cast<int>(page.rows.size()) ? page.rows[row - 1] : PageRow{};
 }
 
+// The page's row that a row of the window shows.
+int PageRowShownOn(const PageScreen& page, int row) {
+    int pageRow = 0;
+    for (int shown = 1; shown <= row; ++shown) {
+        ++pageRow;
+        while (std::find(page.leftOut.begin(), page.leftOut.end(), pageRow) != page.leftOut.end()) ++pageRow;
+    }
+    return pageRow;
+}
+
 bool Shows(const PtySession& session, const PageScreen& page) {
-    for (int row = 1; row <= PageRows - page.hidden; ++row) {
-        PageRow expected = ExpectedPageRow(page, row + page.hidden);
+    for (int row = 1; row <= session.Rows(); ++row) {
+        PageRow expected = ExpectedPageRow(page, PageRowShownOn(page, row));
         if (expected.known && session.RowText(row) != expected.text) return false;
     }
     // The colour too: a page that differs from the one before only in it is not there yet.
-    return session.RowText(Rows - page.hidden) == page.promptRow && CellsNotIn(session, page.background).empty();
+    return CellsNotIn(session, page.background).empty();
 }
 
 // Waits for the page; on a timeout fails with the rows that differ.
 void ExpectPage(PtySession& session, const PageScreen& page, Milliseconds timeout = DefaultTimeout) {
     if (session.WaitUntil([&] { return Shows(session, page); }, timeout)) return;
-    for (int row = 1; row <= PageRows - page.hidden; ++row) {
-        PageRow expected = ExpectedPageRow(page, row + page.hidden);
+    for (int row = 1; row <= session.Rows(); ++row) {
+        PageRow expected = ExpectedPageRow(page, PageRowShownOn(page, row));
         if (!expected.known) continue;
         SCOPED_TRACE("row " + std::to_string(row));
         EXPECT_EQ(session.RowText(row), expected.text);
     }
-    EXPECT_EQ(session.RowText(Rows - page.hidden), page.promptRow);
     EXPECT_EQ(CellsNotIn(session, page.background), "") << "the page's colour fills the whole screen";
     ADD_FAILURE() << session.ScreenText();
 }
@@ -320,9 +331,9 @@ const std::vector<std::string>& StartUpNoticeAt60x20() {
     static const std::vector<std::string> rows = {
         "",
         "Lunavue needs a window of at least 80 x 25 characters",
-        "(80 x 24 also works); this one is 60 x 20.",
-        "Please make the window larger. In tmux or GNU screen, make",
-        "the pane larger or zoom it (tmux: the prefix key, then z).",
+        "(80 x 24 also works, and 80 x 23 for most screens); this one",
+        "is 60 x 20.",
+        "Please make the terminal window larger.",
         "Press Q or Escape to leave Lunavue.",
         "",
     };
@@ -332,9 +343,8 @@ const std::vector<std::string>& LaterNoticeAt70x25() {
     static const std::vector<std::string> rows = {
         "",
         "Lunavue needs a window of at least 80 x 25 characters (80 x 24 also",
-        "works); this one is 70 x 25.",
-        "Please make the window larger. In tmux or GNU screen, make the pane",
-        "larger or zoom it (tmux: the prefix key, then z).",
+        "works, and 80 x 23 for most screens); this one is 70 x 25.",
+        "Please make the terminal window larger.",
         "Lunavue carries on when the window is large enough; nothing is lost,",
         "and keys typed meanwhile are ignored.",
         "",
@@ -410,39 +420,48 @@ TEST(WindowSize, QOrEscapeAtTheStartUpNoticeLeavesCleanly) {
     }
 }
 
-// Most terminals open at 80 x 24; tmux splits an 80 x 25 window into such panes.
-TEST(WindowSize, OneRowShortTheStartPagesAndTheMenuWork) {
+// Most terminals open at 80 x 24; tmux splits an 80 x 25 window into such panes, and in
+// an 80 x 24 terminal its pane is 80 x 23, under its status line. Each screen leaves out
+// some of its blank rows, so the pages keep their headings and their prompts.
+TEST(WindowSize, ShortWindowsShowThePagesWithTheirHeadingsAndTheMenuWorks) {
+    const std::pair<std::string, std::string> Tmux{"TMUX", "/tmp/tmux-1000/default,4242,0"};
     struct Case {
         const char* what;
+        int rows;
         std::vector<std::pair<std::string, std::string>> environment;
         size_t requests;
         // The request and the questions the terminal's answers to which end the wait for
         // it to grow (libvterm answers the attributes), before anything of the first page.
         std::string opening;
+        std::vector<int> startLeftOut;    // of the first page's rows
+        std::vector<int> gettingStartedLeftOut;
     } cases[] = {
-        {"a terminal that does not grow when asked", {}, 1, std::string(GrowRequest) + "\x1b[18t\x1b[c\x1b["},
-        {"a tmux pane: not asked", {{"TMUX", "/tmp/tmux-1000/default,4242,0"}}, 0, "\x1b["},
+        {"80 x 24, a terminal that does not grow when asked", 24, {}, 1,
+         std::string(GrowRequest) + "\x1b[18t\x1b[c\x1b[", {20}, {17}},
+        {"a tmux pane of 80 x 24: not asked", 24, {Tmux}, 0, "\x1b[", {20}, {17}},
+        {"a tmux pane of 80 x 23: not asked", 23, {Tmux}, 0, "\x1b[", {7, 20}, {11, 17}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SessionOptions options;
-        options.rows = PageRows;
+        options.rows = c.rows;
         options.environment = c.environment;
         PtySession session(options);
         ASSERT_TRUE(session.Start());
 
-        // The pages' prompt is on row 25: the window shows rows 2 to 25.
         PageScreen first = PageOf("start2.txt");
-        first.hidden = 1;
+        first.leftOut = c.startLeftOut;
         ExpectPage(session, first);
         session.Send(EnterKey);
         PageScreen second = PageOf("page2.txt");
-        second.hidden = 1;
+        second.leftOut = c.gettingStartedLeftOut;
         ExpectPage(session, second);
+        EXPECT_EQ(session.RowText(1), " GETTING STARTED");
+        EXPECT_EQ(session.RowText(c.rows), PressReturn);
         session.Send(EnterKey);
-        // The menu leaves row 25 empty: rows 1 to 24.
+        // The menu's blank rows at its end are left out: its rows as they are.
         ASSERT_TRUE(session.WaitUntil([&] {
-            return RowsAre(session, MenuRows(), PageRows) && session.Cursor() == ScreenPosition{4, 22};
+            return RowsAre(session, MenuRows(), c.rows) && session.Cursor() == ScreenPosition{4, 22};
         })) << session.ScreenText();
         EXPECT_EQ(CellsNotIn(session, PcBlack), "");
         session.Send("Q");
@@ -453,6 +472,82 @@ TEST(WindowSize, OneRowShortTheStartPagesAndTheMenuWork) {
         EXPECT_EQ(session.Transcript().substr(0, c.opening.size()), c.opening);
         EXPECT_EQ(Occurrences(session.Transcript(), "\x1b[c"), c.requests) << "asked once, and only with the request";
     }
+}
+
+// The help pages at 80 x 24 keep their headings: the menu's, which has no blank row,
+// without its row holding the least, and the others without a blank row.
+TEST(WindowSize, OneRowShortTheHelpPagesKeepTheirHeadings) {
+    struct Page {
+        const char* key;
+        const char* file;
+        std::vector<int> leftOut;
+        const char* heading;
+    } pages[] = {
+        {"h", "help.txt", {2}, " HELP: THE MAIN MENU  -  press the letter of an entry (small or capital)"},
+        {"d", "lunavue.txt", {23}, " ABOUT LUNAVUE"},
+    };
+    SessionOptions options;
+    options.rows = PageRows;
+    PtySession session(options);
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.PassStartPages()) << session.ScreenText();
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.file);
+        ASSERT_TRUE(session.WaitUntil([&] { return RowsAre(session, MenuRows(), PageRows); })) << session.ScreenText();
+        session.Send(page.key);
+        PageScreen shown = PageOf(page.file);
+        shown.leftOut = page.leftOut;
+        ExpectPage(session, shown);
+        EXPECT_EQ(session.RowText(1), page.heading);
+        session.Send(EnterKey);
+    }
+    ASSERT_TRUE(session.WaitUntil([&] { return RowsAre(session, MenuRows(), PageRows); })) << session.ScreenText();
+    session.Send("Q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+// Two rows short, the calendar and its help page fit; the menu's help page, with no blank
+// row to spare, gets the notice with tmux's advice until the pane grows.
+TEST(WindowSize, TwoRowsShortTheCalendarsHelpFitsAndAFullPageWaitsForRoom) {
+    SessionOptions options;
+    options.rows = 23;
+    options.environment = {{"TMUX", "/tmp/tmux-1000/default,4242,0"}};
+    PtySession session(options);
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.PassStartPages()) << session.ScreenText();
+    ASSERT_TRUE(session.WaitUntil([&] { return RowsAre(session, MenuRows(), 23); })) << session.ScreenText();
+
+    session.Send("h");
+    ASSERT_TRUE(session.WaitForText("Lunavue needs a window of 80 x 25 characters for this screen")) << session.ScreenText();
+    EXPECT_TRUE(session.WaitForText("In tmux, make the terminal window larger, or this pane:")) << session.ScreenText();
+    EXPECT_TRUE(session.WaitForText(":set status off")) << session.ScreenText();
+    session.Send(EnterKey);  // typed at the notice: dropped
+    session.Pump(300ms);
+    session.Resize(Columns, Rows);
+    ExpectPage(session, PageOf("help.txt"));
+    // Shrunk again after the page was shown: the notice again, then the page again.
+    session.Resize(Columns, 23);
+    ASSERT_TRUE(session.WaitForText("for this screen")) << session.ScreenText();
+    session.Resize(Columns, Rows);
+    ExpectPage(session, PageOf("help.txt"));
+    // Back at the menu, which fits in the pane again.
+    session.Send(EnterKey);
+    ASSERT_TRUE(session.WaitUntil([&] { return RowsAre(session, MenuRows(), Rows); })) << session.ScreenText();
+    session.Resize(Columns, 23);
+    ASSERT_TRUE(session.WaitUntil([&] { return RowsAre(session, MenuRows(), 23); })) << session.ScreenText();
+
+    // The calendar of E, then its help page: its heading on row 1, its prompt on row 23.
+    session.Send("e");
+    ASSERT_TRUE(session.WaitForText("^Q -> input finished")) << session.ScreenText();
+    session.Send("?");
+    PageScreen help = PageOf("Tag.txt");
+    help.leftOut = {18, 24};
+    ExpectPage(session, help);
+    EXPECT_EQ(session.RowText(1), " HELP: MARKING THE FIRST DAYS OF YOUR CYCLES");
+    session.Send(EnterKey);
+    ASSERT_TRUE(session.WaitForText("^Q -> input finished")) << session.ScreenText();
+    session.CloseTerminal();
+    EXPECT_EQ(session.WaitForExit(), 0);
 }
 
 // A terminal that honours the request: the program runs at 80 x 25 and hands the old
