@@ -253,8 +253,9 @@ void MakeRoomForTexts(GraphLayout& layout, int maxY) {
         std::string widest = std::to_string(layout.PanelMax[p] + 1);
         // Shown smaller the count keeps its size and gets an outline: its width as shown,
         // an outline's pixel and one to spare, in canvas pixels; else its width and a pixel.
-        int width = zoom > 1.0 ? static_cast<int>(std::ceil((TextWidth(SmallFont, GraphTextSize, widest, zoom) + 2) * zoom))
-                               : TextWidth(SmallFont, GraphTextSize, widest) + 1;
+        int width = zoom > 1.0
+                        ? static_cast<int>(std::ceil((TextWidth(SmallFont, GraphTextSize, widest, zoom) + 2) * zoom))
+                        : TextWidth(SmallFont, GraphTextSize, widest) + 1;
         room = std::max(room, CountGap(zoom) + width);
     }
     int shift = std::max(room - layout.Panel[1].Left, 0);

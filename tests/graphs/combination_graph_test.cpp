@@ -225,8 +225,8 @@ protected:
         const GraphPanel& panel = shown_.Panel[p];
         std::vector<PlacedText> labels;
         for (const PlacedText& t : GraphicsPicture().texts)
-            if (t.anchor == TextAnchor::TopMiddle && IsNumber(t.text) && t.y > panel.Bottom && t.y < panel.Bottom + 20 &&
-                t.x >= panel.Left - 10 && t.x <= panel.Right)
+            if (t.anchor == TextAnchor::TopMiddle && IsNumber(t.text) && t.y > panel.Bottom &&
+                t.y < panel.Bottom + 20 && t.x >= panel.Left - 10 && t.x <= panel.Right)
                 labels.push_back(t);
         return labels;
     }

@@ -463,7 +463,12 @@ TEST_F(CellChartTest, TheOvulationWindowAndTheLinesAcrossItHaveNoGap) {
         std::string out;
         for (int column = 38; column <= 45; ++column) {
             int colour = screen.At(column, row).background;
-            out += colour == 0 ? '.' : colour == 1 ? 'B' : colour == 3 ? 'c' : colour == 11 ? 'C' : colour == 10 ? 'g' : '?';
+            out += colour == 0    ? '.'
+                   : colour == 1  ? 'B'
+                   : colour == 3  ? 'c'
+                   : colour == 11 ? 'C'
+                   : colour == 10 ? 'g'
+                                  : '?';
         }
         return out;
     };

@@ -205,12 +205,17 @@ struct SvgParts {
 };
 
 SvgParts ReadSvgParts(const std::string& svg) {
-    static const std::regex text("<text x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"[^>]* textLength=\"([0-9.]+)\"[^>]*>([^<]*)</text>");
-    static const std::regex rect("<rect x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" width=\"([0-9.]+)\" height=\"([0-9.]+)\" fill=\"(#[0-9A-F]{6})\"");
-    static const std::regex line("<line x1=\"([-0-9.]+)\" y1=\"([-0-9.]+)\" x2=\"([-0-9.]+)\" y2=\"([-0-9.]+)\"[^>]* stroke-width=\"([0-9.]+)\"");
+    static const std::regex text(
+        "<text x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"[^>]* textLength=\"([0-9.]+)\"[^>]*>([^<]*)</text>");
+    static const std::regex rect(
+        "<rect x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" width=\"([0-9.]+)\" height=\"([0-9.]+)\" fill=\"(#[0-9A-F]{6})\"");
+    static const std::regex line(
+        "<line x1=\"([-0-9.]+)\" y1=\"([-0-9.]+)\" x2=\"([-0-9.]+)\" y2=\"([-0-9.]+)\"[^>]* "
+        "stroke-width=\"([0-9.]+)\"");
     SvgParts parts;
     auto each = [&](const std::regex& pattern, auto take) {
-        for (auto at = std::sregex_iterator(svg.begin(), svg.end(), pattern); at != std::sregex_iterator(); ++at) take(*at);
+        for (auto at = std::sregex_iterator(svg.begin(), svg.end(), pattern); at != std::sregex_iterator(); ++at)
+            take(*at);
     };
     each(text, [&](const std::smatch& m) {
         parts.texts.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), m[4]});
