@@ -498,8 +498,11 @@ TEST_F(CellChartTest, TheOvulationWindowAndTheLinesAcrossItHaveNoGap) {
         for (char c : band) EXPECT_TRUE(c == 'B' || c == 'c' || c == 'C' || c == 'g') << "row " << row << ": " << band;
     }
     // The lines keep their colours on the band: the reference light red, the rise yellow.
-    for (int column = 39; column <= 43; ++column)
-        if (screen.At(column, 12).ch == U'\u2500') EXPECT_EQ(screen.At(column, 12).foreground, 12) << column;
+    for (int column = 39; column <= 43; ++column) {
+        if (screen.At(column, 12).ch == U'\u2500') {
+            EXPECT_EQ(screen.At(column, 12).foreground, 12) << column;
+        }
+    }
     EXPECT_EQ(screen.At(44, 17).foreground, 14);
 }
 
