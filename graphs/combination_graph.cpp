@@ -1,6 +1,7 @@
 #include "graphs/combination_graph.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "analysis/day_type_tally.h"
@@ -18,6 +19,30 @@ int CellColumnOf(int x) {
     int column = 0;
     while (column + 1 < CharacterColumns() && CharacterX(column + 1) <= x) ++column;
     return column;
+}
+
+// Measures of the graph's texts on a pixel display, in canvas pixels, at the zoom they
+// are shown at (1 at the canvas's size or larger): shown smaller, a text keeps its own
+// size and gets an outline, so it needs more of the canvas around it.
+int ShownTextHeight(double zoom) {
+    return static_cast<int>(std::ceil(FontMetrics(SmallFont, GraphTextSize, zoom).capHeight * zoom - 1e-9));
+}
+// From a text's first ink to its last, without the gap after it.
+int InkWidth(const std::string& text) {
+    GlyphMetrics metrics = FontMetrics(SmallFont, GraphTextSize);
+    return text.empty() ? 0 : metrics.advance * (static_cast<int>(text.size()) - 1) + metrics.inkWidth;
+}
+// From the end of a count to the middle of its y axis: the thick axis's half and a gap,
+// wide enough as shown that the count's outline stays off the axis.
+int CountGap(double zoom) { return 1 + static_cast<int>(std::ceil(2 * zoom - 1e-9)); }
+// From the x axis's middle to the top of its day labels: the thick axis's lower half and a
+// free row, more shown smaller, where the rows shrink and an outline takes one.
+int LabelDrop(double zoom) { return 2 + (zoom > 1.0 ? static_cast<int>(std::ceil(2.5 * zoom - 1e-9)) : 1); }
+// From the top of a title to its panel's top: a text's height, and shown smaller its
+// height as shown and a row.
+int TitleRise(double zoom) {
+    if (zoom <= 1.0) return FontMetrics(SmallFont, GraphTextSize).capHeight;
+    return static_cast<int>(std::ceil((FontMetrics(SmallFont, GraphTextSize, zoom).capHeight + 1) * zoom - 1e-9));
 }
 
 // The lowest y a bar reaches: two pixels above the axis, or on cells the row above it.
@@ -40,13 +65,40 @@ void DrawCountLabels(const GraphLayout& layout, Int16 p) {
         int y = CountTop(layout, p, c);
         if (c != 1 && c != highest && (lastY - y < pitch || y - topY < pitch)) continue;
         std::string label = std::to_string(c);
-        // In pixels a count ends 3 pixels before the axis (a digit starts 9 before it), but
-        // starts no further left than the canvas: in the first panels' margin of 10 pixels
-        // a count of two digits still touches the axis.
+        // In pixels a count ends a gap before the axis, whatever its digits: the layout
+        // left room for the widest one in front of every axis.
         int x = layout.OnCells ? CharacterX(layout.AxisColumn[p] - static_cast<int>(label.size()))
-                               : std::max(panel.Left - 3 - TextWidth(SmallFont, GraphTextSize, label), 0);
+                               : panel.Left - CountGap(layout.TextZoom) - TextWidth(SmallFont, GraphTextSize, label);
         WriteGraphicsTextAt(x, y, label, TextAnchor::MiddleRight);
         lastY = y;
+    }
+}
+
+// The days under the x axis on cells, every five days: a two-digit label and its gap take
+// three columns, and where the step is narrower every other label is written, or they
+// would run together. The last one ends where it ends on the canvas, so that it keeps its
+// distance from the next panel's first.
+void DrawCellDayLabels(const GraphLayout& layout, Int16 p) {
+    const GraphPanel& panel = layout.Panel[p];
+    int step = layout.PanelWidth / 8;
+    int every = step * CharacterColumns() < 3 * (LargestX() + 1) ? 2 : 1;
+    for (int i = 0; i <= 8; i += every)
+        WriteGraphicsTextAt(panel.Left + i * step - 5, CharacterY(layout.AxisRow[p] + 1), std::to_string(5 * i),
+                            i == 8 ? TextAnchor::TopRight : TextAnchor::TopMiddle);
+}
+
+// The days under the x axis in pixels, every five days, each centred under the bars of its
+// day: on the bars' own scale of DayWidth a day, so that a bar reads off as the day it
+// counts. Where five days are narrower as shown than a two-digit label and its gap, every
+// other label is written.
+void DrawPixelDayLabels(const GraphLayout& layout, Int16 p) {
+    const GraphPanel& panel = layout.Panel[p];
+    int step = 5 * layout.DayWidth;
+    int every = step < 3 * FontMetrics(SmallFont, GraphTextSize).advance * layout.TextZoom ? 2 : 1;
+    for (int i = 0; i <= 8; i += every) {
+        std::string label = std::to_string(5 * i);
+        int x = panel.Left + 5 * i * layout.DayWidth - (InkWidth(label) - 1) / 2;
+        WriteGraphicsTextAt(x, panel.Bottom + LabelDrop(layout.TextZoom), label, TextAnchor::TopMiddle);
     }
 }
 
@@ -66,24 +118,16 @@ void DrawPanelFrame(const GraphLayout& layout, Int16 p) {
     } else if (p < CombinationPanel) {
         // Where the picture is shown smaller its texts keep their size, and a long title
         // written from near the middle would reach the next panel's counts: it is centred.
-        int x = ShownTextZoom() > 1.0 ? middle - TextWidth(SmallFont, GraphTextSize, title) / 2
+        int x = layout.TextZoom > 1.0 ? middle - TextWidth(SmallFont, GraphTextSize, title) / 2
                                       : middle - static_cast<int>(title.size()) / 2;
-        WriteGraphicsTextAt(x, panel.Top - 7, title, TextAnchor::TopMiddle);
+        WriteGraphicsTextAt(x, panel.Top - TitleRise(layout.TextZoom), title, TextAnchor::TopMiddle);
     } else {
-        WriteGraphicsTextAt(middle - 50, panel.Top - 7, title, TextAnchor::TopMiddle);
+        WriteGraphicsTextAt(middle - 50, panel.Top - TitleRise(layout.TextZoom), title, TextAnchor::TopMiddle);
     }
-    int labelY = layout.OnCells ? CharacterY(layout.AxisRow[p] + 1) : panel.Bottom + 1;
-    // A two-digit label and its gap take three columns on cells, three letters' advance
-    // in pixels; where the step of five days is narrower as shown, every other label is
-    // written, or they would run together. The last one ends where it ends on the canvas,
-    // so that it keeps its distance from the next panel's first.
-    int every = 1;
-    int step = layout.PanelWidth / 8;
-    if (layout.OnCells && step * CharacterColumns() < 3 * (LargestX() + 1)) every = 2;
-    if (!layout.OnCells && step < 3 * FontMetrics(SmallFont, GraphTextSize).advance * ShownTextZoom()) every = 2;
-    for (int i = 0; i <= 8; i += every)
-        WriteGraphicsTextAt(panel.Left + i * step - 5, labelY, std::to_string(5 * i),
-                            i == 8 ? TextAnchor::TopRight : TextAnchor::TopMiddle);
+    if (layout.OnCells)
+        DrawCellDayLabels(layout, p);
+    else
+        DrawPixelDayLabels(layout, p);
     DrawCountLabels(layout, p);
 }
 
@@ -145,7 +189,7 @@ void DrawPicture(const GraphLayout& layout) {
     } else {
         // Shown smaller, the two lines keep their size but not their distance: they stand
         // a line apart as shown.
-        int below = ShownTextZoom() > 1.0 ? TextLinePitch(SmallFont, GraphTextSize) : 8;
+        int below = layout.TextZoom > 1.0 ? TextLinePitch(SmallFont, GraphTextSize) : 8;
         WriteGraphicsTextAt(LargestX() - 40, LargestY() - 100, "Press");
         WriteGraphicsTextAt(LargestX() - 40, LargestY() - 100 + below, "any key");
     }
@@ -190,13 +234,65 @@ GraphLayout ComputeGraphLayout(int maxX, int maxY) {
     return layout;
 }
 
+namespace {
+void SetCountSteps(GraphLayout& layout) {
+    for (int p = 1; p <= 6; ++p)
+        if (layout.PanelMax[p] >= 1)
+            layout.CountStep[p] = static_cast<Int16>(layout.PanelRise / (layout.PanelMax[p] + 1));
+}
+
+// On a pixel display: every y axis moves right as far as the widest count in front of it
+// needs, and shown smaller, the panels shrink in height until the day labels under each
+// x axis and the titles over the lower panels fit between them and inside the picture.
+// At the canvas's size with counts of one digit nothing moves.
+void MakeRoomForTexts(GraphLayout& layout, int maxY) {
+    const double zoom = layout.TextZoom;
+    int room = 0;
+    for (int p = 1; p <= 6; ++p) {
+        if (layout.PanelMax[p] < 1) continue;
+        std::string widest = std::to_string(layout.PanelMax[p] + 1);
+        // Shown smaller the count keeps its size and gets an outline: its width as shown,
+        // an outline's pixel and one to spare, in canvas pixels; else its width and a pixel.
+        int width = zoom > 1.0
+                        ? static_cast<int>(std::ceil((TextWidth(SmallFont, GraphTextSize, widest, zoom) + 2) * zoom))
+                        : TextWidth(SmallFont, GraphTextSize, widest) + 1;
+        room = std::max(room, CountGap(zoom) + width);
+    }
+    int shift = std::max(room - layout.Panel[1].Left, 0);
+    for (int p = 1; p <= 6; ++p) layout.Panel[p].Left = static_cast<Int16>(layout.Panel[p].Left + shift);
+    layout.PanelWidth = static_cast<Int16>(layout.Panel[1].Right - layout.Panel[1].Left);
+    layout.DayWidth = static_cast<Int16>(std::max(layout.PanelWidth / 40, 1));
+    if (zoom > 1.0) {
+        int below = LabelDrop(zoom) + ShownTextHeight(zoom);  // under an x axis's middle
+        int rise = TitleRise(zoom);
+        int half = maxY / 2;
+        int between = std::max(20, below + 2 + rise);
+        int upperBottom = half - between / 2;
+        int upperTop = std::max(10, rise + 1);
+        int lowerBottom = maxY - std::max(10, below + 1);
+        int height = std::max(std::min(upperBottom - upperTop, lowerBottom - upperBottom - between), 1);
+        for (int p = 1; p <= 6; ++p) {
+            GraphPanel& panel = layout.Panel[p];
+            panel.Bottom = static_cast<Int16>(p <= 3 ? upperBottom : lowerBottom);
+            panel.Top = static_cast<Int16>(panel.Bottom - height);
+        }
+        layout.PanelRise = static_cast<Int16>(-height);
+        SetCountSteps(layout);
+    }
+}
+}  // namespace
+
 GraphLayout ComputeCharacterLayout(int maxX, int maxY) {
     GraphLayout layout = ComputeGraphLayout(maxX, maxY);
     // The last column stays free: the last panel's labels would reach into it, and the
     // last row's last cell cannot be written without scrolling the screen.
     int columns = CharacterColumns() - 1;
     int rows = CharacterRows();
-    if (columns < 3 || rows == 0) return layout;
+    if (columns < 3 || rows == 0) {
+        layout.TextZoom = ShownTextZoom();
+        MakeRoomForTexts(layout, maxY);
+        return layout;
+    }
     layout.OnCells = true;
     int width = 1;
     for (int p = 1; p <= 6; ++p)

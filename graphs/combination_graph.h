@@ -24,6 +24,10 @@ struct GraphLayout {
     Int16 DayWidth = 0;
     Int16 PanelMax[7] = {};
     Int16 CountStep[7] = {};  // only set where PanelMax is at least 1
+    // How many canvas pixels a pixel of text covers as shown (ShownTextZoom): above 1 the
+    // picture is shown smaller and its texts keep their size, so the panels leave them
+    // more room.
+    double TextZoom = 1.0;
     // On a display that shows its texts as characters the panels stand on its cells: each
     // x axis has a row of its own with PlotRows rows for the bars above it and the title's
     // row above those, and each y axis a column of its own with LabelWidth columns for
@@ -36,8 +40,9 @@ struct GraphLayout {
 };
 // The layout for the tallies in the store.
 GraphLayout ComputeGraphLayout(int maxX, int maxY);
-// The same panels on the character cells of the open graphics screen, when its display
-// shows texts as characters; otherwise ComputeGraphLayout.
+// The layout for the open graphics screen: the panels on its character cells when its
+// display shows texts as characters; otherwise ComputeGraphLayout's, with the panels
+// drawn in where the counts, the day labels or the titles as shown need more room.
 GraphLayout ComputeCharacterLayout(int maxX, int maxY);
 // The panels and their bars on the open graphics screen, without the prompt: the graph
 // as a file of it shows it. The day types must have been tallied.

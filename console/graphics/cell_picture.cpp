@@ -132,6 +132,13 @@ void PlaceText(CellPicture& cells, Occupancy& taken, const Picture& picture, con
         taken.text[taken.Index(column + i, row)] = true;
     }
 }
+// Whether every pixel of the box [x0, x1) x [y0, y1) has this colour.
+bool FillsWhole(const Canvas& canvas, int x0, int y0, int x1, int y1, std::uint8_t colour) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (canvas.At(x, y) != colour) return false;
+    return true;
+}
 }  // namespace
 
 int CellOfPixel(int pixel, int pixels, int cells) {
@@ -180,6 +187,8 @@ CellPicture FoldPicture(const Picture& picture, int columns, int rows, const Cel
     Occupancy taken{cells.columns, std::vector<bool>(count, false), std::vector<bool>(count, false),
                     std::vector<bool>(count, false)};
     if (canvas.Width() == 0 || canvas.Height() == 0) return cells;
+    // The colour of a shape that fills a cell's box to its borders, else the blank's.
+    std::vector<std::uint8_t> whole(count, blank);
     for (int row = 0; row < cells.rows; ++row) {
         int y0 = std::min(FirstPixelOfCell(row, canvas.Height(), cells.rows), canvas.Height() - 1);
         // A cell smaller than a pixel looks at the pixel it lies on.
@@ -189,21 +198,25 @@ CellPicture FoldPicture(const Picture& picture, int columns, int rows, const Cel
             int x1 = std::max(FirstPixelOfCell(column + 1, canvas.Width(), cells.columns), x0 + 1);
             std::uint8_t colour = BoxColour(canvas, x0, y0, x1, y1, picture.background);
             if (colour == picture.background) continue;
+            if (FillsWhole(canvas, x0, y0, x1, y1, colour)) whole[taken.Index(column, row)] = colour;
             CellGlyph& cell = cells.At(column, row);
             cell = style.colour ? CellGlyph{U' ', WhiteColour, colour}
                                 : CellGlyph{ShadeOf(colour, style.ascii), WhiteColour, BlackColour};
             taken.shape[taken.Index(column, row)] = true;
         }
     }
-    // A line's cell shows the line alone: a bar that reaches into the cell of its axis
-    // ends above the axis instead of on a stub of the bar's colour.
+    // A line's cell shows the line on the blank: a bar that reaches into the cell of its
+    // axis ends above the axis instead of on a stub of the bar's colour. Where a shape
+    // fills the whole cell (a band drawn from cell border to cell border), the line stands
+    // on the shape's colour, so that neither the band nor the line has a gap; in
+    // monochrome the cell holds one character, the line's.
     std::vector<int> arms(count, 0);
     std::vector<std::uint8_t> lineColours(count, WhiteColour);
     for (const PlacedLine& line : picture.lines) AddLine(arms, lineColours, cells, picture, line);
     for (size_t at = 0; at < count; ++at) {
         if (arms[at] == 0) continue;
         std::uint8_t foreground = style.colour ? lineColours[at] : static_cast<std::uint8_t>(WhiteColour);
-        cells.cells[at] = {LineCharacter(arms[at], style.ascii), foreground, blank};
+        cells.cells[at] = {LineCharacter(arms[at], style.ascii), foreground, style.colour ? whole[at] : blank};
         taken.shape[at] = true;
         taken.upright[at] = (arms[at] & (ArmLeft | ArmRight)) == 0;
     }

@@ -5,6 +5,14 @@
 
 #include "console/graphics/stroke_font.h"
 
+namespace {
+// From the first glyph's left edge to the last one's ink, without the gap after it.
+int InkWidth(const PlacedText& text, double zoom) {
+    GlyphMetrics metrics = FontMetrics(text.font, text.size, zoom);
+    return text.text.empty() ? 0 : metrics.advance * (static_cast<int>(text.text.size()) - 1) + metrics.inkWidth;
+}
+}  // namespace
+
 Canvas ComposePicture(const Picture& picture, int width, int height) {
     const Canvas& shapes = picture.canvas;
     Canvas image = ScaleCanvas(shapes, width, height, picture.background);
@@ -16,10 +24,13 @@ Canvas ComposePicture(const Picture& picture, int width, int height) {
     auto place = [&](const PlacedText& text) {
         int shown = TextWidth(text.font, text.size, text.text, zoom);
         double x = text.x * across;
-        if (smaller && text.anchor != TextAnchor::TopLeft) {
+        if (smaller && text.anchor == TextAnchor::TopMiddle) {
+            // The middle of the ink holds its place: a label centred under a mark stays so.
+            double own = InkWidth(text, 1.0), ink = InkWidth(text, zoom);
+            x = (text.x + own / 2) * across - ink / 2;
+        } else if (smaller && text.anchor != TextAnchor::TopLeft) {
             double own = TextWidth(text.font, text.size, text.text);
-            x = text.anchor == TextAnchor::TopMiddle ? (text.x + own / 2) * across - shown / 2.0
-                                                     : (text.x + own) * across - shown;
+            x = (text.x + own) * across - shown;
         }
         // A text that kept its size may reach past the right edge: it moves left instead
         // (the gap after its last letter may fall outside).

@@ -7,7 +7,8 @@
 
 // The point of a text that holds its place where the picture is shown smaller and the
 // text keeps its own size: a corner or the middle of an edge. A count that ends next to
-// an axis at the height of its level still does, a title stays over its middle.
+// an axis at the height of its level still does; a title or a day label keeps the middle
+// of its ink (not of its letters' advance, whose last gap shows nothing) over its place.
 enum class TextAnchor : std::uint8_t { TopLeft, TopMiddle, TopRight, MiddleRight };
 
 // A text as the program wrote it on the graphics screen: where, in which font and size.

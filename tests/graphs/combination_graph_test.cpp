@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -178,15 +179,67 @@ protected:
     }
     // Draws the graph for the tallies as set, not tallied again: behind the fake as a
     // sixel xterm of this window, or behind no terminal at the canvas's own size.
+    // The layout the graph was drawn on is kept in shown_.
     void DrawAsTallied(bool sixel, FakeTerminal& fake, TerminalSize window) {
         fake.answer = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
         fake.size = window;
         InstallGraphicsTerminal(sixel ? &fake : nullptr);
         ProfileGuard profile;
         device_.Reset({TestDevice::Idle, 'Q'});
+        device_.onPresent = [&](const ScreenModel&) {
+            if (GraphicsScreenOpen()) shown_ = ComputeCharacterLayout(LargestX(), LargestY());
+        };
         DrawCombinationGraph();
+        device_.onPresent = nullptr;
         EXPECT_EQ(ReadKey(), 'Q');
         InstallGraphicsTerminal(nullptr);
+    }
+    // The picture sent to the fake as a sixel image, or at the canvas's size when none was.
+    Canvas Shown(const FakeTerminal& fake) const {
+        size_t sixel = fake.written.find("\x1bP");
+        if (sixel == std::string::npos) return ComposePicture(GraphicsPicture(), 640, 480);
+        return DecodeSixel(fake.written.substr(sixel, fake.written.find("\x1b\\", sixel) + 2 - sixel));
+    }
+    // A text's ink as a picture of this size shows it: left, right, top, bottom.
+    static std::array<int, 4> InkOf(const PlacedText& text, int width, int height) {
+        Picture alone;
+        alone.canvas.Reset(640, 480, 0);
+        alone.texts = {text};
+        alone.texts[0].colour = 15;
+        Canvas image = ComposePicture(alone, width, height);
+        int left = width, right = -1, top = height, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (image.At(x, y) == 15) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        return {left, right, top, bottom};
+    }
+    static bool IsNumber(const std::string& text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+    // The day labels under panel p and the counts beside its y axis, told apart by the
+    // anchors that hold them as shown: a day label's middle, a count's end.
+    std::vector<PlacedText> DayLabels(Int16 p) const {
+        const GraphPanel& panel = shown_.Panel[p];
+        std::vector<PlacedText> labels;
+        for (const PlacedText& t : GraphicsPicture().texts)
+            if (t.anchor == TextAnchor::TopMiddle && IsNumber(t.text) && t.y > panel.Bottom &&
+                t.y < panel.Bottom + 20 && t.x >= panel.Left - 10 && t.x <= panel.Right)
+                labels.push_back(t);
+        return labels;
+    }
+    std::vector<PlacedText> Counts(Int16 p) const {
+        const GraphPanel& panel = shown_.Panel[p];
+        std::vector<PlacedText> counts;
+        for (const PlacedText& t : GraphicsPicture().texts) {
+            int end = t.x + TextWidth(t.font, t.size, t.text);
+            if (t.anchor == TextAnchor::MiddleRight && IsNumber(t.text) && end < panel.Left && end > panel.Left - 20 &&
+                t.y >= panel.Top - 10 && t.y <= panel.Bottom)
+                counts.push_back(t);
+        }
+        return counts;
     }
     int Pixel(int x, int y) const { return GraphicsPicture().canvas.At(x, y); }
     bool HasText(int x, int y, const std::string& text) const {
@@ -196,6 +249,7 @@ protected:
     }
 
     TestDevice device_;
+    GraphLayout shown_;
 };
 
 TEST_F(GraphScreenTest, BarsAndAxesOfTheWorkedExample) {
@@ -247,9 +301,11 @@ TEST_F(GraphScreenTest, TitlesLabelsAndThePrompt) {
         {102, 3, "Bleeding"},             // 10 + 193 div 2 - 8 div 2
         {317, 3, "Mucus"},                // 223 + 96 - 5 div 2
         {482, 242, "COMBINATION GRAPH"},  // 436 + 96 - 50
-        {5, 230, "0"},
-        {29, 230, "5"},
-        {197, 230, "40"},  // labels 24 pixels apart
+        // Each day label centred under its day's bars, 4 pixels a day, and a free row
+        // under the axis's lowest one (230).
+        {8, 232, "0"},
+        {28, 232, "5"},
+        {165, 232, "40"},
         {1, 156, "1"},
         {1, 83, "2"},
         {1, 10, "3"},
@@ -399,94 +455,158 @@ TEST_F(GraphScreenTest, CountsThatWouldOverlapAreLeftOutKeepingTheBottomAndTopOn
         DrawAsTallied(c.sixel, fake, {100, 30, 604, 394});
         std::vector<int> ys;
         std::set<std::string> labels;
-        for (const PlacedText& t : GraphicsPicture().texts)
-            if (t.x + TextWidth(t.font, t.size, t.text) == 436 - 3) {  // ending 3 pixels before the axis
-                ys.push_back(t.y);
-                labels.insert(t.text);
-            }
+        std::set<int> ends;
+        for (const PlacedText& t : Counts(6)) {
+            ys.push_back(t.y);
+            labels.insert(t.text);
+            ends.insert(t.x + TextWidth(t.font, t.size, t.text));
+        }
         ASSERT_GE(ys.size(), 2u);
         EXPECT_EQ(labels.count("1"), 1u);
         EXPECT_EQ(labels.count("41"), 1u);
+        EXPECT_EQ(ends.size(), 1u) << "the counts are not right-aligned";
         std::sort(ys.begin(), ys.end());
         for (size_t i = 1; i < ys.size(); ++i) EXPECT_GE(ys[i] - ys[i - 1], c.pitch) << ys[i];
-        EXPECT_GE(ys.size(), 219u / c.pitch / 2);  // not thinned out more than needed
+        EXPECT_GE(ys.size(), static_cast<size_t>(-shown_.PanelRise / c.pitch / 2));  // not thinned out more than needed
     }
 }
 
-TEST_F(GraphScreenTest, ShownSmallerItsTextsStayApartAndTheCountsEndBeforeTheirAxes) {
-    // A sixel xterm of its default 80 x 24 (cells of 6 x 13, the window told with its
-    // border): the picture is shown at 299 / 480 of its size and its texts keep theirs.
-    // Counts of two digits in the first panel, whose margin is narrower than they are.
+// The scales the picture is shown at: its own size behind no terminal, and as sixel
+// images in xterms of 100 x 30 and of its default 80 x 24 (cells of 6 x 13, the window
+// told with its border), where the picture shrinks to 0.78 and 0.62 of its size and its
+// texts keep theirs.
+struct Scale {
+    const char* what;
+    bool sixel;
+    TerminalSize window;
+};
+const Scale Scales[] = {
+    {"full size", false, {80, 25, 0, 0}},
+    {"xterm 100 x 30", true, {100, 30, 604, 394}},
+    {"xterm 80 x 24", true, {80, 24, 484, 316}},
+};
+
+TEST_F(GraphScreenTest, AtEveryScaleItsTextsStayApartInsideThePictureAndOffTheAxes) {
+    // Counts of two digits in panels 1, 2, 4 and 6, one digit in 3 and 5; a title over
+    // every panel, as the sample has them.
     Data.CycleCount = 26;
     for (Int16 day = 1; day <= 3; ++day) Data.GraphCount(day, 1) = static_cast<Int16>(23 - day);
     for (Int16 day = 8; day <= 16; ++day) Data.GraphCount(day, 2) = static_cast<Int16>(day - 5);
     for (Int16 day = 18; day <= 26; ++day) Data.GraphCount(day, 3) = 7;
-    struct Case {
-        const char* what;
-        bool sixel;
-        std::vector<std::string> xLabels;  // of each panel
-    } cases[] = {
-        {"full size", false, {"0", "5", "10", "15", "20", "25", "30", "35", "40"}},
-        {"shown smaller", true, {"0", "10", "20", "30", "40"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (Int16 day = 30; day <= 33; ++day) Data.GraphCount(day, 4) = 12;
+    Data.GraphCount(20, 5) = 3;
+    const char* names[] = {"", "CRAMPS", "OVULATION PAIN", "PMS", "HEADACHE", "FELT GOOD"};
+    for (Int16 t = 1; t <= 5; ++t) Data.Description[t].Assign(names[t]);
+    const std::vector<std::string> everyFive = {"0", "5", "10", "15", "20", "25", "30", "35", "40"};
+    const std::vector<std::string> everyTen = {"0", "10", "20", "30", "40"};
+    for (const Scale& scale : Scales) {
+        SCOPED_TRACE(scale.what);
         FakeTerminal fake;
-        DrawAsTallied(c.sixel, fake, {80, 24, 484, 316});
+        DrawAsTallied(scale.sixel, fake, scale.window);
         const Picture& picture = GraphicsPicture();
-        std::vector<std::string> under;  // the labels under the first panel
-        for (const PlacedText& t : picture.texts)
-            if (t.y == ComputeGraphLayout(639, 479).Panel[1].Bottom + 1 && t.x < 213) under.push_back(t.text);
-        EXPECT_EQ(under, c.xLabels);
-        if (!c.sixel) continue;
-
-        // Each text's ink as the terminal shows it, found by showing it alone at the size
-        // of the image that was sent.
-        size_t sixel = fake.written.find("\x1bP");
-        ASSERT_NE(sixel, std::string::npos);
-        const Canvas sent = DecodeSixel(fake.written.substr(sixel, fake.written.find("\x1b\\", sixel) + 2 - sixel));
+        const Canvas sent = Shown(fake);
         const int width = sent.Width(), height = sent.Height();
-        EXPECT_LT(height, 480 * 2 / 3) << "not shown smaller";
         EXPECT_TRUE(sent == ComposePicture(picture, width, height));
-        auto inkOf = [&](const PlacedText& text) {
-            Picture alone;
-            alone.canvas.Reset(640, 480, 0);
-            alone.texts = {text};
-            alone.texts[0].colour = 15;
-            Canvas image = ComposePicture(alone, width, height);
-            int left = width, right = -1, top = height, bottom = -1;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    if (image.At(x, y) == 15) {
-                        left = std::min(left, x), right = std::max(right, x);
-                        top = std::min(top, y), bottom = std::max(bottom, y);
-                    }
-            return std::array<int, 4>{left, right, top, bottom};
-        };
+        EXPECT_EQ(height < 480, scale.sixel) << "not shown smaller";
+        for (Int16 p = 1; p <= 6; ++p) {
+            std::vector<std::string> under;
+            for (const PlacedText& t : DayLabels(p)) under.push_back(t.text);
+            EXPECT_EQ(under, scale.sixel ? everyTen : everyFive) << "panel " << p;
+        }
+
+        // Each text's ink as the terminal shows it: none where another's lies, and each
+        // whole inside the picture, above its last row with room for an outline (one
+        // that reaches past the right edge is moved left).
         std::vector<std::array<int, 4>> inks;
-        for (const PlacedText& t : picture.texts) inks.push_back(inkOf(t));
-        for (size_t i = 0; i < inks.size(); ++i)
+        for (const PlacedText& t : picture.texts) inks.push_back(InkOf(t, width, height));
+        for (size_t i = 0; i < inks.size(); ++i) {
+            const PlacedText& a = picture.texts[i];
+            EXPECT_TRUE(inks[i][2] >= 1 && inks[i][3] <= height - 2)
+                << a.text << " at " << a.x << "," << a.y << " is cut: rows " << inks[i][2] << " to " << inks[i][3]
+                << " of " << height;
             for (size_t j = i + 1; j < inks.size(); ++j) {
-                // No pixel of one text where another one's ink lies, across or down.
+                const PlacedText& b = picture.texts[j];
                 bool apart = inks[i][1] < inks[j][0] || inks[j][1] < inks[i][0] || inks[i][3] < inks[j][2] ||
                              inks[j][3] < inks[i][2];
-                EXPECT_TRUE(apart) << picture.texts[i].text << " at " << picture.texts[i].x << "," << picture.texts[i].y
-                                   << " and " << picture.texts[j].text << " at " << picture.texts[j].x << ","
-                                   << picture.texts[j].y;
+                EXPECT_TRUE(apart) << a.text << " at " << a.x << "," << a.y << " and " << b.text << " at " << b.x << ","
+                                   << b.y;
             }
-        // The counts beside the axes of the panels with room for them end before the axis
-        // as shown, whose three pixels stand about the panel's left edge.
-        const GraphLayout layout = ComputeGraphLayout(639, 479);
-        for (Int16 p : {Int16{2}, Int16{3}, Int16{5}, Int16{6}}) {
-            int axis = static_cast<int>((layout.Panel[p].Left - 1) * width / 640.0);  // its first column
-            int counts = 0;
-            for (size_t i = 0; i < picture.texts.size(); ++i) {
-                const PlacedText& t = picture.texts[i];
-                if (t.x + TextWidth(t.font, t.size, t.text) != layout.Panel[p].Left - 3) continue;
-                ++counts;
-                EXPECT_LT(inks[i][1], axis) << "panel " << p << ": " << t.text;
+        }
+        // The shapes alone: where the axes stand as shown.
+        Picture shapes = picture;
+        shapes.texts.clear();
+        const Canvas axes = ComposePicture(shapes, width, height);
+        // Shown smaller a text gets an outline a pixel wide, which must not cut into an axis.
+        const int clear = scale.sixel ? 3 : 2;
+        auto inkOfText = [&](const PlacedText& text) {
+            for (size_t i = 0; i < picture.texts.size(); ++i)
+                if (picture.texts[i] == text) return inks[i];
+            ADD_FAILURE() << text.text;
+            return std::array<int, 4>{};
+        };
+        for (Int16 p = 1; p <= 6; ++p) {
+            // The counts end at one x before their axis, with a free column or more as shown.
+            std::vector<PlacedText> counts = Counts(p);
+            EXPECT_FALSE(counts.empty()) << "panel " << p;
+            std::set<int> ends;
+            for (const PlacedText& t : counts) {
+                std::array<int, 4> ink = inkOfText(t);
+                ends.insert(t.x + TextWidth(t.font, t.size, t.text));
+                int row = (ink[2] + ink[3]) / 2, axis = ink[1] + 1;
+                while (axis < width && axis < ink[1] + 20 && axes.At(axis, row) == 0) ++axis;
+                ASSERT_LT(axis, ink[1] + 20) << "panel " << p << ": no axis after " << t.text;
+                EXPECT_EQ(axes.At(axis, row), 15) << "panel " << p << ": " << t.text;
+                EXPECT_GE(axis - ink[1], clear) << "panel " << p << ": " << t.text << " at " << t.y;
             }
-            EXPECT_GT(counts, 0) << "panel " << p;
+            EXPECT_EQ(ends.size(), 1u) << "panel " << p << ": the counts are not right-aligned";
+            // The day labels start below the x axis, with a free row or more as shown.
+            for (const PlacedText& t : DayLabels(p)) {
+                std::array<int, 4> ink = inkOfText(t);
+                int column = (ink[0] + ink[1]) / 2, axis = ink[2] - 1;
+                while (axis > ink[2] - 20 && axes.At(column, axis) == 0) --axis;
+                EXPECT_EQ(axes.At(column, axis), 15) << "panel " << p << ": " << t.text;
+                EXPECT_GE(ink[2] - axis, clear) << "panel " << p << ": " << t.text;
+            }
+        }
+    }
+}
+
+// Bars and day labels share one scale: a bar stands over the place of its day that the
+// labels on either side of it give, at the canvas's size and shown smaller alike.
+TEST_F(GraphScreenTest, EveryBarStandsOverItsDayAsTheDayLabelsTellIt) {
+    ResetStore();
+    Data.CycleCount = 3;
+    const Int16 days[] = {1, 5, 13, 20, 28, 33, 37, 40};  // apart: each bar its own
+    for (Int16 day : days) Data.GraphCount(day, 1) = 2;
+    for (const Scale& scale : Scales) {
+        SCOPED_TRACE(scale.what);
+        FakeTerminal fake;
+        DrawAsTallied(scale.sixel, fake, scale.window);
+        const Canvas sent = Shown(fake);
+        // Where a day stands as the labels tell it: between the middles of the labels on
+        // either side, in proportion.
+        std::vector<std::pair<int, double>> marks;  // day, middle of its label's ink
+        for (const PlacedText& t : DayLabels(1)) {
+            std::array<int, 4> ink = InkOf(t, sent.Width(), sent.Height());
+            marks.emplace_back(std::stoi(t.text), (ink[0] + ink[1]) / 2.0);
+        }
+        ASSERT_GE(marks.size(), 5u);
+        auto labelled = [&](int day) {
+            size_t i = 1;
+            while (i + 1 < marks.size() && marks[i].first < day) ++i;
+            auto [d0, x0] = marks[i - 1];
+            auto [d1, x1] = marks[i];
+            return x0 + (x1 - x0) * (day - d0) / (d1 - d0);
+        };
+        // The bar's middle as shown, in the row over the axis's middle by a few pixels.
+        int row = (shown_.Panel[1].Bottom - 6) * sent.Height() / 480;
+        for (Int16 day : days) {
+            int column = static_cast<int>(std::lround(labelled(day)));
+            int left = column, right = column;
+            while (left > 0 && sent.At(left - 1, row) == 1) --left;
+            while (right + 1 < sent.Width() && sent.At(right + 1, row) == 1) ++right;
+            EXPECT_EQ(sent.At(column, row), 1) << "day " << day << ": no bar under column " << column;
+            EXPECT_LE(std::abs((left + right) / 2.0 - labelled(day)), 1.0) << "day " << day;
         }
     }
 }

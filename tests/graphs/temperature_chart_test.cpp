@@ -447,6 +447,65 @@ TEST_F(CellChartTest, TheExampleRowByRow) {
     EXPECT_EQ(screen.At(46, 23).background, 1);
 }
 
+// The window of days 13 to 15 in columns 39 to 44, crossed by the reference level in row
+// 12 and by the rise down column 44: each cell of the band stays blue, a line through it
+// drawn on the blue, and the reference line runs on through the band; only the curve's
+// own cells (cyan) stand in it. Each row of columns 38 to 45 as its characters and as
+// its backgrounds (. black, B blue, c cyan, C light cyan, g light green).
+TEST_F(CellChartTest, TheOvulationWindowAndTheLinesAcrossItHaveNoGap) {
+    fake_.size = {80, 25, 0, 0};
+    device_.Reset({TestDevice::Idle, 'q'});
+    ASSERT_TRUE(BrowseTemperatureCharts(1, ExampleSpread));
+    std::vector<CellScreen> frames = Frames(80, 25);
+    ASSERT_EQ(frames.size(), 1u);
+    CellScreen& screen = frames[0];
+    auto backgrounds = [&](int row) {
+        std::string out;
+        for (int column = 38; column <= 45; ++column) {
+            int colour = screen.At(column, row).background;
+            out += colour == 0    ? '.'
+                   : colour == 1  ? 'B'
+                   : colour == 3  ? 'c'
+                   : colour == 11 ? 'C'
+                   : colour == 10 ? 'g'
+                                  : '?';
+        }
+        return out;
+    };
+    auto characters = [&](int row) {
+        std::string out;
+        for (int column = 38; column <= 45; ++column) AppendUtf8(out, screen.At(column, row).ch);
+        return out;
+    };
+    struct Row {
+        int row;
+        const char* characters;
+        const char* backgrounds;
+    } rows[] = {
+        {11, "      │ ", ".BBBBcB."},
+        {12, "──── ─┼─", ".BBBcBB."},
+        {13, "      │ ", ".BBBcBB."},
+        {17, "      │ ", ".BBBBBB."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.row);
+        EXPECT_EQ(characters(r.row), r.characters);
+        EXPECT_EQ(backgrounds(r.row), r.backgrounds);
+    }
+    // Every row of the plot: the band's six columns blue but for the curve's cells.
+    for (int row = 2; row < 20; ++row) {
+        std::string band = backgrounds(row).substr(1, 6);
+        for (char c : band) EXPECT_TRUE(c == 'B' || c == 'c' || c == 'C' || c == 'g') << "row " << row << ": " << band;
+    }
+    // The lines keep their colours on the band: the reference light red, the rise yellow.
+    for (int column = 39; column <= 43; ++column) {
+        if (screen.At(column, 12).ch == U'\u2500') {
+            EXPECT_EQ(screen.At(column, 12).foreground, 12) << column;
+        }
+    }
+    EXPECT_EQ(screen.At(44, 17).foreground, 14);
+}
+
 TEST_F(CellChartTest, TheStepKeysGoThroughTheCyclesAndAnyOtherKeyLeaves) {
     SetStoreDay(22, 12, 2026);
     TagVaryingCycles(true);  // five cycles: 25, 32, 27, 34 and 26 days

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,147 @@ TEST_F(SvgRenderTest, TheGraphOfDayTypesRendersAsVDrawsIt) {
         }
     EXPECT_GT(shapes, 4000);
     EXPECT_GE(agree, shapes * 99 / 100);
+}
+
+// The shapes and texts of an SVG file as it places them, read back from its elements.
+struct SvgParts {
+    struct Text {
+        double x, baseline, length;
+        std::string text;
+    };
+    struct Rect {
+        double x, y, width, height;
+        std::string fill;
+    };
+    struct Line {
+        double x1, y1, x2, y2, width;
+    };
+    std::vector<Text> texts;
+    std::vector<Rect> rects;
+    std::vector<Line> lines;
+};
+
+SvgParts ReadSvgParts(const std::string& svg) {
+    static const std::regex text(
+        "<text x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"[^>]* textLength=\"([0-9.]+)\"[^>]*>([^<]*)</text>");
+    static const std::regex rect(
+        "<rect x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" width=\"([0-9.]+)\" height=\"([0-9.]+)\" fill=\"(#[0-9A-F]{6})\"");
+    static const std::regex line(
+        "<line x1=\"([-0-9.]+)\" y1=\"([-0-9.]+)\" x2=\"([-0-9.]+)\" y2=\"([-0-9.]+)\"[^>]* "
+        "stroke-width=\"([0-9.]+)\"");
+    SvgParts parts;
+    auto each = [&](const std::regex& pattern, auto take) {
+        for (auto at = std::sregex_iterator(svg.begin(), svg.end(), pattern); at != std::sregex_iterator(); ++at)
+            take(*at);
+    };
+    each(text, [&](const std::smatch& m) {
+        parts.texts.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), m[4]});
+    });
+    each(rect, [&](const std::smatch& m) {
+        parts.rects.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
+    });
+    each(line, [&](const std::smatch& m) {
+        parts.lines.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), std::stod(m[5])});
+    });
+    return parts;
+}
+
+bool IsNumber(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string HexColour(int index) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", Palette[index].r, Palette[index].g, Palette[index].b);
+    return buffer;
+}
+
+// Twelve cycles of 40 days, each with type 1 on its day 28, type 2 on day 5 and type 3 on
+// day 40 (the next one's start): bars on the first and the last days, and counts of two
+// digits beside every y axis. In the file a bar stands where the day labels put its day,
+// and the counts end clear of their axes, as the renderer draws them too.
+TEST_F(SvgRenderTest, TheGraphsBarsStandUnderTheirDaysAndItsCountsClearOfTheAxes) {
+    ClearData();
+    const CalendarDay first{1, 5, 2022};
+    for (int k = 0; k <= 12; ++k) {
+        CalendarDay start = AddDays(first, 40 * k);
+        TagStart(start);
+        for (auto [day, type] : {std::pair{28, 1}, {5, 2}, {40, 3}}) {
+            CalendarDay on = AddDays(start, day);
+            if (k < 12) Data.DayType(on.Day, ColumnOf(on.Month, on.Year)) = static_cast<Int16>(type);
+        }
+    }
+    Data.HaveDayTypes = true;
+    BuildCycleLengths();
+    ASSERT_EQ(Data.CycleCount, 12);
+    ASSERT_EQ(Run("graph", {"example", "--svg", "days.svg"}), 0);
+    const SvgParts parts = ReadSvgParts(ReadBytes(folder_.Path() / "days.svg"));
+
+    // The panels by their thick axes: an x axis's left end is its y axis's foot.
+    struct Axes {
+        double left, bottom, right;  // pixel columns and row of the lines' middles
+    };
+    std::vector<Axes> panels;
+    for (const SvgParts::Line& l : parts.lines)
+        if (l.y1 == l.y2 && l.width == 3) panels.push_back({l.x1 - 0.5, l.y1 - 0.5, l.x2 - 0.5});
+    std::sort(panels.begin(), panels.end(), [](const Axes& a, const Axes& b) {
+        return a.bottom != b.bottom ? a.bottom < b.bottom : a.left < b.left;
+    });
+    ASSERT_EQ(panels.size(), 6u);
+    // The middle of a text's ink, and of a bar, in the file's units.
+    auto middleOfLabel = [&](const Axes& panel, int day) {
+        for (const SvgParts::Text& t : parts.texts)
+            if (t.text == std::to_string(day) && t.baseline > panel.bottom && t.baseline < panel.bottom + 20 &&
+                t.x > panel.left - 10 && t.x < panel.right)
+                return t.x + t.length / 2;
+        ADD_FAILURE() << "no label " << day;
+        return 0.0;
+    };
+    struct Case {
+        const char* what;
+        int panel, colour, day, before, after;  // the labels on either side of the day
+    } cases[] = {
+        {"day 28 of type 1", 0, 1, 28, 25, 30},
+        {"day 5 of type 2, under its label", 1, 2, 5, 5, 10},
+        {"day 40 of type 3, under its label", 2, 3, 40, 35, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Axes& panel = panels[static_cast<size_t>(c.panel)];
+        double before = middleOfLabel(panel, c.before), after = middleOfLabel(panel, c.after);
+        double labelled = before + (after - before) * (c.day - c.before) / 5.0;
+        if (c.day == c.after) labelled = after;
+        int bars = 0;
+        for (const SvgParts::Rect& r : parts.rects)
+            if (r.fill == HexColour(c.colour) && r.x > panel.left && r.x < panel.right && r.y < panel.bottom &&
+                r.y > panel.bottom - 240) {
+                ++bars;
+                EXPECT_NEAR(r.x + r.width / 2, labelled, 0.01) << "the bar stands at " << r.x;
+            }
+        EXPECT_EQ(bars, 1);
+    }
+
+    // The counts: right-aligned before their axis, a free pixel column or more between.
+    PngImage image = Render("days.svg");
+    ASSERT_EQ(image.height, 480);
+    for (size_t p = 0; p < panels.size(); ++p) {
+        SCOPED_TRACE("panel " + std::to_string(p + 1));
+        const Axes& panel = panels[p];
+        std::set<double> ends;
+        for (const SvgParts::Text& t : parts.texts) {
+            if (!IsNumber(t.text) || t.baseline > panel.bottom || t.baseline < panel.bottom - 225 ||
+                t.x + t.length > panel.left || t.x + t.length < panel.left - 30)
+                continue;
+            ends.insert(t.x + t.length);
+            EXPECT_LE(t.x + t.length, panel.left - 2) << t.text;  // the axis's first column is left - 1
+            EXPECT_GE(t.x, 0) << t.text;
+            // As rendered: nothing of the text in the column before the axis.
+            for (int y = static_cast<int>(t.baseline) - 7; y < static_cast<int>(t.baseline); ++y)
+                EXPECT_TRUE(Same(image.At(static_cast<int>(panel.left) - 2, y), Palette[0])) << t.text << " row " << y;
+        }
+        // Types 4 and 5 never occur: their panels have no counts.
+        EXPECT_EQ(ends.size(), p == 3 || p == 4 ? 0u : 1u) << "the counts are not right-aligned";
+    }
 }
 
 TEST_F(SvgRenderTest, EveryCycleStandsOnePictureBelowTheOtherWithAWhiteGap) {
