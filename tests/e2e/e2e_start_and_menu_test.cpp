@@ -541,7 +541,7 @@ TEST(WindowSize, TwoRowsShortTheCalendarsHelpFitsAndAFullPageWaitsForRoom) {
     ASSERT_TRUE(session.WaitForText("^Q -> input finished")) << session.ScreenText();
     session.Send("?");
     PageScreen help = PageOf("Tag.txt");
-    help.leftOut = {18, 24};
+    help.leftOut = {9, 18};  // its two lowest blank rows
     ExpectPage(session, help);
     EXPECT_EQ(session.RowText(1), " HELP: MARKING THE FIRST DAYS OF YOUR CYCLES");
     session.Send(EnterKey);
