@@ -499,6 +499,7 @@ int RunAddCommand(const CommandEntry& command, const Arguments& arguments, const
         // As the calendar's entry offers no save once every tag is gone.
         if (!Data.HaveCycleData) return Refuse("that leaves no cycle start; records without one are not saved");
         NoteWhatIsKept();
+        NoteChange(command.name, outcome.text);
         SaveResult saved = found ? SaveRecordsFile(loaded.path, SaveMode::ReplaceAsLoaded)
                                  : SaveRecordsFile(request.name, SaveMode::NewFileOnly);
         if (saved.saved) break;
