@@ -539,7 +539,8 @@ SaveResult SaveBytes(SaveResult result, const char* target, std::string_view tex
     if (!exists && mode == SaveMode::ReplaceAsLoaded && FindKnownFile(target) != nullptr)
         return Failure(result, ESTALE, SaveProblem::ChangedMeanwhile);
     if (lock.Held()) RemoveLeftovers(target);
-    if (keeper != nullptr) {
+    // Without the folder's lock the folder is not there, and the save fails by itself.
+    if (keeper != nullptr && lock.Held()) {
         result.keptProblem = keeper->Keep(target, exists);
         if (!result.keptProblem.empty()) return Failure(result, EIO, SaveProblem::NotKept);
     }

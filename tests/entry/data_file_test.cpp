@@ -28,6 +28,7 @@
 #include "core/store.h"
 #include "core/store_invariants.h"
 #include "entry/get_data.h"
+#include "records/data_file_name.h"
 #include "records/record_file.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/store_day.h"
@@ -163,10 +164,12 @@ protected:
         std::ifstream in(name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    // The files of a folder, less the histories of changes that every save keeps beside
+    // its file (tests/records/change_history_test.cpp holds them to account).
     static std::vector<std::string> Entries(const std::string& folder) {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
+            if (!IsHistoryName(entry.path().c_str())) names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
