@@ -15,9 +15,9 @@ const CommandHelp UndoHelp = {
     "further back. An undo is a change too, kept like the others: --redo takes\n"
     "back the newest undo instead, one at a time, until a change of your own.\n"
     "Undoing the change that made the file removes the file; --redo brings it\n"
-    "back. The newest 30 changes are kept, beside the file in\n"
-    ".NAME.DAT.lunavue-history, encrypted for the same readers as the file;\n"
-    "lunavue log lists them.\n"
+    "back. The newest 30 changes, undos included, are kept (so undo goes at\n"
+    "least 15 back), beside the file in .NAME.DAT.lunavue-history, encrypted for\n"
+    "the same readers as the file; lunavue log lists them.\n"
     "\n",
     "\n"
     "Exit status: 0 undone; 1 it was not (the file is as it was); 2 a usage\n"

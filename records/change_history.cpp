@@ -364,6 +364,8 @@ std::string RecordsSummary() {
     return text;
 }
 
+ChangeKeeper::ChangeKeeper(std::string_view bytes) : bytes_(bytes), command_(notedCommand), what_(notedWhat) {}
+
 std::string ChangeKeeper::Keep(const char* target, bool exists) {
     char path[PathCapacity];
     if (!HistoryPathOf(target, path)) return "its name is too long for the history of its changes";
@@ -393,8 +395,8 @@ std::string ChangeKeeper::Keep(const char* target, bool exists) {
     if (old.problem == HistoryProblem::Damaged) old.changes.clear();
     std::vector<KeptChange> changes = std::move(old.changes);
     KeptChange made = NewChange(NextNumber(changes));
-    made.command = notedCommand;
-    made.what = notedWhat;
+    made.command = command_;
+    made.what = what_;
     made.existed = exists;
     made.before = std::move(change.before);
     made.after = FingerprintOf(bytes_);

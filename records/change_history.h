@@ -43,12 +43,15 @@ std::string RecordsSummary();
 // (records/safe_save.h). bytes: what the save writes.
 class ChangeKeeper final : public ReplacedKeeper {
 public:
-    explicit ChangeKeeper(std::string_view bytes) : bytes_(bytes) {}
+    // Takes the noted words now: the note may be forgotten before the save keeps them.
+    explicit ChangeKeeper(std::string_view bytes);
     std::string Keep(const char* target, bool exists) override;
     void Abandon() override;
 
 private:
     std::string_view bytes_;
+    std::string command_;
+    std::string what_;
     std::string historyPath_;
     bool kept_ = false;
     bool historyExisted_ = false;
