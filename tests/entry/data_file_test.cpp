@@ -28,6 +28,7 @@
 #include "core/store.h"
 #include "core/store_invariants.h"
 #include "entry/get_data.h"
+#include "records/change_history.h"
 #include "records/data_file_name.h"
 #include "records/record_file.h"
 #include "tests/support/scratch_folder.h"
@@ -1147,3 +1148,27 @@ TEST_F(DataFileTest, AFullDiskIsAFailedWrite) {
     close(fd);
 }
 }  // namespace
+
+// The program's save keeps what it replaces, in its own words: a first save made the
+// file, and undo of a second save gives the first one's bytes back.
+TEST_F(DataFileTest, TheProgramsSaveKeepsWhatItReplacesForUndo) {
+    SetStoreDay(20, 12, 2023);
+    Tag({3, 5, 2023});
+    Tag({31, 5, 2023});
+    BuildCycleLengths();
+    ASSERT_TRUE(SaveDataFile("CYCLES"));
+    const std::string first = ReadBytes("CYCLES.DAT");
+    Reading({10, 6, 2023}, 36.5);
+    ASSERT_TRUE(SaveDataFile("CYCLES"));
+    ASSERT_NE(ReadBytes("CYCLES.DAT"), first);
+
+    const HistoryResult log = ReadChangeLog("CYCLES");
+    ASSERT_EQ(log.problem, HistoryProblem::None);
+    ASSERT_EQ(log.changes.size(), 2u);
+    EXPECT_EQ(log.changes[0].command, "save");
+    EXPECT_EQ(log.changes[0].what, "the program's save: 2 cycle starts, 0 readings, 0 days with a day type");
+    EXPECT_FALSE(log.changes[0].existed);
+    EXPECT_EQ(log.changes[1].what, "the program's save: 2 cycle starts, 1 reading, 0 days with a day type");
+    ASSERT_EQ(UndoChange("CYCLES", false, false).problem, HistoryProblem::None);
+    EXPECT_EQ(ReadBytes("CYCLES.DAT"), first);
+}
