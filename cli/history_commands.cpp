@@ -66,7 +66,8 @@ std::string ProblemText(std::string_view name, const HistoryResult& result, std:
             looked.tried = result.tried;
             return LoadProblemText(name, looked);
         }
-        case HistoryProblem::Busy: return LockProblemText(name, result.lockError);
+        case HistoryProblem::Busy:
+            return LockProblemText(name, result.lockError);
         case HistoryProblem::NothingKept:
             text = "no change of ";
             text += result.path;
@@ -84,8 +85,9 @@ std::string ProblemText(std::string_view name, const HistoryResult& result, std:
             break;
         case HistoryProblem::Changed:
             text = result.path;
-            text += " was changed since Lunavue last wrote it, by another program; give --force to undo all the "
-                    "same (what it holds now is kept, and undo --redo brings it back)";
+            text +=
+                " was changed since Lunavue last wrote it, by another program; give --force to undo all the "
+                "same (what it holds now is kept, and undo --redo brings it back)";
             break;
         case HistoryProblem::NotOpened: {
             LoadResult opened;
@@ -110,8 +112,11 @@ std::string ProblemText(std::string_view name, const HistoryResult& result, std:
             text += ": ";
             text += result.detail;
             break;
-        case HistoryProblem::Save: text = result.detail; break;
-        case HistoryProblem::None: return "";
+        case HistoryProblem::Save:
+            text = result.detail;
+            break;
+        case HistoryProblem::None:
+            return "";
     }
     text += "; ";
     text += nothing;

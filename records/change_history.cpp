@@ -90,8 +90,8 @@ bool Parse(std::string_view text, std::vector<KeptChange>& changes) {
             change.after.hash = hash;
         }
         const size_t total = lengths[0] + lengths[1] + lengths[2];
-        if (lengths[0] > text.size() || lengths[1] > text.size() || lengths[2] > text.size() || total + 1 > text.size() ||
-            text[total] != '\n')
+        if (lengths[0] > text.size() || lengths[1] > text.size() || lengths[2] > text.size() ||
+            total + 1 > text.size() || text[total] != '\n')
             return false;
         change.command = text.substr(0, lengths[0]);
         change.what = text.substr(lengths[0], lengths[1]);

@@ -64,10 +64,10 @@ struct KeptChange {
     Int16 year = 0, month = 0, day = 0, hour = 0, minute = 0;  // local time
     std::string command;
     std::string what;
-    bool back = false;  // an undo of a change: a step back (redo is a step forward again)
-    long undid = 0;     // for undo's own changes: the number of the change undone
-    bool existed = true;  // false: the change made the file, and before is empty
-    std::string before;   // the file's bytes before the change
+    bool back = false;      // an undo of a change: a step back (redo is a step forward again)
+    long undid = 0;         // for undo's own changes: the number of the change undone
+    bool existed = true;    // false: the change made the file, and before is empty
+    std::string before;     // the file's bytes before the change
     bool madeNone = false;  // the change left no file (an undo of a creation)
     Fingerprint after;      // the bytes it left
     bool undone = false;    // worked out from the changes after it, never stored

@@ -51,8 +51,7 @@ TEST(Undo, AFileMadeAndChangedIsTakenBackToNothingAndBroughtBackExactly) {
               "lunavue undo: every kept change of fresh.DAT is undone already (lunavue log lists them); nothing was "
               "undone\n");
     const std::string log = ReadFileBytes(folder / "log");
-    EXPECT_TRUE(log.starts_with("1  Thu 14 Jan 2027 07:31  add: Friday 25 December 2026: cycle start tagged"))
-        << log;
+    EXPECT_TRUE(log.starts_with("1  Thu 14 Jan 2027 07:31  add: Friday 25 December 2026: cycle start tagged")) << log;
     EXPECT_EQ(Count(log, "\n"), 6u) << log;
     EXPECT_EQ(Count(log, "  undo: redid change "), 2u) << log;
     EXPECT_NE(ReadFileBytes(folder / "listing").find(".fresh.DAT.lunavue-history\n"), std::string::npos);

@@ -2,6 +2,8 @@
 // replaced, ten and more steps back and forward again, for a plain and an encrypted file
 // alike; the history of an encrypted file never holds anything plain on the disk; it is
 // bounded, told by log, and never taken for a data file.
+#include "records/change_history.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,7 +14,6 @@
 
 #include "records/age_file.h"
 #include "records/age_format.h"
-#include "records/change_history.h"
 #include "records/data_file_name.h"
 #include "records/record_file.h"
 #include "tests/support/command_run.h"
