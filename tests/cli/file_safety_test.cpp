@@ -81,8 +81,9 @@ TEST_F(FileSafetyTest, TheUsersOwnFilesOutliveEverySaveAndExport) {
     // Of the program's own files only the history of the changes stays.
     EXPECT_TRUE(fs::exists(".cycles.DAT.lunavue-history"));
     for (const auto& entry : fs::directory_iterator("."))
-        if (!IsHistoryName(entry.path().c_str()))
+        if (!IsHistoryName(entry.path().c_str())) {
             EXPECT_EQ(entry.path().filename().string().find(".lunavue-"), std::string::npos) << entry.path();
+        }
 }
 
 // What another program reads from the pipe while the command writes into it.
@@ -365,8 +366,9 @@ TEST_F(FileSafetyTest, AnAttributeThisUserMayNotSetKeepsTheFileWhereItStands) {
     EXPECT_EQ(AttributeOf("hers/cycles.DAT", "security.lunavue"), "label");
     EXPECT_EQ(AttributeOf("hers/cycles.DAT", "user.lunavue.note"), "hers");
     for (const auto& entry : fs::directory_iterator("hers"))
-        if (!IsHistoryName(entry.path().c_str()))
+        if (!IsHistoryName(entry.path().c_str())) {
             EXPECT_EQ(entry.path().filename().string().find(".lunavue-"), std::string::npos) << entry.path();
+        }
 }
 
 TEST_F(FileSafetyTest, AFolderThatMayNotBeReadIsNeverChangedUnlocked) {
