@@ -79,8 +79,8 @@ protected:
     }
     // Reading N (a different value and day each) added, the file's bytes after it.
     std::string Add(int n) {
-        char value[8];
-        std::snprintf(value, sizeof value, "36.%02d", 10 + n);
+        std::string value = "36.";  // two decimals for n up to 89
+        value += std::to_string(10 + n);
         Ran ran = On({"add", "--temp", value, "--date", DaysAgo(3 + n % 9)});
         EXPECT_EQ(ran.code, 0) << ran.err;
         return FileBytes("cycles.DAT");
