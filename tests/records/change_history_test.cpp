@@ -44,7 +44,19 @@ Moment At(Int16 hour, Int16 minute) {
 }
 
 // The day N days before the store's day, as add takes it.
-std::string DaysAgo(int days) { return "-" + std::to_string(days); }
+std::string DaysAgo(int days) {
+    std::string day = "-";  // piece by piece: g++ 12 at -O3 takes the joined temporary for an overlap
+    day += std::to_string(days);
+    return day;
+}
+
+// "undo to version 3": where a walk through the versions is.
+std::string Step(const char* what, int version) {
+    std::string text = what;
+    text += " to version ";
+    text += std::to_string(version);
+    return text;
+}
 
 class ChangeHistoryTest : public ::testing::Test {
 protected:
@@ -119,13 +131,13 @@ TEST_F(ChangeHistoryTest, UndoAndRedoWalkTenChangesByteForByte) {
         ASSERT_EQ(IsAgeFile(versions.back()), encrypted);
 
         for (int step = 9; step >= 0; --step) {
-            SCOPED_TRACE("undo to version " + std::to_string(step));
+            SCOPED_TRACE(Step("undo", step));
             Ran undone = On({"undo"});
             ASSERT_EQ(undone.code, 0) << undone.err;
             EXPECT_TRUE(Same(FileBytes("cycles.DAT"), versions[static_cast<size_t>(step)]));
         }
         for (int step = 1; step <= 10; ++step) {
-            SCOPED_TRACE("redo to version " + std::to_string(step));
+            SCOPED_TRACE(Step("redo", step));
             Ran redone = On({"undo", "--redo"});
             ASSERT_EQ(redone.code, 0) << redone.err;
             EXPECT_TRUE(Same(FileBytes("cycles.DAT"), versions[static_cast<size_t>(step)]));
