@@ -626,6 +626,7 @@ int RunAddCommand(const CommandEntry& command, const Arguments& arguments, const
             break;
         }
         NoteWhatIsKept();
+        NoteChange(command.name, outcome.text);
         SaveResult saved = found ? SaveRecordsFile(loaded.path, SaveMode::ReplaceAsLoaded)
                                  : SaveRecordsFile(request.name, SaveMode::NewFileOnly);
         if (saved.saved) break;

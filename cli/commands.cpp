@@ -19,6 +19,7 @@
 #include "cli/chart_command.h"
 #include "cli/csv_commands.h"
 #include "cli/export_command.h"
+#include "cli/history_commands.h"
 #include "cli/report_command.h"
 #include "cli/seal_commands.h"
 #include "cli/status_command.h"
@@ -27,6 +28,7 @@
 #include "core/store.h"
 #include "core/text_controls.h"
 #include "records/age_file.h"
+#include "records/change_history.h"
 #include "records/data_file_name.h"
 #include "records/outcome_text.h"
 #include "records/record_file.h"
@@ -150,6 +152,18 @@ constexpr OptionSpec DecryptOptions[] = {
     {"--help", nullptr, nullptr, "  --help   show this help\n"},
 };
 
+constexpr OptionSpec UndoOptions[] = {
+    {"--redo", nullptr, nullptr, "  --redo   take back the newest undo not taken back yet\n"},
+    {"--force", nullptr, nullptr,
+     "  --force  undo even though another program changed NAME since Lunavue\n"
+     "           last wrote it (what it holds then is kept too)\n"},
+    {"--help", nullptr, nullptr, "  --help   show this help\n"},
+};
+
+constexpr OptionSpec LogOptions[] = {
+    {"--help", nullptr, nullptr, "  --help   show this help\n"},
+};
+
 // Every command reads data files, and any of them may be encrypted: the key file goes
 // with each, before its own --help.
 constexpr OptionSpec IdentityOption = {
@@ -206,6 +220,8 @@ const CommandEntry Commands[] = {
     {"encrypt", "encrypt [NAME] --passphrase | --recipient AGE1... [--recipient ...] | --recipients-file FILE",
      EncryptOptions, &EncryptHelp, RunEncryptCommand, 0},
     {"decrypt", "decrypt [NAME]", DecryptOptions, &DecryptHelp, RunDecryptCommand, 0},
+    {"undo", "undo [NAME] [--redo] [--force]", UndoOptions, &UndoHelp, RunUndoCommand, 0},
+    {"log", "log [NAME]", LogOptions, &LogHelp, RunLogCommand, 0},
 };
 
 // Follows the options of a command that takes NAME in its help.
@@ -252,6 +268,7 @@ int RunCommand(const CommandEntry& command, int argc, const char* const* argv, c
         arguments.Names().size() == static_cast<size_t>(command.dataNameAt))
         arguments.given.push_back({nullptr, defaultName, {}});
     Data.WindowDay = now.local;
+    SetChangeMoment(now);
     return command.run(command, arguments, now);
 }
 

@@ -8,6 +8,7 @@
 
 #include "cli/arguments.h"
 #include "core/clock.h"
+#include "records/change_history.h"
 #include "records/record_file.h"
 
 // The commands of `lunavue COMMAND ...`. Each runs without the screen: it reads and

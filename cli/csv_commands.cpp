@@ -12,6 +12,7 @@
 #include "core/month_window.h"
 #include "core/store.h"
 #include "core/text_controls.h"
+#include "records/change_history.h"
 #include "records/drip_csv.h"
 #include "records/record_file.h"
 #include "records/record_text.h"
@@ -304,6 +305,11 @@ int RunImportCommand(const CommandEntry& command, const Arguments& given, const 
         TellError(command.name, arguments.file + ": " + NothingTakenText(result) + "; nothing was written.");
         return 1;
     }
+    std::string what = "records from ";
+    what += arguments.file;
+    what += ": ";
+    what += RecordsSummary();
+    NoteChange(command.name, what);
     SaveResult saved = SaveRecordsFile(arguments.name, arguments.force ? SaveMode::Replace : SaveMode::NewFileOnly);
     if (!saved.saved) {
         TellError(command.name, std::string(saved.path) + " could not be written: " + SaveProblemText(saved) +

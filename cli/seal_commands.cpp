@@ -8,6 +8,7 @@
 
 #include "records/age_convert.h"
 #include "records/age_file.h"
+#include "records/change_history.h"
 #include "records/outcome_text.h"
 
 const CommandHelp EncryptHelp = {
@@ -102,7 +103,9 @@ int RunEncryptCommand(const CommandEntry& command, const Arguments& arguments, c
         KeepSecretsInMemory();
         if (!AskPassphrase(name, true, typed))
             return Fail(command.name, "no passphrase was given (it is asked twice on the terminal); nothing was changed");
+        NoteChange(command.name, "encrypted with a passphrase");
         result = EncryptWithPassphrase(name, typed.View());
+        ForgetNotedChange();
     } else {
         std::vector<X25519Public> recipients;
         for (const Argument& given : arguments.given) {
@@ -119,7 +122,12 @@ int RunEncryptCommand(const CommandEntry& command, const Arguments& arguments, c
             }
         }
         keyCount = recipients.size();
+        std::string what = "encrypted to ";
+        what += std::to_string(keyCount);
+        what += keyCount == 1 ? " key" : " keys";
+        NoteChange(command.name, what);
         result = EncryptToRecipients(name, recipients);
+        ForgetNotedChange();
     }
     if (result.problem != ConvertProblem::None) return Fail(command.name, ConvertProblemText(name, result));
     if (passphrase)
@@ -137,7 +145,9 @@ int RunDecryptCommand(const CommandEntry& command, const Arguments& arguments, c
     std::string name;
     int exitCode = 0;
     if (!OneName(command, arguments, name, exitCode)) return exitCode;
+    NoteChange(command.name, "decrypted: plain text again");
     ConvertResult result = DecryptDataFile(name);
+    ForgetNotedChange();
     if (result.problem != ConvertProblem::None) return Fail(command.name, ConvertProblemText(name, result));
     std::printf("%s is decrypted: it holds plain text now.\n", Printable(result.path).c_str());
     return Flushed(stdout) ? 0 : 1;

@@ -41,7 +41,7 @@ function __lunavue_complete
     set -l words (commandline -opc)
     set -l word (commandline -ct)
     # The program's commands; "help" names any of them.
-    set -l commands add report export import chart graph status show encrypt decrypt
+    set -l commands add report export import chart graph status show encrypt decrypt undo log
     if test (count $words) -eq 1
         if string match -q -- '-*' $word
             printf '%s\n' --help --version --sample --
@@ -84,6 +84,12 @@ function __lunavue_complete
             set options --passphrase --recipient --recipients-file --identity --help
             set valued --recipient --recipients-file --identity
         case decrypt
+            set options --identity --help
+            set valued --identity
+        case undo
+            set options --redo --force --identity --help
+            set valued --identity
+        case log
             set options --identity --help
             set valued --identity
         case help
@@ -133,7 +139,7 @@ function __lunavue_complete
         end
     end
     switch $command:$names
-        case add:0 report:0 export:0 chart:0 graph:0 status:0 show:0 encrypt:0 decrypt:0 import:1
+        case add:0 report:0 export:0 chart:0 graph:0 status:0 show:0 encrypt:0 decrypt:0 undo:0 log:0 import:1
             __lunavue_data_files $word
         case import:0
             __lunavue_csv_files $word

@@ -19,7 +19,7 @@ ClockReading ReadingOf(Int16 day, Int16 month, Int16 year) {
     return {day, month, year, GregorianWeekday(day, month, year)};
 }
 
-Moment MomentOfDay(const ClockReading& day) { return {day, {day.Year, day.Month, day.Day, 0, 0, 0}}; }
+Moment MomentOfDay(const ClockReading& day) { return {day, {day.Year, day.Month, day.Day, 0, 0, 0}, {0, 0}}; }
 
 Moment ReadMoment() {
     // One reading of the clock for both: a moment read twice could fall on two days.
@@ -30,5 +30,6 @@ Moment ReadMoment() {
     gmtime_r(&now, &utc);
     return {{Field(local.tm_mday), Field(local.tm_mon + 1), Field(local.tm_year + 1900), Field(local.tm_wday)},
             {Field(utc.tm_year + 1900), Field(utc.tm_mon + 1), Field(utc.tm_mday), Field(utc.tm_hour),
-             Field(utc.tm_min), Field(utc.tm_sec)}};
+             Field(utc.tm_min), Field(utc.tm_sec)},
+            {Field(local.tm_hour), Field(local.tm_min)}};
 }

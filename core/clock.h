@@ -24,11 +24,19 @@ struct UtcReading {
     Int16 Second;
 };
 
+// The local time of day, for what a person reads back: when a change was made.
+struct LocalTime {
+    Int16 Hour = 0;
+    Int16 Minute = 0;
+};
+
 // What the program's edge reads of the system clock, once: the local day that every
-// computation of the run is for, and the moment in UTC for the stamps.
+// computation of the run is for, the moment in UTC for the stamps, and the local time of
+// day for the history of changes.
 struct Moment {
     ClockReading local;
     UtcReading utc;
+    LocalTime time{};
 };
 
 // Midnight UTC of the given local day: a moment for the day a test or a caller means.

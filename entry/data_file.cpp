@@ -10,6 +10,7 @@
 #include "core/dates.h"
 #include "core/store.h"
 #include "records/age_file.h"
+#include "records/change_history.h"
 #include "records/data_file_name.h"
 #include "records/file_summary.h"
 #include "records/folder_lock.h"
@@ -43,6 +44,7 @@ const char* SaveFailureReason(const SaveResult& result) {
         case SaveProblem::Unlockable: return "its folder may not be read";
         case SaveProblem::NotRegular: return "it is not a regular file";
         case SaveProblem::Unsealable: return result.sealProblem.c_str();
+        case SaveProblem::NotKept: return result.keptProblem.c_str();
         default: return std::strerror(result.error);
     }
 }
@@ -188,6 +190,9 @@ bool SaveDataFileNamed(const std::string& fileName) {
     if (check.state == DiskState::Unchanged && LoadedFileEndedEarly(fileName, where) &&
         !AskToSaveOverCutFile(shown.c_str(), where))
         return false;
+    std::string what = "the program's save: ";
+    what += RecordsSummary();
+    NoteChange("save", what);
     SaveResult result = SaveRecordsFile(fileName);
     if (!result.saved) ShowSaveFailure(ActiveCharset().ScreenName(result.path), SaveFailureReason(result));
     return result.saved;

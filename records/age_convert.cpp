@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "records/age_file.h"
+#include "records/change_history.h"
 #include "records/age_secret.h"
 #include "records/data_file_name.h"
 #include "records/folder_lock.h"
@@ -61,11 +63,12 @@ bool IsDataFileText(std::string_view text) {
     return report.outcome != LoadOutcome::NotDataFile && report.outcome != LoadOutcome::ReadFailed;
 }
 
-bool SaveConverted(const char* target, std::string_view bytes, ConvertResult& result) {
+// keeper: what keeps the bytes replaced, for undo; none for a change taken back.
+bool SaveConverted(const char* target, std::string_view bytes, ConvertResult& result, ReplacedKeeper* keeper) {
     SaveResult save;
     Identity written;
     std::snprintf(save.path, sizeof save.path, "%s", target);
-    result.save = SaveBytes(save, target, bytes, SaveMode::ReplaceAsLoaded, false, written);
+    result.save = SaveBytes(save, target, bytes, SaveMode::ReplaceAsLoaded, false, written, keeper);
     if (!result.save.saved) {
         result.problem = ConvertProblem::Save;
         return false;
@@ -73,6 +76,20 @@ bool SaveConverted(const char* target, std::string_view bytes, ConvertResult& re
     RememberFile(target, FingerprintOf(bytes), written);
     return true;
 }
+
+// What keeps the bytes a conversion replaces, when its maker noted the change; the note
+// is spent by the conversion either way.
+class Kept {
+public:
+    explicit Kept(std::string_view bytes) {
+        if (ChangeNoted()) keeper_.emplace(bytes);
+        ForgetNotedChange();
+    }
+    ChangeKeeper* keeper() { return keeper_ ? &*keeper_ : nullptr; }
+
+private:
+    std::optional<ChangeKeeper> keeper_;
+};
 
 // Reads a plain data file for encryption; false with the problem set.
 bool ReadPlain(std::string_view name, FolderLock& lock, ConvertResult& result, char (&target)[PathCapacity],
@@ -110,16 +127,21 @@ ConvertResult EncryptToRecipients(std::string_view name, const std::vector<X2551
     // The data file first: a save refused there (a read-only file) leaves no recipients
     // file for records that were never encrypted. The folder's lock keeps other saves out
     // until both are written.
-    if (!SaveConverted(target, AgeEncrypt(bytes, seal), result)) return result;
+    KnowSeal(seal);
+    const std::string sealed = AgeEncrypt(bytes, seal);
+    Kept kept(sealed);
+    if (!SaveConverted(target, sealed, result, kept.keeper())) return result;
     result.recipientsPath = std::string(target) + std::string(RecipientsSuffix);
     SaveResult listSave = SaveTextFile(result.recipientsPath, list);
     if (!listSave.saved) {
         result.problem = ConvertProblem::Recipients;
         result.detail = result.recipientsPath + " could not be written: " + SaveProblemText(listSave);
         ConvertResult back;
-        if (!SaveConverted(target, bytes, back)) {
+        if (!SaveConverted(target, bytes, back, nullptr)) {
             result.leftEncrypted = true;
             result.save = back.save;
+        } else if (kept.keeper() != nullptr) {
+            kept.keeper()->Abandon();  // the file is as it was: nothing to undo
         }
     }
     return result;
@@ -134,7 +156,10 @@ ConvertResult EncryptWithPassphrase(std::string_view name, std::string_view pass
     if (!ReadPlain(name, lock, result, target, bytes)) return result;
     AgeSeal seal;
     if (AgeSealToPassphrase(passphrase, AgeWriteWorkFactor, seal)) {
-        SaveConverted(target, AgeEncrypt(bytes, seal), result);
+        KnowSeal(seal);
+        const std::string sealed = AgeEncrypt(bytes, seal);
+        Kept kept(sealed);
+        SaveConverted(target, sealed, result, kept.keeper());
     } else {
         result.problem = ConvertProblem::NoMemory;  // the only failure at age's own work factor
         result.workFactor = AgeWriteWorkFactor;
@@ -167,6 +192,7 @@ ConvertResult DecryptDataFile(std::string_view name) {
         result.problem = ConvertProblem::NotDataFile;
         return result;
     }
-    SaveConverted(target, text, result);
+    Kept kept(text);
+    SaveConverted(target, text, result, kept.keeper());
     return result;
 }

@@ -38,6 +38,31 @@ void CopySeal(const AgeSeal& from, AgeSeal& to) {
     to.workFactor = from.workFactor;
 }
 
+// The seals this run has opened or made, by their headers: a file written under one of
+// them (a history of changes sealed as its data file was) opens without a second scrypt
+// or key, and is sealed again for the same readers.
+constexpr size_t MostSealsKnown = 8;
+std::vector<std::unique_ptr<AgeSeal>> knownSeals;
+}  // namespace
+
+void KnowSeal(const AgeSeal& seal) {
+    if (seal.header.empty()) return;
+    for (const auto& known : knownSeals)
+        if (known->header == seal.header) return;
+    if (knownSeals.size() >= MostSealsKnown) knownSeals.erase(knownSeals.begin());
+    knownSeals.push_back(std::make_unique<AgeSeal>());
+    CopySeal(seal, *knownSeals.back());
+}
+
+namespace {
+const AgeSeal* KnownSealOf(std::string_view file) {
+    const size_t length = AgeHeaderLength(file);
+    if (length == 0) return nullptr;
+    for (const auto& known : knownSeals)
+        if (known->header == file.substr(0, length)) return known.get();
+    return nullptr;
+}
+
 // A key file's name and why it could not be read. FileProblemText's words that go on
 // from the name ("is a folder") follow it after a blank; "no such file" and the system's
 // own words follow a colon.
@@ -169,8 +194,53 @@ OpenResult OpenRecordBytes(std::string_view name, std::string_view bytes, std::s
     lastPlainText = text;
     lastSeal = std::make_unique<AgeSeal>();
     CopySeal(*seal, *lastSeal);
+    KnowSeal(*seal);
     recordsSeal = std::move(seal);
     return result;
+}
+
+OpenResult OpenSealedText(std::string_view name, std::string_view bytes, std::string& text) {
+    OpenResult result;
+    if (!IsAgeFile(bytes) && !IsArmoredAgeFile(bytes)) {
+        text.assign(bytes);
+        return result;
+    }
+    KeepSecretsInMemory();
+    if (const AgeSeal* known = KnownSealOf(bytes)) {
+        result.status = StatusOf(AgeDecryptUnderSeal(bytes, *known, text));
+        return result;
+    }
+    IdentityList identities;
+    std::string keyProblem;
+    const bool identitiesRead = ReadIdentities(identities, keyProblem);
+    AgeKeys keys;
+    keys.identities = &identities;
+    keys.askPassphrase = [name](SecretBytes& passphrase) { return AskPassphrase(name, false, passphrase); };
+    AgeSeal seal;
+    result.status = StatusOf(AgeDecrypt(bytes, keys, text, seal));
+    if (result.status == OpenStatus::NoKey && !identitiesRead) {
+        result.status = OpenStatus::KeyFileBad;
+        result.problem = keyProblem;
+    }
+    if (result.status == OpenStatus::NoMemory) result.problem = "it " + ScryptMemoryText("open", seal.workFactor);
+    if (result.status != OpenStatus::Decrypted) {
+        WipeString(text);
+        return result;
+    }
+    KnowSeal(seal);
+    return result;
+}
+
+bool SealLike(std::string_view name, std::string_view like, std::string_view plain, std::string& sealed) {
+    if (KnownSealOf(like) == nullptr) {
+        std::string opened;
+        const WipedAtEnd wiped(opened);
+        if (OpenSealedText(name, like, opened).status != OpenStatus::Decrypted) return false;
+    }
+    const AgeSeal* known = KnownSealOf(like);
+    if (known == nullptr) return false;
+    sealed = AgeEncrypt(plain, *known);
+    return true;
 }
 
 bool ReadRecipientsFile(const std::string& path, std::vector<X25519Public>& recipients, std::string& problem) {
@@ -212,6 +282,7 @@ ListSeal SealToList(const std::string& listPath, std::string_view text, std::str
         return ListSeal::Failed;
     }
     bytes = AgeEncrypt(text, fresh);
+    KnowSeal(fresh);  // what is written for the same readers beside it is sealed by it too
     return ListSeal::Sealed;
 }
 }  // namespace
@@ -236,5 +307,6 @@ bool SealRecordText(const char* target, std::string_view text, std::string& byte
         if (sealed != ListSeal::None) return sealed == ListSeal::Sealed;
     }
     bytes = AgeEncrypt(text, *recordsSeal);
+    KnowSeal(*recordsSeal);
     return true;
 }

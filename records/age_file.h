@@ -66,6 +66,23 @@ LoadStatus LoadStatusOf(OpenStatus status);
 // for ("open", "encrypt").
 std::string ScryptMemoryText(std::string_view doing, int workFactor);
 
+// The plain text of an age file that is not the records themselves (the history of a
+// data file's changes): opened under a seal this run already knows by its header (no
+// key or passphrase asked again), else with the key file or the passphrase as a load
+// opens one. Plain bytes are their own text. The records' seal is left as it is.
+OpenResult OpenSealedText(std::string_view name, std::string_view bytes, std::string& text);
+
+// Makes a seal known by its header, for OpenSealedText and SealLike: one made by the
+// caller (an encryption) rather than opened. Every seal a load opens or a save uses is
+// known already.
+void KnowSeal(const AgeSeal& seal);
+
+// plain encrypted for the same readers as the age file like: under its header and file
+// key, with a fresh payload. A header this run does not know yet is opened first, as
+// OpenSealedText opens it (name is the file, for the passphrase's prompt); false when it
+// cannot be.
+bool SealLike(std::string_view name, std::string_view like, std::string_view plain, std::string& sealed);
+
 // Forgets the records' seal: the next save writes plain text.
 void ForgetRecordsSeal();
 bool RecordsSealed();

@@ -567,6 +567,24 @@ bool AgeSealToPassphrase(std::string_view passphrase, int workFactor, AgeSeal& s
     return true;
 }
 
+size_t AgeHeaderLength(std::string_view file) {
+    Header header;
+    return ParseHeader(file, header) ? header.end : 0;
+}
+
+AgeStatus AgeDecryptUnderSeal(std::string_view file, const AgeSeal& seal, std::string& plain) {
+    SodiumReady();
+    plain.clear();
+    if (seal.header.empty() || !file.starts_with(seal.header)) return AgeStatus::NoMatch;
+    std::string_view payload = file.substr(seal.header.size());
+    if (payload.size() < PayloadNonceSize) return AgeStatus::HeaderFailure;
+    if (!DecryptPayload(payload, seal.fileKey, plain)) {
+        WipeString(plain);
+        return AgeStatus::PayloadFailure;
+    }
+    return AgeStatus::Decrypted;
+}
+
 std::string AgeEncrypt(std::string_view plain, const AgeSeal& seal) {
     SodiumReady();
     unsigned char payloadNonce[PayloadNonceSize];

@@ -96,6 +96,16 @@ AgeStatus AgeDecrypt(std::string_view file, const AgeKeys& keys, std::string& pl
 bool AgeSealToRecipients(const std::vector<X25519Public>& recipients, AgeSeal& seal);
 bool AgeSealToPassphrase(std::string_view passphrase, int workFactor, AgeSeal& seal);
 
+// How long the header of an age file is, up to and including the MAC line's line end;
+// 0 for bytes without a header age reads. Two files with the same header bytes share
+// their file key, and so their readers.
+size_t AgeHeaderLength(std::string_view file);
+
+// Decrypts a file that begins with the seal's header, with the seal's file key: a file
+// written under a seal opened before, without asking for a key or a passphrase again.
+// NoMatch for a file with another header.
+AgeStatus AgeDecryptUnderSeal(std::string_view file, const AgeSeal& seal, std::string& plain);
+
 // The seal's header and plain encrypted under it with a fresh random nonce.
 std::string AgeEncrypt(std::string_view plain, const AgeSeal& seal);
 

@@ -81,6 +81,24 @@ int OpenRegularFile(const char* path) {
     return fd;
 }
 
+bool IsHistoryName(const char* path) {
+    const char* leaf = LeafOf(path);
+    const size_t length = std::strlen(leaf);
+    // A dot, at least one character of the data file's name, and the mark.
+    return leaf[0] == '.' && length > HistoryMark.size() + 1 &&
+           strcasecmp(leaf + length - HistoryMark.size(), HistoryMark.data()) == 0;
+}
+
+bool HistoryPathOf(const char* target, char (&path)[PathCapacity]) {
+    char folder[PathCapacity];
+    FolderOf(target, folder);
+    const bool here = std::strchr(target, '/') == nullptr;
+    const char* between = std::strcmp(folder, "/") == 0 ? "" : "/";
+    int length = here ? std::snprintf(path, sizeof path, ".%s%s", target, HistoryMark.data())
+                      : std::snprintf(path, sizeof path, "%s%s.%s%s", folder, between, LeafOf(target), HistoryMark.data());
+    return length > 0 && length < PathCapacity;
+}
+
 int OpenDataFile(std::string_view name, char (&opened)[PathCapacity], LookedFor* looked) {
     char path[PathCapacity];
     if (!MakePath(name, LoadExtension, path)) {
@@ -89,6 +107,12 @@ int OpenDataFile(std::string_view name, char (&opened)[PathCapacity], LookedFor*
         return -1;
     }
     std::strcpy(opened, path);
+    // A history of changes holds every kept version of a file, never records to load.
+    if (IsHistoryName(path)) {
+        if (looked != nullptr) looked->tried = path;
+        errno = ENOENT;
+        return -1;
+    }
     int fd = OpenRegularFile(path);
     if (fd >= 0) return fd;
     if (looked != nullptr) looked->Met(path);
@@ -98,6 +122,11 @@ int OpenDataFile(std::string_view name, char (&opened)[PathCapacity], LookedFor*
     }
     char found[PathCapacity];
     fd = OpenIgnoringCase(path, found);
+    if (fd >= 0 && IsHistoryName(found)) {
+        close(fd);
+        fd = -1;
+        errno = ENOENT;
+    }
     if (fd >= 0) {
         std::strcpy(opened, found);
         return fd;

@@ -28,6 +28,14 @@ std::string OtherSpelling(std::string_view name, const char* opened);
 // What follows the other spelling's name where it is told.
 constexpr std::string_view OtherSpellingWords = " is here too and was not read; keep one of the two files";
 
+// The history of a data file's changes lies beside it as .LEAF.lunavue-history
+// (records/change_history.h): hidden, and no name a user gives a file. A load of any
+// name never opens one, in any case, and no records are saved under one.
+constexpr std::string_view HistoryMark = ".lunavue-history";
+bool IsHistoryName(const char* path);
+// The history's path for the data file target (a path with no link left to follow).
+bool HistoryPathOf(const char* target, char (&path)[PathCapacity]);
+
 // Opens a regular file for reading; -1 for anything else (a folder, a device, a pipe
 // would only hang or fail later), with errno ENOENT, EISDIR, EACCES or NotARegularFile.
 int OpenRegularFile(const char* path);

@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/retry_io.h"
 #include "core/store.h"
 #include "records/age_file.h"
+#include "records/change_history.h"
 #include "records/data_file_name.h"
 #include "records/folder_lock.h"
 #include "records/known_files.h"
@@ -89,13 +91,22 @@ SaveResult SaveRecordsFile(std::string_view name, SaveMode mode) {
     if (!SavePath(name, result.path)) return NameTooLong(name);
     char target[PathCapacity];
     if (int error = FollowLinks(result.path, target); error != 0) return Failure(result, error);
+    if (IsHistoryName(target)) {
+        ForgetNotedChange();
+        result.keptProblem = "that name is kept for the history of a data file's changes";
+        return Failure(result, EINVAL, SaveProblem::NotKept);
+    }
     const std::string text = RecordsText();
     // The bytes on their way to the disk are encrypted ones when the records came from an
     // encrypted file: the temporary file and any copy of old bytes hold nothing plain.
     std::string bytes;
     if (!SealRecordText(target, text, bytes, result.sealProblem)) return Failure(result, EINVAL, SaveProblem::Unsealable);
     Identity written;
-    result = SaveBytes(result, target, bytes, mode, false, written);
+    // A change noted by its maker keeps what it replaces, for undo.
+    std::optional<ChangeKeeper> keeper;
+    if (ChangeNoted()) keeper.emplace(bytes);
+    result = SaveBytes(result, target, bytes, mode, false, written, keeper ? &*keeper : nullptr);
+    ForgetNotedChange();
     if (!result.saved) return result;
     RememberFile(target, FingerprintOf(bytes), written);
     RememberRecords(text);

@@ -83,6 +83,7 @@ enum class SaveProblem {
     ChangedMeanwhile,  // ReplaceAsLoaded found another file, or other bytes (ESTALE)
     NotRegular,        // a folder, a socket, a device or a pipe where a file was to be; kind tells which
     Unsealable,        // encrypted records, and their recipients file cannot be used; sealProblem says why
+    NotKept,           // what it would replace could not be kept for undo; keptProblem says why
 };
 
 struct SaveResult {
@@ -93,6 +94,7 @@ struct SaveResult {
     bool streamed = false;      // written into a pipe or a character device, as a stream
     char path[PathCapacity] = "";  // the file written, or the name as far as it can be shown
     std::string sealProblem;
+    std::string keptProblem;
 };
 
 // Why a save failed, for the commands' messages: "it is read-only", "it is a folder",

@@ -504,7 +504,7 @@ SaveResult Failure(SaveResult result, int error, SaveProblem problem) {
 }
 
 SaveResult SaveBytes(SaveResult result, const char* target, std::string_view text, SaveMode mode, bool streams,
-                     Identity& written) {
+                     Identity& written, ReplacedKeeper* keeper) {
     FileSizeSignalIgnored quietLimit;
     struct stat status {};
     bool exists = lstat(target, &status) == 0;
@@ -539,11 +539,17 @@ SaveResult SaveBytes(SaveResult result, const char* target, std::string_view tex
     if (!exists && mode == SaveMode::ReplaceAsLoaded && FindKnownFile(target) != nullptr)
         return Failure(result, ESTALE, SaveProblem::ChangedMeanwhile);
     if (lock.Held()) RemoveLeftovers(target);
+    // Without the folder's lock the folder is not there, and the save fails by itself.
+    if (keeper != nullptr && lock.Held()) {
+        result.keptProblem = keeper->Keep(target, exists);
+        if (!result.keptProblem.empty()) return Failure(result, EIO, SaveProblem::NotKept);
+    }
     // A rename would give this name a new file and leave the other names on the old one.
     const bool asLoaded = mode == SaveMode::ReplaceAsLoaded;
     int error = exists && status.st_nlink > 1 ? SaveInPlace(target, text, asLoaded, written)
                                               : SaveByRename(target, text, mode, exists ? &status : nullptr, written);
     if (error == OwnerNotKept || error == AttributesNotKept) error = SaveInPlace(target, text, asLoaded, written);
+    if (error != 0 && keeper != nullptr) keeper->Abandon();
     if (error == ESTALE) return Failure(result, error, SaveProblem::ChangedMeanwhile);
     if (error != 0) return Failure(result, error);
     result.saved = true;
@@ -588,6 +594,8 @@ std::string SaveProblemText(const SaveResult& result) {
             return "another program changed it meanwhile";
         case SaveProblem::Unsealable:
             return result.sealProblem;
+        case SaveProblem::NotKept:
+            return result.keptProblem;
         case SaveProblem::NotRegular:
             switch (result.kind) {
                 case S_IFDIR:

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "records/known_files.h"
@@ -15,8 +16,20 @@ SaveResult Failure(SaveResult result, int error, SaveProblem problem = SaveProbl
 // A name too long for a path, as far as it can be shown.
 SaveResult NameTooLong(std::string_view name);
 
+// What a save keeps of the file it replaces (records/change_history.h). Keep is called
+// under the folder's lock, once the save is sure to go on, just before the file is
+// replaced: with the file's path and whether there is one. Empty lets the save go on;
+// otherwise it stops with those words, nothing replaced. Abandon follows when the save
+// failed after all, so that nothing is kept of a change that was never made.
+class ReplacedKeeper {
+public:
+    virtual ~ReplacedKeeper() = default;
+    virtual std::string Keep(const char* target, bool exists) = 0;
+    virtual void Abandon() = 0;
+};
+
 // The safe save of text to target (a path with no link left to follow), under the lock
 // of its folder. streams: a pipe or a character device there is written into.
 // written: the file as it stands after the save.
 SaveResult SaveBytes(SaveResult result, const char* target, std::string_view text, SaveMode mode, bool streams,
-                     Identity& written);
+                     Identity& written, ReplacedKeeper* keeper = nullptr);

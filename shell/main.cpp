@@ -13,6 +13,7 @@
 #include "core/store.h"
 #include "core/system_clock.h"
 #include "records/age_file.h"
+#include "records/change_history.h"
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     // session that runs past midnight keeps its records in one window.
     const Moment now = ReadMoment();
     Data.WindowDay = now.local;
+    SetChangeMoment(now);  // what the program's saves keep for undo is stamped with it
     // The options are answered before the terminal is touched.
     CommandLine line = ParseCommandLine(argc, argv);
     if (int exitCode = 0; AnswerWithoutScreen(line, argc, argv, now, exitCode)) return exitCode;

@@ -214,7 +214,7 @@ TEST(CommandTable, EveryOptionIsInItsHelpAndInTheManual) {
             static_cast<std::vector<Checked>*>(context)->push_back({command.name, help, command.options});
         },
         &all);
-    ASSERT_EQ(all.size(), 10u);
+    ASSERT_EQ(all.size(), 12u);
     all.push_back({"lunavue", Printed(PrintUsage), ProgramOptions()});
     for (const Checked& command : all) {
         SCOPED_TRACE(command.name);

@@ -41,7 +41,7 @@ check() {
     fi
 }
 
-check "add|report|export|import|chart|graph|status|show|help|encrypt|decrypt|$dataFiles" lunavue ''
+check "add|report|export|import|chart|graph|status|show|help|encrypt|decrypt|undo|log|$dataFiles" lunavue ''
 check 'add' lunavue a
 check 'chart|cycles' lunavue c
 check 'graph' lunavue g
@@ -50,7 +50,9 @@ check 'help' lunavue h
 check 'try' lunavue t
 check 'encrypt|export' lunavue e
 check 'decrypt' lunavue d
-check 'add|report|export|import|chart|graph|status|show|encrypt|decrypt' lunavue help ''
+check 'undo' lunavue u
+check 'log' lunavue l
+check 'add|report|export|import|chart|graph|status|show|encrypt|decrypt|undo|log' lunavue help ''
 check 'report' lunavue help r
 check 'encrypt|export' lunavue help e
 check 'decrypt' lunavue help d
@@ -121,6 +123,12 @@ check "$dataFiles" lunavue encrypt --recipients-file keys.txt ''
 check "$dataFiles" lunavue decrypt --identity key.txt ''
 check 'data.csv' lunavue status cycles --identity d
 check 'records/april.DAT|records/may.txt' lunavue add cycles --identity records/
+check "$dataFiles" lunavue undo ''
+check "$dataFiles" lunavue undo --redo ''
+check "$dataFiles" lunavue log --identity key.txt ''
+check '--redo|--force|--identity|--help' lunavue undo cycles -
+check '' lunavue undo cycles ''
+check '--identity|--help' lunavue log cycles -
 # status takes no --date: the word after it is no date but the data file.
 check "$dataFiles" lunavue status --date ''
 

@@ -25,6 +25,7 @@
 
 #include "core/store.h"
 #include "core/text_controls.h"
+#include "records/data_file_name.h"
 #include "records/folder_lock.h"
 #include "records/record_file.h"
 #include "tests/support/command_run.h"
@@ -77,8 +78,12 @@ TEST_F(FileSafetyTest, TheUsersOwnFilesOutliveEverySaveAndExport) {
     EXPECT_TRUE(SaveRecordsFile("cycles").saved);
 
     for (const std::string& name : own) EXPECT_EQ(FileBytes(name), "the user's own " + name + "\n") << name;
+    // Of the program's own files only the history of the changes stays.
+    EXPECT_TRUE(fs::exists(".cycles.DAT.lunavue-history"));
     for (const auto& entry : fs::directory_iterator("."))
-        EXPECT_EQ(entry.path().filename().string().find(".lunavue-"), std::string::npos) << entry.path();
+        if (!IsHistoryName(entry.path().c_str())) {
+            EXPECT_EQ(entry.path().filename().string().find(".lunavue-"), std::string::npos) << entry.path();
+        }
 }
 
 // What another program reads from the pipe while the command writes into it.
@@ -361,7 +366,9 @@ TEST_F(FileSafetyTest, AnAttributeThisUserMayNotSetKeepsTheFileWhereItStands) {
     EXPECT_EQ(AttributeOf("hers/cycles.DAT", "security.lunavue"), "label");
     EXPECT_EQ(AttributeOf("hers/cycles.DAT", "user.lunavue.note"), "hers");
     for (const auto& entry : fs::directory_iterator("hers"))
-        EXPECT_EQ(entry.path().filename().string().find(".lunavue-"), std::string::npos) << entry.path();
+        if (!IsHistoryName(entry.path().c_str())) {
+            EXPECT_EQ(entry.path().filename().string().find(".lunavue-"), std::string::npos) << entry.path();
+        }
 }
 
 TEST_F(FileSafetyTest, AFolderThatMayNotBeReadIsNeverChangedUnlocked) {

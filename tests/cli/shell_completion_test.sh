@@ -21,7 +21,7 @@ touch records/april.DAT records/may.txt
 failures=0
 today=$(date +%Y-%m-%d)
 dataFiles='both|cycles|my cycles|try|Try'
-commands='add|chart|decrypt|encrypt|export|graph|import|report|show|status'
+commands='add|chart|decrypt|encrypt|export|graph|import|log|report|show|status|undo'
 
 # Each line of the answer is a line that was completed, a tab and what was offered for
 # it, joined by "|".
@@ -123,6 +123,14 @@ cases=(
     "lunavue decrypt cycles -"                      "--identity|--help"
     "lunavue decrypt --identity key.txt "           "$dataFiles"
     "lunavue decrypt cycles "                       ""
+    "lunavue u"                                     "undo"
+    "lunavue l"                                     "log"
+    "lunavue undo "                                 "$dataFiles"
+    "lunavue undo cycles -"                         "--redo|--force|--identity|--help"
+    "lunavue undo --redo "                          "$dataFiles"
+    "lunavue undo cycles "                          ""
+    "lunavue log "                                  "$dataFiles"
+    "lunavue log cycles -"                          "--identity|--help"
     "lunavue help "                                 "$commands"
     "lunavue help re"                               "report"
     "lunavue help e"                                "encrypt|export"

@@ -145,8 +145,12 @@ TEST_F(WritersTest, TwoAddsStartedTogetherBothLand) {
             sb << b.rdbuf();
             EXPECT_EQ(sa.str(), sb.str());
         }
-        for (const auto& entry : std::filesystem::directory_iterator("."))
-            EXPECT_EQ(entry.path().filename().string().find(".lunavue-"), std::string::npos) << entry.path();
+        // No temporary file stays; the history of the changes does, holding the newest.
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            const std::string leaf = entry.path().filename().string();
+            if (leaf == ".c.DAT.lunavue-history") continue;
+            EXPECT_EQ(leaf.find(".lunavue-"), std::string::npos) << entry.path();
+        }
     }
 }
 

@@ -29,6 +29,8 @@
 #include "core/store_invariants.h"
 #include "entry/get_data.h"
 #include "records/known_files.h"
+#include "records/change_history.h"
+#include "records/data_file_name.h"
 #include "records/record_file.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/store_day.h"
@@ -165,10 +167,12 @@ protected:
         std::ifstream in(name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    // The files of a folder, less the histories of changes that every save keeps beside
+    // its file (tests/records/change_history_test.cpp holds them to account).
     static std::vector<std::string> Entries(const std::string& folder) {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
+            if (!IsHistoryName(entry.path().c_str())) names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -1146,3 +1150,27 @@ TEST_F(DataFileTest, AFullDiskIsAFailedWrite) {
     close(fd);
 }
 }  // namespace
+
+// The program's save keeps what it replaces, in its own words: a first save made the
+// file, and undo of a second save gives the first one's bytes back.
+TEST_F(DataFileTest, TheProgramsSaveKeepsWhatItReplacesForUndo) {
+    SetStoreDay(20, 12, 2023);
+    Tag({3, 5, 2023});
+    Tag({31, 5, 2023});
+    BuildCycleLengths();
+    ASSERT_TRUE(SaveDataFile("CYCLES"));
+    const std::string first = ReadBytes("CYCLES.DAT");
+    Reading({10, 6, 2023}, 36.5);
+    ASSERT_TRUE(SaveDataFile("CYCLES"));
+    ASSERT_NE(ReadBytes("CYCLES.DAT"), first);
+
+    const HistoryResult log = ReadChangeLog("CYCLES");
+    ASSERT_EQ(log.problem, HistoryProblem::None);
+    ASSERT_EQ(log.changes.size(), 2u);
+    EXPECT_EQ(log.changes[0].command, "save");
+    EXPECT_EQ(log.changes[0].what, "the program's save: 2 cycle starts, 0 readings, 0 days with a day type");
+    EXPECT_FALSE(log.changes[0].existed);
+    EXPECT_EQ(log.changes[1].what, "the program's save: 2 cycle starts, 1 reading, 0 days with a day type");
+    ASSERT_EQ(UndoChange("CYCLES", false, false).problem, HistoryProblem::None);
+    EXPECT_EQ(ReadBytes("CYCLES.DAT"), first);
+}
