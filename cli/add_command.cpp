@@ -542,14 +542,7 @@ std::string LongCyclesAround(const CalendarDay& day, const Report& report) {
 
 std::string NextStartText(const Report& report) {
     if (report.InBreak) {
-        std::string text = "Next start by the calendar method: none expected during the break since ";
-        text += FullDate(report.BreakSince);
-        if (!report.BreakReason.empty()) {
-            text += " (";
-            text += report.BreakReason;
-            text += ")";
-        }
-        return text;
+        return "Next start by the calendar method: none expected during the break " + BreakSinceText(report);
     }
     if (!report.EnoughData) return "Next start by the calendar method: more cycles are needed (two starts at least)";
     const PredictionResults& results = report.Results;

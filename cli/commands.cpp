@@ -395,6 +395,19 @@ void TellOtherSpelling(std::string_view command, std::string_view name, const Lo
         TellError(command, std::string(name) + ": " + other + std::string(OtherSpellingWords) + " (" + loaded.path + " was)");
 }
 
+bool TakeOneName(const CommandEntry& command, const Arguments& arguments, std::string_view& name, int& usageCode) {
+    const std::vector<std::string_view> names = arguments.Names();
+    if (names.size() > 1)
+        usageCode = CommandUsageError(command, "one name at most; this is one more: " + std::string(names[1]));
+    else if (names.empty())
+        usageCode = CommandUsageError(command, NameMissing);
+    else if (names[0].empty())
+        usageCode = CommandUsageError(command, "an empty name");
+    else
+        name = names[0];
+    return names.size() == 1 && !names[0].empty();
+}
+
 int CommandUsageError(const CommandEntry& command, std::string_view problem) {
     TellError(command.name, problem);
     std::fprintf(stderr, "Usage: lunavue %s\n", command.synopsis);

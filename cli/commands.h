@@ -124,6 +124,9 @@ std::string WhyNotReplace(const std::string& path, std::initializer_list<std::st
                           std::string_view kind);
 // "lunavue COMMAND: problem" and the command's synopsis on standard error; returns 2.
 int CommandUsageError(const CommandEntry& command, std::string_view problem);
+// The one data file NAME a command takes: false, with the usage error told and its exit
+// code in usageCode, for none, an empty one or two.
+bool TakeOneName(const CommandEntry& command, const Arguments& arguments, std::string_view& name, int& usageCode);
 // The one line of an option not understood: "lunavue COMMAND: problem; try 'lunavue
 // COMMAND --help'" (the program's own without a command); returns 2.
 int OptionError(std::string_view command, std::string_view problem);

@@ -130,17 +130,7 @@ std::string LeftOutWhy(const CycleCounting& counting) {
     return counting.reason.empty() ? "marked as a break" : "marked: " + counting.reason;
 }
 
-// "A break since Monday 2 November 2026 (pregnancy)"
-std::string BreakText(const Report& report) {
-    std::string text = "A break since ";
-    text += FullDate(report.BreakSince);
-    if (!report.BreakReason.empty()) {
-        text += " (";
-        text += report.BreakReason;
-        text += ")";
-    }
-    return text;
-}
+std::string BreakText(const Report& report) { return "A break " + BreakSinceText(report); }
 
 void WriteCycles(TextReport& out, const Report& report) {
     const PredictionResults& r = report.Results;
@@ -318,6 +308,16 @@ void JsonSpans(JsonWriter& out, const Report& report) {
     out.EndObject();
 }
 
+// The members of complete cycle k: its start, the next, and its length.
+void CycleMembers(JsonWriter& out, const Report& report, size_t k) {
+    out.Key("from");
+    out.String(IsoDate(report.Starts[k]));
+    out.Key("to");
+    out.String(IsoDate(report.Starts[k + 1]));
+    out.Key("days");
+    out.Integer(report.Lengths[k]);
+}
+
 void JsonCycles(JsonWriter& out, const Report& report) {
     const PredictionResults& r = report.Results;
     bool known = report.EnoughData;
@@ -341,12 +341,7 @@ void JsonCycles(JsonWriter& out, const Report& report) {
     out.BeginArray();
     for (size_t k : LongCycles(report)) {
         out.BeginObject();
-        out.Key("from");
-        out.String(IsoDate(report.Starts[k]));
-        out.Key("to");
-        out.String(IsoDate(report.Starts[k + 1]));
-        out.Key("days");
-        out.Integer(report.Lengths[k]);
+        CycleMembers(out, report, k);
         out.EndObject();
     }
     out.EndArray();
@@ -356,12 +351,7 @@ void JsonCycles(JsonWriter& out, const Report& report) {
     out.BeginArray();
     for (size_t k : LeftOutCycles(report)) {
         out.BeginObject();
-        out.Key("from");
-        out.String(IsoDate(report.Starts[k]));
-        out.Key("to");
-        out.String(IsoDate(report.Starts[k + 1]));
-        out.Key("days");
-        out.Integer(report.Lengths[k]);
+        CycleMembers(out, report, k);
         out.Key("marked");
         out.Boolean(report.Counts[k].marked);
         out.Key("reason");
@@ -553,6 +543,17 @@ void GatherEstimates(std::string_view name, Report& report) {
     CountOnlyCountedCycles(report);
 }
 
+std::string BreakSinceText(const Report& report) {
+    std::string text = "since ";
+    text += FullDate(report.BreakSince);
+    if (!report.BreakReason.empty()) {
+        text += " (";
+        text += report.BreakReason;
+        text += ")";
+    }
+    return text;
+}
+
 void GatherReport(std::string_view name, Report& report) {
     GatherEstimates(name, report);
     if (report.EnoughData) report.Past = LookBackOverRecords(report.Results);
@@ -663,11 +664,8 @@ std::string ReportJson(const Report& report) {
 int RunReportCommand(const CommandEntry& command, const Arguments& arguments, const Moment&) {
     const bool json = arguments.Has("--json");
     const bool all = arguments.Has("--all");
-    const std::vector<std::string_view> names = arguments.Names();
-    if (names.size() > 1) return CommandUsageError(command, "one name at most; this is one more: " + std::string(names[1]));
-    if (names.empty()) return CommandUsageError(command, NameMissing);
-    const std::string_view name = names[0];
-    if (name.empty()) return CommandUsageError(command, "an empty name");
+    std::string_view name;
+    if (int usage = 0; !TakeOneName(command, arguments, name, usage)) return usage;
 
     if (!LoadForCommand(command.name, name)) return 1;
     Report report;

@@ -59,5 +59,8 @@ void GatherEstimates(std::string_view name, Report& report);
 // too; the temperature method's answers are the window's, as GatherReport gives them.
 void GatherHistoryReport(std::string_view name, Report& report);
 
+// "since Monday 2 November 2026 (pregnancy)", for a report in a break.
+std::string BreakSinceText(const Report& report);
+
 std::string ReportText(const Report& report);
 std::string ReportJson(const Report& report);

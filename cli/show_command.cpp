@@ -96,12 +96,8 @@ std::string DayLine(long number, const DayRecords* records, const std::vector<Ca
 }  // namespace
 
 int RunShowCommand(const CommandEntry& command, const Arguments& arguments, const Moment& now) {
-    const std::vector<std::string_view> names = arguments.Names();
-    if (names.size() > 1)
-        return CommandUsageError(command, "one name at most; this is one more: " + std::string(names[1]));
-    if (names.empty()) return CommandUsageError(command, NameMissing);
-    const std::string_view name = names[0];
-    if (name.empty()) return CommandUsageError(command, "an empty name");
+    std::string_view name;
+    if (int usage = 0; !TakeOneName(command, arguments, name, usage)) return usage;
     for (const char* option : {"--date", "--last"})
         if (arguments.Count(option) > 1) return CommandUsageError(command, std::string(option) + " is given once at most");
     const Argument* dated = arguments.Find("--date");

@@ -151,12 +151,8 @@ bool BeginsWithin(const StatusFacts& facts, long days) {
 }
 
 int RunStatusCommand(const CommandEntry& command, const Arguments& arguments, const Moment&) {
-    const std::vector<std::string_view> names = arguments.Names();
-    if (names.size() > 1)
-        return CommandUsageError(command, "one name at most; this is one more: " + std::string(names[1]));
-    if (names.empty()) return CommandUsageError(command, NameMissing);
-    const std::string_view name = names[0];
-    if (name.empty()) return CommandUsageError(command, "an empty name");
+    std::string_view name;
+    if (int usage = 0; !TakeOneName(command, arguments, name, usage)) return usage;
     if (arguments.Count("--within") > 1) return CommandUsageError(command, "--within is given once at most");
     int within = -1;
     if (const Argument* given = arguments.Find("--within");

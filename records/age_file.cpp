@@ -156,6 +156,28 @@ void ForgetRecordsSeal() { recordsSeal.reset(); }
 
 bool RecordsSealed() { return recordsSeal != nullptr; }
 
+namespace {
+// Decrypts an age file with the key file or the passphrase asked for name; text is wiped
+// unless it opened.
+OpenResult DecryptWithKeys(std::string_view name, std::string_view bytes, std::string& text, AgeSeal& seal) {
+    OpenResult result;
+    IdentityList identities;
+    std::string keyProblem;
+    const bool identitiesRead = ReadIdentities(identities, keyProblem);
+    AgeKeys keys;
+    keys.identities = &identities;
+    keys.askPassphrase = [name](SecretBytes& passphrase) { return AskPassphrase(name, false, passphrase); };
+    result.status = StatusOf(AgeDecrypt(bytes, keys, text, seal));
+    if (result.status == OpenStatus::NoKey && !identitiesRead) {
+        result.status = OpenStatus::KeyFileBad;
+        result.problem = keyProblem;
+    }
+    if (result.status == OpenStatus::NoMemory) result.problem = "it " + ScryptMemoryText("open", seal.workFactor);
+    if (result.status != OpenStatus::Decrypted) WipeString(text);
+    return result;
+}
+}  // namespace
+
 OpenResult OpenRecordBytes(std::string_view name, std::string_view bytes, std::string& text) {
     OpenResult result;
     recordsSeal.reset();
@@ -171,23 +193,9 @@ OpenResult OpenRecordBytes(std::string_view name, std::string_view bytes, std::s
         result.status = OpenStatus::Decrypted;
         return result;
     }
-    IdentityList identities;
-    std::string keyProblem;
-    const bool identitiesRead = ReadIdentities(identities, keyProblem);
-    AgeKeys keys;
-    keys.identities = &identities;
-    keys.askPassphrase = [name](SecretBytes& passphrase) { return AskPassphrase(name, false, passphrase); };
     auto seal = std::make_unique<AgeSeal>();
-    result.status = StatusOf(AgeDecrypt(bytes, keys, text, *seal));
-    if (result.status == OpenStatus::NoKey && !identitiesRead) {
-        result.status = OpenStatus::KeyFileBad;
-        result.problem = keyProblem;
-    }
-    if (result.status == OpenStatus::NoMemory) result.problem = "it " + ScryptMemoryText("open", seal->workFactor);
-    if (result.status != OpenStatus::Decrypted) {
-        WipeString(text);
-        return result;
-    }
+    result = DecryptWithKeys(name, bytes, text, *seal);
+    if (result.status != OpenStatus::Decrypted) return result;
     WipeString(lastPlainText);
     lastSealedBytes.assign(bytes);
     lastIdentityFile = IdentityFileName();
@@ -210,23 +218,9 @@ OpenResult OpenSealedText(std::string_view name, std::string_view bytes, std::st
         result.status = StatusOf(AgeDecryptUnderSeal(bytes, *known, text));
         return result;
     }
-    IdentityList identities;
-    std::string keyProblem;
-    const bool identitiesRead = ReadIdentities(identities, keyProblem);
-    AgeKeys keys;
-    keys.identities = &identities;
-    keys.askPassphrase = [name](SecretBytes& passphrase) { return AskPassphrase(name, false, passphrase); };
     AgeSeal seal;
-    result.status = StatusOf(AgeDecrypt(bytes, keys, text, seal));
-    if (result.status == OpenStatus::NoKey && !identitiesRead) {
-        result.status = OpenStatus::KeyFileBad;
-        result.problem = keyProblem;
-    }
-    if (result.status == OpenStatus::NoMemory) result.problem = "it " + ScryptMemoryText("open", seal.workFactor);
-    if (result.status != OpenStatus::Decrypted) {
-        WipeString(text);
-        return result;
-    }
+    result = DecryptWithKeys(name, bytes, text, seal);
+    if (result.status != OpenStatus::Decrypted) return result;
     KnowSeal(seal);
     return result;
 }

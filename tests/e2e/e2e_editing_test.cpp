@@ -160,14 +160,20 @@ const std::string DeeperLoaded = DeeperHead + "1\r\n 1 / 17 / 2024\r\n 2 / 14 / 
 const std::string DeeperRevised =
     DeeperHead + "2\r\n 1 / 17 / 2024\r\n 2 / 14 / 2024\r\n 3 / 13 / 2024\r\n" + DeeperTail;
 
-// From the start-up load of deeper/cyclesfile to the save prompt, with 13 March tagged.
-::testing::AssertionResult ReviseDeeperFile(PtySession& session) {
+// From the start-up load of the file on the command line to R's calendar.
+::testing::AssertionResult StartAndRevise(PtySession& session) {
     if (!session.Start()) return ::testing::AssertionFailure() << "the session did not start";
     if (!session.PassStartPages()) return ::testing::AssertionFailure() << session.ScreenText();
     if (!session.WaitForText("File has been retrieved successfully.") || !session.WaitForRow(22, "   >", LoadTimeout))
         return ::testing::AssertionFailure() << session.ScreenText();
     session.Send("R");
     if (!session.WaitForText("tag/untag day")) return ::testing::AssertionFailure() << session.ScreenText();
+    return ::testing::AssertionSuccess();
+}
+
+// From the start-up load of deeper/cyclesfile to the save prompt, with 13 March tagged.
+::testing::AssertionResult ReviseDeeperFile(PtySession& session) {
+    if (auto revising = StartAndRevise(session); !revising) return revising;
     session.Send(Repeated(LeftKey, 2) + EnterKey + CtrlQ + "nny");
     if (!session.WaitForText("Filename:")) return ::testing::AssertionFailure() << session.ScreenText();
     return ::testing::AssertionSuccess();
@@ -228,12 +234,7 @@ TEST(Editing, TheProgramsSaveKeepsTheYearsBeforeTheWindow) {
     options.extraFiles = {{"years.DAT", years}};
     options.command = {LUNAVUE_BINARY, "years"};
     PtySession session(options);
-    ASSERT_TRUE(session.Start());
-    ASSERT_TRUE(session.PassStartPages()) << session.ScreenText();
-    ASSERT_TRUE(session.WaitForText("File has been retrieved successfully.")) << session.ScreenText();
-    ASSERT_TRUE(session.WaitForRow(22, "   >", LoadTimeout)) << session.ScreenText();
-    session.Send("R");
-    ASSERT_TRUE(session.WaitForText("tag/untag day")) << session.ScreenText();
+    ASSERT_TRUE(StartAndRevise(session));
     session.Send(std::string(CtrlQ) + "nny");
     ASSERT_TRUE(session.WaitForText("Filename:")) << session.ScreenText();
     session.Send(EnterKey);
@@ -252,12 +253,7 @@ TEST(Editing, ASecondCtrlQTakesACycleOverFortyDays) {
     options.extraFiles = {{"gap.DAT", gap}};
     options.command = {LUNAVUE_BINARY, "gap"};
     PtySession session(options);
-    ASSERT_TRUE(session.Start());
-    ASSERT_TRUE(session.PassStartPages()) << session.ScreenText();
-    ASSERT_TRUE(session.WaitForText("File has been retrieved successfully.")) << session.ScreenText();
-    ASSERT_TRUE(session.WaitForRow(22, "   >", LoadTimeout)) << session.ScreenText();
-    session.Send("R");
-    ASSERT_TRUE(session.WaitForText("tag/untag day")) << session.ScreenText();
+    ASSERT_TRUE(StartAndRevise(session));
     session.Send(CtrlQ);
     ASSERT_TRUE(session.WaitForText("One/Some of your cycle lengths are too far from reality.  Please check it!"))
         << session.ScreenText();
