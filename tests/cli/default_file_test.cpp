@@ -70,6 +70,9 @@ TEST_F(DefaultFileTest, StandsForNameInEveryCommandThatLeavesItOut) {
          "",
          "lunavue report: other: no such file (looked for other.dat and other.DAT, in any case)\n"},
         {"records/cycles", {"export", "other", "--csv"}, 1, "", "lunavue export: other: no such file"},
+        // A lone name in the format's own extension is OUT: the file is written from NAME.
+        {"records/cycles", {"export", "--csv", "out.CSV"}, 0, "Wrote out.CSV:", ""},
+        {"records/cycles", {"export", "out.ics", "--ics"}, 0, "Wrote out.ics:", ""},
         {"records/cycles",
          {"import", "drip.csv"},
          1,
