@@ -40,6 +40,8 @@ const CommandHelp AddHelp = {
 };
 
 namespace {
+// The lowest reading in Fahrenheit the entry takes as a body temperature.
+constexpr double LowestFahrenheitReading = 94.5;
 // Tries of a change whose file another program keeps writing meanwhile.
 constexpr int MostAttempts = 3;
 
@@ -333,7 +335,9 @@ Outcome RecordReading(const Day& day, double value) {
     if (!days.reading(day.date.Day, day.column)) {
         CalendarDay start;
         if (!StartOfCycle(day, start))
-            outcome.problem = "no reading on " + when + ": it comes before the first cycle start";
+            outcome.problem = "no reading on " + when +
+                              ": it comes before the first cycle start; tag the start first: lunavue add NAME "
+                              "--start --date YYYY-MM-DD";
         else
             outcome.problem = "no reading on " + when + ": it is day " +
                               std::to_string(DayNumber(day.date) - DayNumber(start) + 1) +
@@ -352,6 +356,10 @@ Outcome RecordReading(const Day& day, double value) {
     outcome.changed = true;
     outcome.text = when + ": temperature " + ReadingText(value) + " recorded";
     if (had) outcome.text += " (replaced " + ReadingText(before) + ")";
+    // The entry takes 40.1 to 40.4 as Fahrenheit, which no morning reading in it is: said
+    // plainly, with the way to give Celsius.
+    if (value > FahrenheitAbove && value < LowestFahrenheitReading)
+        outcome.text += "; taken as Fahrenheit, as every value above 40.0 is: a reading in Celsius is 40.0 at most";
     return outcome;
 }
 

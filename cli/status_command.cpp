@@ -157,7 +157,8 @@ int RunStatusCommand(const CommandEntry& command, const Arguments& arguments, co
     int within = -1;
     if (const Argument* given = arguments.Find("--within");
         given != nullptr && !ParseCount(given->value, MostWithinDigits, within))
-        return CommandUsageError(command, "--within takes a number of days, as 2, not " + std::string(given->value));
+        return CommandUsageError(command, "--within takes a number of days up to 999, as 2, not " +
+                                              std::string(given->value));
 
     if (!LoadForCommand(command.name, name)) return 1;
     Report report;

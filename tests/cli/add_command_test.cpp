@@ -346,7 +346,8 @@ TEST_F(AddCommandTest, EachChangeIsSavedAndToldWithTheNextStart) {
          0,
          false},
         {{"--date", "2027-01-11", "--temp", "40.3"},
-         "Monday 11 January 2027: temperature 40.30 \u00b0F recorded",
+         "Monday 11 January 2027: temperature 40.30 \u00b0F recorded; taken as Fahrenheit, as every value above "
+         "40.0 is: a reading in Celsius is 40.0 at most",
          true,
          {2027, 1, 11},
          40.3,

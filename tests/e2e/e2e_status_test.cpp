@@ -98,7 +98,7 @@ TEST(Status, FailuresAreToldOnStandardError) {
          "lunavue status: --within needs a number of days, as 2; try 'lunavue status --help'\n"},
         {{"status", "SAMPLE", "--within", "-1"},
          2,
-         "lunavue status: --within takes a number of days, as 2, not -1\nUsage: lunavue status [NAME] [--within "
+         "lunavue status: --within takes a number of days up to 999, as 2, not -1\nUsage: lunavue status [NAME] [--within "
          "DAYS]\n"},
         {{"status", "SAMPLE", "other"},
          2,
