@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include "cli/seal_commands.h"
 #include "cli/status_command.h"
 #include "console/locale_charset.h"
+#include "core/edit_distance.h"
 #include "core/retry_io.h"
 #include "core/store.h"
 #include "core/text_controls.h"
@@ -331,10 +333,53 @@ void TellError(std::string_view command, std::string_view problem) {
     std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
+namespace {
+// A data file beside where name leads whose own name lies a slip of the keyboard away
+// ("cycles" for "cycle"), as the folder spells it, with name's folder; empty for none.
+std::string NearDataFile(std::string_view name) {
+    const size_t slash = name.rfind('/');
+    const std::string folder(slash == std::string_view::npos ? "" : name.substr(0, slash + 1));
+    const std::string_view leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    if (leaf.empty() || leaf.find('.') != std::string_view::npos) return "";
+    DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
+    if (directory == nullptr) return "";
+    const size_t allowed = leaf.size() <= 4 ? 1 : 2;
+    std::string best;
+    size_t bestDistance = allowed + 1;
+    while (const dirent* entry = readdir(directory)) {
+        const std::string_view file(entry->d_name);
+        if (file.size() <= 4 || file[0] == '.') continue;
+        const std::string_view extension = file.substr(file.size() - 4);
+        if (extension != ".dat" && extension != ".DAT" && extension != ".Dat") continue;
+        const std::string_view stem = file.substr(0, file.size() - 4);
+        const size_t distance = EditDistance(stem, leaf);
+        if (distance == 0 || distance >= bestDistance) continue;
+        bestDistance = distance;
+        best = std::string(stem);
+    }
+    closedir(directory);
+    return best.empty() ? "" : folder + best;
+}
+}  // namespace
+
 std::string LoadProblemText(std::string_view name, const LoadResult& result, std::string_view hint) {
-    if (result.fileError == ENOENT)
-        return std::string(name) + ": no such file (looked for " + result.tried + ", in any case" +
-               (hint.empty() ? "" : "; ") + std::string(hint) + ")";
+    if (result.fileError == ENOENT) {
+        std::string text(name);
+        text += ": no such file (looked for ";
+        text += result.tried;
+        text += ", in any case";
+        const std::string near = NearDataFile(name);
+        if (!near.empty()) {
+            text += "; did you mean ";
+            text += near;
+            text += '?';
+        }
+        if (!hint.empty()) {
+            text += near.empty() ? "; " : " ";
+            text += hint;
+        }
+        return text + ")";
+    }
     if (result.fileError == ENAMETOOLONG) return std::string(name) + ": " + std::strerror(ENAMETOOLONG);
     return result.path + " " + FileProblemText(result.fileError);
 }

@@ -199,6 +199,10 @@ TEST_F(AddCommandTest, BadInputIsToldInOneLineAndLeavesTheFileAsItWas) {
         {{"nosuch", "--start"},
          1,
          "nosuch: no such file (looked for nosuch.dat and nosuch.DAT, in any case; --create starts a new data file)"},
+        {{"cycle", "--start"},
+         1,
+         "cycle: no such file (looked for cycle.dat and cycle.DAT, in any case; did you mean cycles? --create starts "
+         "a new data file)"},
         {{"notes", "--start"}, 1, "notes: This is not a Lunavue data file; nothing has been loaded."},
         {{"notes", "--create", "--start"}, 1, "notes: This is not a Lunavue data file"},
         // Dates
