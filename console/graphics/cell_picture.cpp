@@ -200,8 +200,12 @@ CellPicture FoldPicture(const Picture& picture, int columns, int rows, const Cel
             if (colour == picture.background) continue;
             if (FillsWhole(canvas, x0, y0, x1, y1, colour)) whole[taken.Index(column, row)] = colour;
             CellGlyph& cell = cells.At(column, row);
-            cell = style.colour ? CellGlyph{U' ', WhiteColour, colour}
-                                : CellGlyph{ShadeOf(colour, style.ascii), WhiteColour, BlackColour};
+            if (!style.colour)
+                cell = CellGlyph{ShadeOf(colour, style.ascii), WhiteColour, BlackColour};
+            else if (style.marks)
+                cell = CellGlyph{ShadeOf(colour, style.ascii), BlackColour, colour};
+            else
+                cell = CellGlyph{U' ', WhiteColour, colour};
             taken.shape[taken.Index(column, row)] = true;
         }
     }
