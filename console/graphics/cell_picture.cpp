@@ -8,7 +8,8 @@
 
 namespace {
 // The character a monochrome cell filled by a colour shows: three shades and two other
-// patterns for the colours that fills use most, so that fills side by side stay apart.
+// patterns for the colours that fills use most, so that fills side by side stay apart,
+// and a triangle for light green, the chart's high readings beside its plain ones.
 char32_t ShadeOf(std::uint8_t colour, bool ascii) {
     switch (colour) {
         case 1:
@@ -21,6 +22,8 @@ char32_t ShadeOf(std::uint8_t colour, bool ascii) {
             return ascii ? U'%' : U'\u25A0';  // black square
         case 6:
             return ascii ? U'+' : U'\u2261';  // identical to: three bars
+        case 10:
+            return ascii ? U'^' : U'\u25B2';  // black up-pointing triangle
         default:
             return ascii ? U'@' : U'\u2588';  // full block
     }
