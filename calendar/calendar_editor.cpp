@@ -299,10 +299,10 @@ void ToggleCycleStart(Int16 day, Int16 month, Int16 year) {
     Int16 column = ColumnOf(month, year);
     if (!IsTaggedStart(day, column)) {
         TagCycleStart(day, column);
-        PaintDay(day, month, year, Red);
+        PaintDay(day, month, year, Red, StartMarker);
     } else {
         UntagCycleStart(day, column);
-        PaintDay(day, month, year, Black);
+        PaintDay(day, month, year, Black, NoMarker);
     }
 }
 

@@ -119,6 +119,7 @@ void RewriteDayBright(Int16 day, Int16 month, Int16 year) {
     Int16 column, row;
     CellOf(day, month, year, column, row);
     SetBackground(Black);
+    MarkBesideDay(day, month, year, NoMarker);  // the bright number on black is the whole mark
     MoveCursor(column, row);
     HighIntensity();
     WriteInteger(day, 2);
@@ -159,10 +160,10 @@ void EnterTemperature(Int16 day, Int16 month, Int16 year) {
     double& value = Data.Temperature(day, column);
     ReadTemperature(value, CursorColumn(), CursorRow(), LongestReadingText);
     if (IsReading(value)) {
-        PaintDay(day, month, year, Black);
+        PaintDay(day, month, year, Black, NoMarker);
         RewriteDayBright(day, month, year);
     } else if (IsReadingDue(value)) {
-        PaintDay(day, month, year, Green);
+        PaintDay(day, month, year, Green, ReadingDueMarker);
     }
 }
 
@@ -188,7 +189,7 @@ void EnterDayType(Int16 day, Int16 month, Int16 year) {
     Int16& type = Data.DayType(day, column);
     ReadDayType(type, CursorColumn(), CursorRow(), 2);
     if (IsDayType(type)) {
-        PaintDay(day, month, year, DayTypeColour(type));
+        PaintDay(day, month, year, DayTypeColour(type), DayTypeMarker(type));
     } else if (IsTypeDue(type)) {
         RewriteDayBright(day, month, year);
     }

@@ -19,7 +19,15 @@ struct DayPlace {
     Int16 row;
 };
 
-void PaintAt(DayPlace place, Int16 day, Int16 colour) {
+// The marker goes first, so that the cursor ends after the number as without it.
+void WriteMarker(DayPlace place, char marker) {
+    if (!MarksShown()) return;
+    MoveCursor(place.column - 1, place.row);
+    WriteChar(marker);
+}
+
+void PaintAt(DayPlace place, Int16 day, Int16 colour, char marker) {
+    WriteMarker(place, marker);
     SetBackground(colour);
     MoveCursor(place.column, place.row);
     WriteDayNumber(day);
@@ -38,15 +46,15 @@ void RewriteBrightAt(DayPlace place, Int16 day) {
 void MarkDay(Int16 day, DayPlace place, Int16 column, EditMode mode) {
     if (mode == TemperatureMode) {
         double reading = Data.Temperature(day, column);
-        if (IsReadingDue(reading)) PaintAt(place, day, Green);
+        if (IsReadingDue(reading)) PaintAt(place, day, Green, ReadingDueMarker);
         if (IsReading(reading)) RewriteBrightAt(place, day);
     }
     if (mode == DayTypeMode) {
         Int16 type = Data.DayType(day, column);
-        if (IsDayType(type)) PaintAt(place, day, DayTypeColour(type));
+        if (IsDayType(type)) PaintAt(place, day, DayTypeColour(type), DayTypeMarker(type));
         if (IsTypeDue(type)) RewriteBrightAt(place, day);
     }
-    if (IsTaggedStart(day, column)) PaintAt(place, day, Red);
+    if (IsTaggedStart(day, column)) PaintAt(place, day, Red, StartMarker);
 }
 
 void WriteYearHeading(Int16 firstYear, Int16 lastYear) {
@@ -80,10 +88,16 @@ void CellOf(Int16 day, Int16 month, Int16 year, Int16& column, Int16& row) {
     row = static_cast<Int16>(8 * gridRow + 7 + (day + firstWeekday - 1) / 7);
 }
 
-void PaintDay(Int16 day, Int16 month, Int16 year, Int16 colour) {
+void PaintDay(Int16 day, Int16 month, Int16 year, Int16 colour, char marker) {
     DayPlace place;
     CellOf(day, month, year, place.column, place.row);
-    PaintAt(place, day, colour);
+    PaintAt(place, day, colour, marker);
+}
+
+void MarkBesideDay(Int16 day, Int16 month, Int16 year, char marker) {
+    DayPlace place;
+    CellOf(day, month, year, place.column, place.row);
+    WriteMarker(place, marker);
 }
 
 void DrawMonth(Int16 month, Int16 year, EditMode mode) {
@@ -119,6 +133,6 @@ void DrawCalendar(Int16 month, Int16 year, EditMode mode) {
         DrawMonth(shownMonth, shownYear, mode);
         GetToday(Data.Today.Day, Data.Today.Month, Data.Today.Year);
         if (column == 24 && !IsTaggedStart(Data.Today.Day, 24) && Data.Temperature(Data.Today.Day, 24) == 0.0)
-            PaintDay(Data.Today.Day, Data.Today.Month, Data.Today.Year, Blue);
+            PaintDay(Data.Today.Day, Data.Today.Month, Data.Today.Year, Blue, TodayMarker);
     }
 }

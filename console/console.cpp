@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "console/terminal_profile.h"
+
 namespace {
 ScreenModel model;
 KeyQueue keys;
@@ -38,6 +40,8 @@ void InstallConsoleDevice(ConsoleDevice* newDevice) {
 }
 
 ScreenModel& Screen() { return model; }
+
+bool MarksShown() { return ActiveProfile().marks; }
 KeyQueue& PendingKeys() { return keys; }
 
 void ClearScreen() { model.ClearScreen(); }

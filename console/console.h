@@ -23,6 +23,9 @@ void WriteChar(char ch);
 void WriteLineEnd();
 void WriteInteger(long value, int width);
 void WriteReal(double value, int width, int decimals);
+// Whether the screens draw the marks that do not rest on colour besides the colours
+// (TerminalProfile::marks): without colour, or where the user asked for them.
+bool MarksShown();
 
 // Waits for a key and returns it without echo; an extended key comes as 0, then its
 // scan code at the next call.

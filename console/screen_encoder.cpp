@@ -37,10 +37,16 @@ class ScreenEncoder::Pass {
 public:
     Pass(const ScreenEncoder& encoder, const ScreenModel& model, const RowView& view, bool best)
         : encoder_(encoder), model_(model), view_(view), viewRows_(view.rows), again_(best),
-          rowErase_(best && encoder.traits_.backgroundErase && encoder.traits_.columns == ScreenColumns) {}
+          rowErase_(best && (encoder.monochrome_ ||
+                             (encoder.traits_.backgroundErase && encoder.traits_.columns == ScreenColumns))) {}
 
-    // What a cell of the terminal must show: by its row, a row of the model.
-    const Cell& Want(int column, int row) const { return model_.At(column, view_.ModelRow(row)); }
+    // What a cell of the terminal must show: by its row, a row of the model. Without
+    // colour every background but black looks the same, reversed, and is kept as 1.
+    Cell Want(int column, int row) const {
+        Cell cell = model_.At(column, view_.ModelRow(row));
+        if (encoder_.monochrome_ && cell.background != 0) cell.background = 1;
+        return cell;
+    }
 
     int GlyphCost(std::uint8_t ch) const { return static_cast<int>(encoder_.charset_->Glyph(ch).size()); }
 
@@ -55,7 +61,7 @@ public:
         int counts[8] = {};
         for (int row = 1; row <= viewRows_; ++row)
             for (int column = 1; column <= ScreenColumns; ++column) {
-                const Cell& cell = Want(column, row);
+                const Cell cell = Want(column, row);
                 if (LooksErased(cell, cell.background)) ++counts[cell.background & 7];
             }
         first = second = TerminalBackground;
@@ -76,7 +82,7 @@ public:
         int cost = PenCost(terminal.pen, Cell{' ', background, false}) + 4;
         for (int row = 1; row <= viewRows_; ++row)
             for (int column = 1; column <= ScreenColumns; ++column) {
-                const Cell& cell = Want(column, row);
+                const Cell cell = Want(column, row);
                 if (!LooksErased(cell, background)) cost += GlyphCost(cell.ch);
             }
         return cost;
@@ -90,6 +96,11 @@ public:
             terminal.cursorKnown = true;
             terminal.column = 1;
             terminal.row = 1;
+            // Without colour the terminal's own background is the model's black.
+            if (encoder_.monochrome_) {
+                terminal.pen = Pen{Pen::State::Set, 0, false};
+                background = 0;
+            }
         } else {
             SetPen(terminal, Cell{' ', background, false}, out);
         }
@@ -166,7 +177,7 @@ private:
         bool nextPen = next != nullptr;
         int cost = 0;
         for (int column = from; column < to; ++column) {
-            const Cell& cell = Want(column, row);
+            const Cell cell = Want(column, row);
             if (terminal.front[row - 1][column - 1] != cell) return -1;
             current = current && terminal.pen.Holds(cell);
             nextPen = nextPen && cell.background == next->background && cell.bright == next->bright;
@@ -297,7 +308,7 @@ private:
     }
 
     void PutCell(Terminal& terminal, int column, int row, std::string& out) const {
-        const Cell& cell = Want(column, row);
+        const Cell cell = Want(column, row);
         Move(terminal, PlanMove(terminal, column, row, &cell), column, row, &cell, out);
         SetPen(terminal, cell, out);
         Emit(terminal, out, encoder_.charset_->Glyph(cell.ch));
@@ -320,9 +331,11 @@ private:
         while (changed <= ScreenColumns && front[changed - 1] == Want(changed, row)) ++changed;
         if (changed > ScreenColumns) return;
         // The blanks that end the row, all of one background: an erase may show them.
-        const Cell& last = Want(ScreenColumns, row);
+        const Cell last = Want(ScreenColumns, row);
         int tail = ScreenColumns + 1;
-        if (rowErase_ && LooksErased(last, last.background)) {
+        // A reversed erase is no use: terminals fill erased cells unreversed.
+        const bool erasable = !encoder_.monochrome_ || last.background == 0;
+        if (rowErase_ && erasable && LooksErased(last, last.background)) {
             tail = ScreenColumns;
             while (tail > 1 && LooksErased(Want(tail - 1, row), last.background)) --tail;
         }
@@ -380,8 +393,10 @@ ScreenEncoder::ScreenEncoder() { UseProfile(TerminalProfile{}); }
 
 void ScreenEncoder::UseProfile(const TerminalProfile& profile) {
     charset_ = &CharsetNamed(profile.charset, profile.utf8);
+    monochrome_ = !profile.colour;
     for (int bright = 0; bright < 2; ++bright) foregroundSgr_[bright] = SgrTextForeground(bright != 0, profile);
-    for (int colour = 0; colour < 8; ++colour) backgroundSgr_[colour] = SgrColour(colour, true, profile);
+    for (int colour = 0; colour < 8; ++colour)
+        backgroundSgr_[colour] = monochrome_ ? (colour == 0 ? "27" : "7") : SgrColour(colour, true, profile);
     ForgetPicture();
 }
 
@@ -413,15 +428,17 @@ int ScreenEncoder::Encode(const ScreenModel& model, const RowView& view, int cur
         have = true;
     }
     // A clear in a colour also colours what lies outside the model in a larger window.
+    // Without colour only black is cleared to, which is the terminal's own background,
+    // so the window's size does not matter.
     const bool clearInColour =
-        traits_.backgroundErase && traits_.columns == ScreenColumns && traits_.rows == viewRows;
+        monochrome_ || (traits_.backgroundErase && traits_.columns == ScreenColumns && traits_.rows == viewRows);
     std::uint8_t clears[2];
     int clearCount = 0;
     if (clearInColour) {
         std::uint8_t first, second;
         pass.CommonBackgrounds(first, second);
-        clears[clearCount++] = first == TerminalBackground ? 0 : first;
-        if (best && second != TerminalBackground) clears[clearCount++] = second;
+        clears[clearCount++] = first == TerminalBackground || monochrome_ ? 0 : first;
+        if (best && second != TerminalBackground && !monochrome_) clears[clearCount++] = second;
     } else if (!frontKnown_) {
         clears[clearCount++] = TerminalBackground;
     }

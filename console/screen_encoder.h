@@ -84,6 +84,9 @@ private:
     const LocaleCharset* charset_ = nullptr;
     std::string foregroundSgr_[2];  // normal, high intensity
     std::string backgroundSgr_[8];
+    // No colour goes out: a cell in a background other than black shows in reverse video,
+    // high intensity in bold, and black is the terminal's own background.
+    bool monochrome_ = false;
     bool frontKnown_ = false;
     Terminal terminal_;
 };

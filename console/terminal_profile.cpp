@@ -1,5 +1,7 @@
 #include "console/terminal_profile.h"
 
+#include "console/terminfo.h"
+
 #include <langinfo.h>
 
 #include <clocale>
@@ -133,8 +135,22 @@ TerminalProfile ProfileFromEnvironment() {
     // Only the character type is taken from the locale: numbers and messages stay as
     // the program writes them.
     std::setlocale(LC_CTYPE, "");
-    return ProfileFrom(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"),
-                       nl_langinfo(CODESET));
+    const char* term = std::getenv("TERM");
+    TerminalProfile profile =
+        ProfileFrom(std::getenv("COLORTERM"), term, std::getenv("TMUX"), std::getenv("STY"), nl_langinfo(CODESET));
+    const std::string folders = TerminfoFolders(std::getenv("TERMINFO"), std::getenv("HOME"), std::getenv("TERMINFO_DIRS"));
+    profile.colour = ColourWanted(std::getenv("NO_COLOR"), TerminfoColours(term, folders));
+    profile.marks = !profile.colour || MarksAsked(std::getenv("LUNAVUE_MARKS"));
+    return profile;
+}
+
+bool ColourWanted(const char* noColor, int terminfoColours) {
+    if (noColor != nullptr && *noColor != '\0') return false;
+    return terminfoColours == NoTerminfoEntry || terminfoColours >= 8;
+}
+
+bool MarksAsked(const char* lunavueMarks) {
+    return lunavueMarks != nullptr && *lunavueMarks != '\0' && std::strcmp(lunavueMarks, "0") != 0;
 }
 
 std::string SgrColour(int pcColour, bool background, ColourDepth depth) {
@@ -164,6 +180,7 @@ std::string SgrColour(int pcColour, bool background, const TerminalProfile& prof
 }
 
 std::string SgrTextForeground(bool bright, const TerminalProfile& profile) {
+    if (!profile.colour) return bright ? "1" : "22";
     std::string colour = SgrColour(bright ? 15 : 7, false, profile);
     // Bold, once sent, is also taken back, since the sequences give only what changes.
     if (profile.colours == ColourDepth::Ansi16 && !profile.brightWithoutBold) return (bright ? "1;" : "22;") + colour;

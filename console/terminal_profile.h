@@ -32,11 +32,27 @@ struct TerminalProfile {
     // shows the colour it was cleared in. Where this is not known the erased cells would
     // take the terminal's own background, which the theme decides.
     bool backgroundErase = false;
+    // Colours are sent. Not where NO_COLOR is set (https://no-color.org) nor where TERM's
+    // terminfo entry gives fewer than eight: then no SGR colour goes out, and what the
+    // colours would tell is told by marks (below) and by reverse video.
+    bool colour = true;
+    // Every mark that colour carries also gets one that does not: a marker character
+    // beside a day of the calendar, hatching in the graphs. Always without colour; with
+    // it where LUNAVUE_MARKS asks, for eyes that tell some of the colours apart poorly.
+    bool marks = false;
 };
 
-// From COLORTERM, TERM, TMUX, STY and the LC_ALL / LC_CTYPE / LANG locale.
+// Whether colours go out, from NO_COLOR (set and not empty: none) and the colours of
+// TERM's terminfo entry (see terminfo.h; without an entry the terminal is taken to have
+// them, as every terminal in use does).
+bool ColourWanted(const char* noColor, int terminfoColours);
+// Whether LUNAVUE_MARKS asks for the marks: set, and neither empty nor "0".
+bool MarksAsked(const char* lunavueMarks);
+
+// From COLORTERM, TERM, TMUX, STY, NO_COLOR, LUNAVUE_MARKS, the terminfo database and
+// the LC_ALL / LC_CTYPE / LANG locale.
 TerminalProfile ProfileFromEnvironment();
-// The same from given values, for tests: any of them may be null.
+// The same from given values, for tests, colour on and no marks: any of them may be null.
 TerminalProfile ProfileFrom(const char* colorterm, const char* term, const char* tmux, const char* sty,
                             const char* charset);
 
@@ -51,7 +67,7 @@ std::string SgrColour(int pcColour, bool background, ColourDepth depth, std::uin
 // The same for this terminal.
 std::string SgrColour(int pcColour, bool background, const TerminalProfile& profile);
 // The SGR parameters of the text screen's foreground: light grey, or white for high
-// intensity, as the colour alone where the terminal allows it.
+// intensity, as the colour alone where the terminal allows it; without colour bold or not.
 std::string SgrTextForeground(bool bright, const TerminalProfile& profile);
 
 // Whether the terminal TERM names can place the cursor, as every screen needs: not the

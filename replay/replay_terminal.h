@@ -20,6 +20,7 @@ public:
         char32_t glyph = U' ';
         int background = -1;  // -1: the terminal's default
         bool bright = false;
+        bool reverse = false;
     };
 
     void Replay(const std::string& bytes) {
@@ -43,6 +44,23 @@ public:
         }
         return marks;
     }
+
+    // The same for a terminal sent no colour: a cell of the model in a background other
+    // than black must show reversed, one in black not, high intensity bold, and no cell
+    // may carry a colour.
+    std::string MonochromeDifferences(const ScreenModel& model, int row, int modelRow = 0) const {
+        std::string marks;
+        for (int column = 1; column <= ScreenColumns; ++column) {
+            const Cell& cell = model.At(column, modelRow > 0 ? modelRow : row);
+            const Shown& shown = At(column, row);
+            bool same = shown.glyph == Cp437ToUnicode(cell.ch) && shown.background == -1 &&
+                        shown.reverse == (cell.background != 0) && shown.bright == cell.bright;
+            marks += same ? '.' : 'X';
+        }
+        return marks;
+    }
+    // Whether any SGR colour (30..49, 90..107) came.
+    bool ColourSent() const { return colourSent_; }
 
 private:
     // A move that terminals agree on only when the cursor is not waiting to wrap.
@@ -93,7 +111,7 @@ private:
             if (row_ < rows_) ++row_;
             wrapPending_ = false;
         }
-        cells_[row_ - 1][column_ - 1] = Shown{glyph, background_, bright_};
+        cells_[row_ - 1][column_ - 1] = Shown{glyph, background_, bright_, reverse_};
         if (column_ == ScreenColumns)
             wrapPending_ = true;
         else
@@ -172,6 +190,7 @@ private:
     int Sgr(const int* numbers, int k, int count) {
         int number = numbers[k];
         constexpr int Pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // SGR order to PC order
+        if ((number >= 30 && number <= 49) || (number >= 90 && number <= 107)) colourSent_ = true;
         if ((number == 38 || number == 48) && k + 2 < count && numbers[k + 1] == 5 && numbers[k + 2] >= 16) {
             SetColour(number == 48, PcColourOf256(numbers[k + 2]));
             return k + 3;
@@ -182,8 +201,11 @@ private:
         }
         if (number == 0) {
             bold_ = false;
+            reverse_ = false;
             foreground_ = 7;
             background_ = -1;
+        } else if (number == 7 || number == 27) {
+            reverse_ = number == 7;
         } else if (number == 1) {
             bold_ = true;
         } else if (number == 22) {
@@ -224,5 +246,7 @@ private:
     int foreground_ = 7;
     bool bold_ = false;
     bool bright_ = false;
+    bool reverse_ = false;  // erased cells do not take it: terminals fill them unreversed
+    bool colourSent_ = false;
     int unknown_ = 0;
 };

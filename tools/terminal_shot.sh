@@ -4,8 +4,8 @@
 #
 #   tools/terminal_shot.sh CLIENT SHOT.png [STEP ...]
 #
-# CLIENT: xterm, xterm-sixel, urxvt, st, mlterm, kitty, tmux (in xterm), screen (in
-# xterm). A STEP is an xdotool key name (Return, q, Escape, ctrl+q ...), "type:TEXT",
+# CLIENT: xterm, xterm-sixel, xterm-cm (colour off, TERM from XTERM_TERM), urxvt, st,
+# mlterm, kitty, tmux (in xterm), screen (in xterm). A STEP is an xdotool key name (Return, q, Escape, ctrl+q ...), "type:TEXT",
 # or "wait:SECONDS" (the default pause between steps is half a second). The program is
 # build/test/lunavue, run in build/test where its pages are; LUNAVUE_ARGS adds its
 # arguments, and LUNAVUE_ENV variables for it (e.g. "LC_ALL=C COLORTERM=truecolor").
@@ -45,6 +45,7 @@ chmod +x "$state/run"
 case $client in
   xterm) command=(xterm -e "$state/run") class=XTerm ;;
   xterm-sixel) command=(xterm -ti vt340 -e "$state/run") class=XTerm ;;
+  xterm-cm) command=(xterm -cm -tn "${XTERM_TERM:-xterm}" -e "$state/run") class=XTerm ;;  # colour mode off
   urxvt) command=(urxvt -e "$state/run") class=URxvt ;;
   st) command=(st -e "$state/run") class=st-256color ;;
   mlterm) command=(mlterm -e "$state/run") class=mlterm ;;

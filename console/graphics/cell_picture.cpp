@@ -8,7 +8,8 @@
 
 namespace {
 // The character a monochrome cell filled by a colour shows: three shades and two other
-// patterns for the colours that fills use most, so that fills side by side stay apart.
+// patterns for the colours that fills use most, so that fills side by side stay apart,
+// and a triangle for light green, the chart's high readings beside its plain ones.
 char32_t ShadeOf(std::uint8_t colour, bool ascii) {
     switch (colour) {
         case 1:
@@ -21,6 +22,8 @@ char32_t ShadeOf(std::uint8_t colour, bool ascii) {
             return ascii ? U'%' : U'\u25A0';  // black square
         case 6:
             return ascii ? U'+' : U'\u2261';  // identical to: three bars
+        case 10:
+            return ascii ? U'^' : U'\u25B2';  // black up-pointing triangle
         default:
             return ascii ? U'@' : U'\u2588';  // full block
     }
@@ -200,8 +203,12 @@ CellPicture FoldPicture(const Picture& picture, int columns, int rows, const Cel
             if (colour == picture.background) continue;
             if (FillsWhole(canvas, x0, y0, x1, y1, colour)) whole[taken.Index(column, row)] = colour;
             CellGlyph& cell = cells.At(column, row);
-            cell = style.colour ? CellGlyph{U' ', WhiteColour, colour}
-                                : CellGlyph{ShadeOf(colour, style.ascii), WhiteColour, BlackColour};
+            if (!style.colour)
+                cell = CellGlyph{ShadeOf(colour, style.ascii), WhiteColour, BlackColour};
+            else if (style.marks)
+                cell = CellGlyph{ShadeOf(colour, style.ascii), BlackColour, colour};
+            else
+                cell = CellGlyph{U' ', WhiteColour, colour};
             taken.shape[taken.Index(column, row)] = true;
         }
     }

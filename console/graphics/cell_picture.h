@@ -40,6 +40,9 @@ struct CellStyle {
     // The colours sent from the 256 at sixteen colours (TerminalProfile::from256), as the
     // text screens send them.
     std::uint16_t from256 = 0;
+    // In colour too a filled cell shows its colour's shade character, in black on the
+    // colour, so that fills that differ only in a hue some eyes mix up stay apart.
+    bool marks = false;
 };
 
 // The cell of a pixel, and the first pixel of a cell, along an edge of pixels that is

@@ -23,7 +23,10 @@ bool ShowsTextAsCharacters(const DisplayMode& mode) {
 }
 
 namespace {
-bool CanShow(const DisplayMode& mode, const TerminalAnswers& answers, bool isTerminal, int columns, int rows) {
+bool CanShow(const DisplayMode& mode, const TerminalAnswers& answers, bool isTerminal, int columns, int rows,
+             bool colour, bool marks) {
+    if (!colour && mode.kind != DisplayKind::MonoCells) return false;
+    if (marks && (mode.kind == DisplayKind::KittyImage || mode.kind == DisplayKind::SixelImage)) return false;
     switch (mode.kind) {
         case DisplayKind::KittyImage:
             return isTerminal && answers.kittyImages;
@@ -40,8 +43,9 @@ bool CanShow(const DisplayMode& mode, const TerminalAnswers& answers, bool isTer
 }  // namespace
 
 const DisplayMode* ChooseDisplay(const TerminalAnswers& answers, bool isTerminal, int columns, int rows,
-                                 bool (*isRegistered)(const char* driver)) {
+                                 bool (*isRegistered)(const char* driver), bool colour, bool marks) {
     for (const DisplayMode& mode : DisplayModes)
-        if (CanShow(mode, answers, isTerminal, columns, rows) && isRegistered(mode.driver)) return &mode;
+        if (CanShow(mode, answers, isTerminal, columns, rows, colour, marks) && isRegistered(mode.driver))
+            return &mode;
     return nullptr;
 }

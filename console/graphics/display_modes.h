@@ -24,6 +24,9 @@ const DisplayMode* DisplayModeByName(const char* driver);
 bool ShowsTextAsCharacters(const DisplayMode& mode);
 
 // The best display for a terminal among those for which isRegistered says yes; nullptr
-// when none is.
+// when none is. Without colour only the monochrome cells will do; where marks are asked
+// for (TerminalProfile::marks) a picture, which can tell its bars apart by colour alone,
+// gives way to the cells, which hatch them.
 const DisplayMode* ChooseDisplay(const TerminalAnswers& answers, bool isTerminal, int columns, int rows,
-                                 bool (*isRegistered)(const char* driver));
+                                 bool (*isRegistered)(const char* driver), bool colour = true,
+                                 bool marks = false);

@@ -210,7 +210,8 @@ std::string ImageBytes(const TerminalSize& size) {
 
 CellStyle StyleOfCells() {
     const TerminalProfile& profile = ActiveProfile();
-    return {state.mode->kind == DisplayKind::ColourCells, profile.colours, !profile.utf8, profile.from256};
+    return {state.mode->kind == DisplayKind::ColourCells, profile.colours, !profile.utf8, profile.from256,
+            profile.marks};
 }
 
 std::string CellBytes(const TerminalSize& size) {
@@ -244,7 +245,9 @@ void OpenGraphicsScreen() {
     } else {
         AskTerminal();
         size = terminal->Size();
-        mode = ChooseDisplay(facts.answers, facts.isTerminal, size.columns, size.rows, Registered);
+        const TerminalProfile& profile = ActiveProfile();
+        mode = ChooseDisplay(facts.answers, facts.isTerminal, size.columns, size.rows, Registered, profile.colour,
+                             profile.marks);
     }
     if (mode == nullptr) return;
     if (terminal != nullptr) terminal->BeginGraphicsScreen();

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "console/terminal_profile.h"
 #include "core/store.h"
+#include "tests/support/fake_graphics_terminal.h"
 #include "tests/support/program_harness.h"
 #include "tests/support/store_day.h"
 
@@ -154,4 +159,70 @@ TEST_F(MonthGridTest, TodayIsMarkedOnlyOnTheLastPage) {
                 EXPECT_EQ(Screen().At(column, row).background, 0) << column << "," << row;
             }
 }
+// Where marks are shown, the blank column before a marked day tells what its colour does,
+// so that no two marks look alike without colour (nor in the hues some eyes mix up: type
+// 2 against type 5, type 1 against a start); the day's number and colour stay as they are.
+TEST_F(MonthGridTest, WithMarksTheColumnBeforeAMarkedDayNamesTheMark) {
+    TerminalProfile withMarks = ProfileFrom(nullptr, "xterm", nullptr, nullptr, "UTF-8");
+    withMarks.marks = true;
+    struct Case {
+        const char* what;
+        Int16 start;
+        double temperature;
+        Int16 type;
+        EditMode mode;
+        bool today;
+        char marker;
+        int background;
+    } cases[] = {
+        {"plain", 0, 0, 0, TagMode, false, ' ', 0},
+        {"start", 1, StartDayMark, 0, TemperatureMode, false, '*', 4},
+        {"start over its day type", 1, StartDayMark, 2, DayTypeMode, false, '*', 4},
+        {"reading due", 0, ReadingDue, 0, TemperatureMode, false, '?', 2},
+        {"reading", 0, 36.55, 0, TemperatureMode, false, ' ', 0},
+        {"type 1", 0, 0, 1, DayTypeMode, false, '1', 1},
+        {"type 2", 0, 0, 2, DayTypeMode, false, '2', 2},
+        {"type 4", 0, 0, 4, DayTypeMode, false, '4', 5},
+        {"type 5", 0, 0, 5, DayTypeMode, false, '5', 6},
+        {"type due", 0, 0, TypeDue, DayTypeMode, false, ' ', 0},
+        {"today", 0, 0, 0, TagMode, true, '>', 1},
+        {"today over its day type", 0, 0, 3, DayTypeMode, true, '>', 1},
+    };
+    SetStoreDay(15, 3, 2024);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearData();
+        // A midweek day and a Sunday of one week, the Sunday's marker in the month's margin.
+        const std::vector<Int16> days = c.today ? std::vector<Int16>{15} : std::vector<Int16>{5, 3};
+        for (Int16 day : days) {
+            Data.CycleStart(day, 24) = c.start;
+            Data.Temperature(day, 24) = c.temperature;
+            Data.DayType(day, 24) = c.type;
+        }
+        // The days' row as it is drawn without marks, with the markers put in.
+        Int16 column, row;
+        CellOf(days[0], 3, 2024, column, row);
+        std::string expected;
+        {
+            ProfileGuard profile(ProfileFrom(nullptr, "xterm", nullptr, nullptr, "UTF-8"));
+            Draw(3, 2024, c.mode);
+            expected = Row(row);
+        }
+        for (Int16 day : days) {
+            CellOf(day, 3, 2024, column, row);
+            EXPECT_EQ(expected[column - 2], ' ');
+            expected[column - 2] = c.marker;
+        }
+        ProfileGuard profile(withMarks);
+        Draw(3, 2024, c.mode);
+        EXPECT_EQ(Row(row), expected);
+        for (Int16 day : days) {
+            SCOPED_TRACE("day " + std::to_string(day));
+            CellOf(day, 3, 2024, column, row);
+            EXPECT_EQ(Screen().At(column, row).background, c.background);
+            EXPECT_EQ(Screen().At(column - 1, row).background, 0);
+        }
+    }
+}
+
 }  // namespace

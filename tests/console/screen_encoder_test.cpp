@@ -14,6 +14,12 @@ namespace {
 TerminalProfile Xterm256() { return ProfileFrom(nullptr, "xterm-256color", nullptr, nullptr, "UTF-8"); }
 // No TERM: nothing is known of how it erases.
 TerminalProfile Unnamed() { return ProfileFrom(nullptr, nullptr, nullptr, nullptr, "UTF-8"); }
+// xterm with colour turned off (NO_COLOR, or TERM=xterm-mono).
+TerminalProfile Monochrome(TerminalProfile profile = Xterm256()) {
+    profile.colour = false;
+    profile.marks = true;
+    return profile;
+}
 
 // What a line discipline with ONLCR makes of the bytes.
 std::string OnTheWire(const std::string& bytes, bool lineFeedReturns) {
@@ -30,6 +36,7 @@ std::string OnTheWire(const std::string& bytes, bool lineFeedReturns) {
 class Rig {
 public:
     explicit Rig(const TerminalProfile& profile, TerminalTraits traits = {}) : terminal_(traits.rows < ScreenRows ? traits.rows : ScreenRows) {
+        monochrome_ = !profile.colour;
         encoder_.UseProfile(profile);
         traits.backgroundErase = profile.backgroundErase;
         traits_ = traits;
@@ -54,14 +61,19 @@ public:
         terminal_.Replay(wire);
         return out;
     }
-    // The terminal holds the model, cell by cell, and its cursor.
+    // The terminal holds the model, cell by cell, and its cursor; without colour as
+    // reverse video and bold, with no colour sent.
     void ExpectShown(const ScreenModel& model) const {
         if (!view_.fits) return;
         const std::string same(ScreenColumns, '.');
         for (int row = 1; row <= view_.rows; ++row) {
             SCOPED_TRACE("row " + std::to_string(row) + ": " + model.RowText(view_.ModelRow(row)));
-            EXPECT_EQ(terminal_.Differences(model, row, view_.ModelRow(row)), same);
+            if (monochrome_)
+                EXPECT_EQ(terminal_.MonochromeDifferences(model, row, view_.ModelRow(row)), same);
+            else
+                EXPECT_EQ(terminal_.Differences(model, row, view_.ModelRow(row)), same);
         }
+        if (monochrome_) EXPECT_FALSE(terminal_.ColourSent());
         EXPECT_EQ(terminal_.CursorColumn(), model.CursorColumn());
         EXPECT_EQ(terminal_.CursorRow(), view_.TerminalRow(model.CursorRow()));
         EXPECT_EQ(terminal_.UnknownSequences(), 0);
@@ -70,6 +82,7 @@ public:
     int cost = 0;
 
 private:
+    bool monochrome_ = false;
     ScreenEncoder encoder_;
     TerminalTraits traits_;
     ReplayTerminal terminal_;
@@ -325,6 +338,8 @@ TEST(ScreenEncoder, RandomEditsAlwaysShowTheModel) {
         {"xterm at 80 x 24 behind ONLCR", Xterm256(), true, 24},
         {"a tmux pane of 80 x 23", ProfileFrom(nullptr, "tmux-256color", "/tmp/tmux-1/default,1,0", nullptr, "UTF-8"),
          false, 23},
+        {"xterm without colour", Monochrome(), false, 25},
+        {"an unnamed terminal without colour, 80 x 24 behind ONLCR", Monochrome(Unnamed()), true, 24},
     };
     for (const Setting& setting : settings) {
         SCOPED_TRACE(setting.what);
@@ -379,6 +394,62 @@ TEST(ScreenEncoder, RandomEditsAlwaysShowTheModel) {
             if (::testing::Test::HasFailure()) return;
         }
         EXPECT_LE(bestTotal, referenceTotal);
+    }
+}
+
+// Without colour a page of the calendar goes out with no SGR colour: its marked days
+// reversed, the same for every colour, bold for high intensity, black as the terminal's
+// own background, cleared and erased only in it.
+TEST(ScreenEncoder, WithoutColourMarkedCellsAreReversedAndNoColourIsSent) {
+    for (const TerminalProfile& profile : {Monochrome(), Monochrome(Unnamed())}) {
+        Rig rig(profile);
+        ScreenModel model;
+        model.HighIntensity();
+        model.WriteText("Title");
+        model.NormalIntensity();
+        model.MoveCursor(37, 3);
+        model.SetBackground(1);
+        model.WriteText("2024");
+        model.SetBackground(0);
+        const int backgrounds[] = {4, 2, 5, 6};
+        for (int i = 0; i < 4; ++i) {
+            model.MoveCursor(7 + 3 * i, 8);
+            model.SetBackground(backgrounds[i]);
+            model.WriteText("1" + std::to_string(i));
+            model.SetBackground(0);
+        }
+        // The days of four colours are one run under one attribute, the blanks between
+        // them passed over.
+        EXPECT_EQ(rig.Encode(model),
+                  "\x1b[0;22;27m\x1b[2J\x1b[H\x1b[1mTitle\x1b[3;37H\x1b[22;7m2024\x1b[8;7H10\x1b[C11\x1b[C12\x1b[C13");
+        rig.ExpectShown(model);
+
+        // A row cleared in a colour is painted reversed, never erased reversed.
+        model.MoveCursor(1, 12);
+        model.SetBackground(3);
+        model.ClearToLineEnd();
+        model.SetBackground(0);
+        const std::string reversedRow = rig.Encode(model);
+        EXPECT_EQ(reversedRow.find("\x1b[K"), std::string::npos) << reversedRow;
+        rig.ExpectShown(model);
+        // A colour changed for another one shows the same: only the cursor moves.
+        model.MoveCursor(7, 8);
+        model.SetBackground(1);
+        model.WriteText("10");
+        model.SetBackground(0);
+        model.MoveCursor(1, 1);
+        EXPECT_EQ(rig.Encode(model), "\x1b[H");
+        rig.ExpectShown(model);
+        // A page cleared in a colour goes out cleared in the terminal's own background.
+        model.SetBackground(1);
+        model.ClearScreen();
+        model.WriteText("Help");
+        model.SetBackground(0);
+        model.ClearScreen();
+        model.WriteText("Menu");
+        const std::string menu = rig.Encode(model);
+        EXPECT_NE(menu.find("\x1b[2J"), std::string::npos) << menu;
+        rig.ExpectShown(model);
     }
 }
 

@@ -36,7 +36,9 @@ constexpr char PageEnd = 26;  // Ctrl-Z
 constexpr const char* DroppedVariables[] = {
     "ASAN_OPTIONS=", "TERM=",       "COLORTERM=", "COLUMNS=", "LINES=",          "TERM_PROGRAM=",
     "FAKETIME",      "LD_PRELOAD=", "TMUX=",      "STY=",     "KITTY_WINDOW_ID=", "LANG=",
-    "LANGUAGE=",     "LC_",         "LUNAVUE_FILE=", "TZ="};
+    "LANGUAGE=",     "LC_",         "LUNAVUE_FILE=", "TZ=",
+    // Colour is asked of the environment and of the terminfo database too.
+    "NO_COLOR=",     "LUNAVUE_MARKS=", "TERMINFO"};
 
 // The ANSI colour order of the terminal palette (black, red, green, yellow, blue,
 // magenta, cyan, white) as PC colours (black, blue, green, cyan, red, magenta, brown).
@@ -493,6 +495,13 @@ bool PtySession::Bold(int column, int row) const {
     if (row < 1 || row > options_.rows || column < 1 || column > options_.columns) return false;
     if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return false;
     return cell.attrs.bold != 0;
+}
+
+bool PtySession::Reverse(int column, int row) const {
+    VTermScreenCell cell;
+    if (row < 1 || row > options_.rows || column < 1 || column > options_.columns) return false;
+    if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return false;
+    return cell.attrs.reverse != 0;
 }
 
 ScreenPosition PtySession::Cursor() const {

@@ -91,6 +91,7 @@ public:
     // High intensity: bold, a bright one of the sixteen, or a colour nearest to one.
     bool Bright(int column, int row) const;
     bool Bold(int column, int row) const;
+    bool Reverse(int column, int row) const;
     // Every byte the program wrote to the terminal.
     const std::string& Received() const { return transcript_; }
     ScreenPosition Cursor() const;

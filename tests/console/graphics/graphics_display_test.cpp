@@ -214,6 +214,15 @@ TEST(CellPictureTest, ACellShowsTheColourThatCoversAtLeastHalfOfIt) {
         CellPicture mono = FoldPicture(picture, 4, 2, {false, ColourDepth::Ansi16, m.ascii});
         EXPECT_EQ(mono.RowText(0), m.row0);
         EXPECT_EQ(mono.RowText(1), m.row1);
+        // Marks asked for in colour: the same characters, in black on the colours.
+        CellPicture marked = FoldPicture(picture, 4, 2, {true, ColourDepth::Ansi16, m.ascii, 0, true});
+        EXPECT_EQ(marked.RowText(0), m.row0);
+        EXPECT_EQ(marked.RowText(1), m.row1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.column) + "," + std::to_string(c.row));
+            EXPECT_EQ(marked.At(c.column, c.row).background, c.background);
+            if (c.background != 0) EXPECT_EQ(marked.At(c.column, c.row).foreground, BlackColour);
+        }
     }
 }
 
@@ -462,6 +471,8 @@ TEST(DisplayChoiceTest, TheBestDisplayTheTerminalCanShow) {
         int columns, rows;
         bool (*registered)(const char*);
         const char* driver;  // nullptr: none
+        bool colour = true;
+        bool marks = false;
     } cases[] = {
         {"kitty before sixel", kittyAndSixel, true, 80, 25, AllRegistered, "EGA-VGA"},
         {"sixel", sixel, true, 80, 25, AllRegistered, "AT&T"},
@@ -472,10 +483,15 @@ TEST(DisplayChoiceTest, TheBestDisplayTheTerminalCanShow) {
         {"not a terminal", kittyAndSixel, false, 80, 25, AllRegistered, "Hercules"},
         {"image drivers missing", kittyAndSixel, true, 80, 25, NoImages, "CGA"},
         {"nothing registered", sixel, true, 80, 25, NothingRegistered, nullptr},
+        {"no colour: monochrome cells, not a picture", kittyAndSixel, true, 80, 25, AllRegistered, "Hercules", false},
+        {"no colour in a large terminal", plain, true, 120, 50, AllRegistered, "Hercules", false},
+        {"marks asked for: hatched colour cells, not a picture", kittyAndSixel, true, 80, 25, AllRegistered, "CGA",
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const DisplayMode* mode = ChooseDisplay(c.answers, c.isTerminal, c.columns, c.rows, c.registered);
+        const DisplayMode* mode =
+            ChooseDisplay(c.answers, c.isTerminal, c.columns, c.rows, c.registered, c.colour, c.marks);
         if (c.driver == nullptr) {
             EXPECT_EQ(mode, nullptr);
         } else {
