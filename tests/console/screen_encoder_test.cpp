@@ -73,7 +73,9 @@ public:
             else
                 EXPECT_EQ(terminal_.Differences(model, row, view_.ModelRow(row)), same);
         }
-        if (monochrome_) EXPECT_FALSE(terminal_.ColourSent());
+        if (monochrome_) {
+            EXPECT_FALSE(terminal_.ColourSent());
+        }
         EXPECT_EQ(terminal_.CursorColumn(), model.CursorColumn());
         EXPECT_EQ(terminal_.CursorRow(), view_.TerminalRow(model.CursorRow()));
         EXPECT_EQ(terminal_.UnknownSequences(), 0);

@@ -295,6 +295,11 @@ TEST_F(TerminalOutputTest, CharactersGoOutInTheLocalesSet) {
 class ShortWindow {
 public:
     explicit ShortWindow(int rows = ScreenRows - 1) : rows_(rows) {
+        // Counted in the bytes of a colour terminal, whatever NO_COLOR or TERM the tests see.
+        TerminalProfile colour = ActiveProfile();
+        colour.colour = true;
+        colour.marks = false;
+        SetActiveProfile(colour);
         termios raw{};
         cfmakeraw(&raw);  // the bytes arrive as sent
         winsize size{};

@@ -118,7 +118,9 @@ TEST(Terminfo, TheSystemsEntriesOfCommonTerminals) {
     EXPECT_LT(TerminfoColours("vt100", folders), 8);
     EXPECT_EQ(TerminfoColours("xterm", folders), 8);
     EXPECT_EQ(TerminfoColours("xterm-256color", folders), 256);
-    if (TerminfoColours("xterm-mono", folders) != NoTerminfoEntry) EXPECT_LT(TerminfoColours("xterm-mono", folders), 8);
+    if (TerminfoColours("xterm-mono", folders) != NoTerminfoEntry) {
+        EXPECT_LT(TerminfoColours("xterm-mono", folders), 8);
+    }
 }
 
 TEST(Terminfo, ColourIsLeftOutWhereNoColorOrTheEntrySaysSo) {

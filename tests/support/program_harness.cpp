@@ -1,5 +1,7 @@
 #include "tests/support/program_harness.h"
 
+#include "console/terminal_profile.h"
+
 #include <fstream>
 
 #include "core/store.h"
@@ -12,6 +14,12 @@
 #endif
 
 void ProgramTest::SetUp() {
+    // The screens as a colour terminal shows them, whatever NO_COLOR or TERM the tests
+    // run under; the tests of the marks without colour set their own profile.
+    TerminalProfile profile = ActiveProfile();
+    profile.colour = true;
+    profile.marks = false;
+    SetActiveProfile(profile);
     ResetStore();
     ForgetLoadedFile();  // each test a fresh run: no file loaded by a test before it
     SetStoreDay(15, 3, 2024);

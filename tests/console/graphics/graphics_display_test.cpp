@@ -221,7 +221,9 @@ TEST(CellPictureTest, ACellShowsTheColourThatCoversAtLeastHalfOfIt) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(c.column) + "," + std::to_string(c.row));
             EXPECT_EQ(marked.At(c.column, c.row).background, c.background);
-            if (c.background != 0) EXPECT_EQ(marked.At(c.column, c.row).foreground, BlackColour);
+            if (c.background != 0) {
+                EXPECT_EQ(marked.At(c.column, c.row).foreground, BlackColour);
+            }
         }
     }
 }
