@@ -482,7 +482,7 @@ void GatherHistoryReport(std::string_view name, Report& report) {
     const CalendarDate latest = report.Starts.back();
     CalendarAnswersFrom(latest, results);
     report.Results = results;
-    report.Range = RangeOfNextStart(report.Lengths.data(), report.CycleCount, results.NextStart);
+    report.Range = RangeOfNextStart(report.Lengths.data(), report.CycleCount, results.NextStart, latest);
     report.OverdueDays = OverdueDays(results.NextStart, latest, report.Today);
 
     // The window's starts are the last of the history's: its cycle k is cycle
