@@ -473,7 +473,7 @@ std::string NextStartText() {
     }
     if (long overdue = OverdueToday(results); overdue > 0) {
         text += '\n';
-        text += OverdueText(overdue, results.NextStart);
+        text += WaitText({overdue, LateToday(range)}, range, results.NextStart);
     }
     return text;
 }

@@ -114,6 +114,15 @@ std::vector<size_t> LongCycles(const Report& report) {
     return long_;
 }
 
+// The cycles shorter than a tag makes (a start on spotting, in an import), each in the
+// average too. Indexes into report.Lengths.
+std::vector<size_t> ShortCycles(const Report& report) {
+    std::vector<size_t> short_;
+    for (size_t k = 0; k < report.Lengths.size() && k + 1 < report.Starts.size(); ++k)
+        if (report.Lengths[k] < ShortestPlausibleCycle) short_.push_back(k);
+    return short_;
+}
+
 void WriteCycles(TextReport& out, const Report& report) {
     const PredictionResults& r = report.Results;
     out.Line("Cycles");
@@ -125,6 +134,9 @@ void WriteCycles(TextReport& out, const Report& report) {
     for (size_t k : LongCycles(report))
         out.Line("  A cycle of " + Days(report.Lengths[k]) + ", from " + DaySpan(report.Starts[k], report.Starts[k + 1]) +
                  ", is in the average");
+    for (size_t k : ShortCycles(report))
+        out.Line("  A cycle of " + Days(report.Lengths[k]) + ", from " + DaySpan(report.Starts[k], report.Starts[k + 1]) +
+                 ", is shorter than " + Days(ShortestPlausibleCycle) + " and is in the average");
 }
 
 void WriteCalendarMethod(TextReport& out, const Report& report) {
@@ -139,7 +151,8 @@ void WriteCalendarMethod(TextReport& out, const Report& report) {
     else
         out.Answer(RangeLabel, RangeText(report.Range));
     out.Span("Potentially fertile phase", r.CalendarFertileFrom, r.CalendarFertileTo);
-    if (report.OverdueDays > 0) out.Line("  " + OverdueText(report.OverdueDays, r.NextStart));
+    if (report.OverdueDays > 0)
+        out.Line("  " + WaitText({report.OverdueDays, report.LateDays}, report.Range, r.NextStart));
 }
 
 void WriteTemperatureMethod(TextReport& out, const Report& report) {
@@ -276,6 +289,23 @@ void JsonSpans(JsonWriter& out, const Report& report) {
     out.EndObject();
 }
 
+// The cycles at the indexes, each with its starts and its length.
+void CyclesMember(JsonWriter& out, const char* key, const Report& report, const std::vector<size_t>& cycles) {
+    out.Key(key);
+    out.BeginArray();
+    for (size_t k : cycles) {
+        out.BeginObject();
+        out.Key("from");
+        out.String(IsoDate(report.Starts[k]));
+        out.Key("to");
+        out.String(IsoDate(report.Starts[k + 1]));
+        out.Key("days");
+        out.Integer(report.Lengths[k]);
+        out.EndObject();
+    }
+    out.EndArray();
+}
+
 void JsonCycles(JsonWriter& out, const Report& report) {
     const PredictionResults& r = report.Results;
     bool known = report.EnoughData;
@@ -295,19 +325,8 @@ void JsonCycles(JsonWriter& out, const Report& report) {
     out.BeginArray();
     for (Int16 length : report.Lengths) out.Integer(length);
     out.EndArray();
-    out.Key("longer_than_40");
-    out.BeginArray();
-    for (size_t k : LongCycles(report)) {
-        out.BeginObject();
-        out.Key("from");
-        out.String(IsoDate(report.Starts[k]));
-        out.Key("to");
-        out.String(IsoDate(report.Starts[k + 1]));
-        out.Key("days");
-        out.Integer(report.Lengths[k]);
-        out.EndObject();
-    }
-    out.EndArray();
+    CyclesMember(out, "longer_than_40", report, LongCycles(report));
+    CyclesMember(out, "shorter_than_15", report, ShortCycles(report));
     out.EndObject();
 }
 
@@ -433,6 +452,7 @@ void GatherEstimates(std::string_view name, Report& report) {
     if (report.EnoughData) {
         report.Range = CalendarNextStartRange(report.Results);
         report.OverdueDays = OverdueToday(report.Results);
+        report.LateDays = LateToday(report.Range);
     }
     report.Past = LookBack();
 }
@@ -484,6 +504,7 @@ void GatherHistoryReport(std::string_view name, Report& report) {
     report.Results = results;
     report.Range = RangeOfNextStart(report.Lengths.data(), report.CycleCount, results.NextStart, latest);
     report.OverdueDays = OverdueDays(results.NextStart, latest, report.Today);
+    report.LateDays = LateDays(report.Range, latest, report.Today);
 
     // The window's starts are the last of the history's: its cycle k is cycle
     // k + offset of the history. Shifts are known only for the window's cycles.
@@ -533,6 +554,8 @@ std::string ReportJson(const Report& report) {
     out.Boolean(report.EnoughData);
     out.Key("overdue_days");
     out.Integer(report.OverdueDays);
+    out.Key("late_days");
+    out.Integer(report.LateDays);
     if (report.WholeHistory) JsonSpans(out, report);
     JsonCycles(out, report);
     JsonCalendarMethod(out, report);

@@ -23,6 +23,7 @@ struct StatusInput {
     bool temperatureEstimated = false;  // the temperature method found a shift
     CalendarDate temperatureFertileFrom, temperatureFertileTo;
     long rangeHalfWidth = -1;  // of the next start's 90 % range; -1 with fewer than two cycles
+    long rangeEarly = -1;      // days the range begins before the next start; -1: rangeHalfWidth
 };
 
 // What the line tells, in days counted from today.
@@ -35,12 +36,15 @@ struct StatusFacts {
     bool fertile = false;     // today lies in either method's potentially fertile phase
     long daysToFertile = -1;  // to the nearer beginning of a phase, today or ahead; -1: none
     long rangeHalfWidth = -1;
+    long rangeEarly = -1;
+    long lateDays = 0;  // past the range's last day, with a range; then the start is late
 };
 
 StatusFacts WorkOutStatus(const StatusInput& input);
 // "day 12, potentially fertile, next start in 16 days (Mon 8 Feb, 90 % +-3)"; the year
 // is written only when it is not today's, the 90 % range only for a start still to come
-// and only where the line has room for it.
+// and only where the line has room for it. A start past its expected day is told as
+// such inside the range and as late after it, in as many words as the line has room for.
 std::string StatusLine(const StatusFacts& facts, const CalendarDate& today);
 // A next start, overdue or due within days, or a fertile phase that begins within days.
 bool BeginsWithin(const StatusFacts& facts, long days);
