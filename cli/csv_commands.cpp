@@ -30,9 +30,7 @@ const CommandHelp ImportHelp = {
     "temperature.value is Celsius. Left out are excluded readings, readings above\n"
     "40.0 or below 34.5, readings on a start and the two days after it, and what\n"
     "lies after this month; rows before the 24 months go into the file as well.\n"
-    "Without --type, the day types of a file Lunavue wrote are read as they were.\n"
-    "Starts less than 15 days apart (spotting between periods, say) are kept, and\n"
-    "each such cycle is named with the rows of the two starts that made it.\n",
+    "Without --type, the day types of a file Lunavue wrote are read as they were.\n",
 };
 
 namespace {
