@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "analysis/cycle_lengths.h"
+
 Int16 MedianLength(std::vector<Int16> lengths) {
     if (lengths.empty()) return 0;
     std::sort(lengths.begin(), lengths.end());
@@ -14,8 +16,10 @@ std::vector<CycleCounting> CountCycles(const std::vector<Int16>& lengths, const 
                                     const std::vector<std::string>& reasons) {
     auto markOf = [&](size_t k) { return k < marks.size() ? marks[k] : CycleMarkKind::None; };
     std::vector<Int16> usual;
+    // Cycles under 15 days are wrong tags far more often than cycles: they would pull her
+    // usual length down and push her real ones out.
     for (size_t k = 0; k < lengths.size(); ++k)
-        if (markOf(k) != CycleMarkKind::LeftOut) usual.push_back(lengths[k]);
+        if (markOf(k) != CycleMarkKind::LeftOut && lengths[k] >= ShortestPlausibleCycle) usual.push_back(lengths[k]);
     const Int16 median = MedianLength(usual);
     std::vector<CycleCounting> counts(lengths.size());
     for (size_t k = 0; k < lengths.size(); ++k) {

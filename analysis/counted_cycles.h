@@ -24,7 +24,7 @@ struct CycleCounting {
 
 // lengths[k] is the k-th complete cycle; marks[k] and reasons[k] her word on it (reasons
 // of marks left out: "" for none given). The median is taken over the cycles she did not
-// mark as left out.
+// mark as left out, of 15 days or more.
 std::vector<CycleCounting> CountCycles(const std::vector<Int16>& lengths, const std::vector<CycleMarkKind>& marks,
                                     const std::vector<std::string>& reasons);
 

@@ -37,7 +37,7 @@ JudgedStart Judge(const CalendarDate& tagged, const CalendarDate& latest, const 
     judged.ErrorDays = DayNumber(judged.PredictedStart) - DayNumber(tagged);
     judged.OvulationFrom = DateAfter(latest, mean - OvulationDaysBeforeFrom);
     judged.OvulationTo = DateAfter(latest, mean - OvulationDaysBeforeTo);
-    judged.Range = RangeOfNextStart(cycles, judged.PredictedStart);
+    judged.Range = RangeOfNextStart(cycles, judged.PredictedStart, latest);
     judged.InRange = judged.Range.Known && Within(tagged, judged.Range.From, judged.Range.To);
     judged.ShiftDay = shiftDay;
     if (shiftDay > 0)

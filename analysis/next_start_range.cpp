@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "analysis/cycle_lengths.h"
 #include "core/dates.h"
 #include "core/month_window.h"
 #include "core/store.h"
@@ -77,21 +78,39 @@ double StudentTQuantile(double p, int degrees) {
 }
 
 namespace {
-NextStartRange RangeOfHalfWidth(Int16 half, const CalendarDate& nextStart) {
+// The range around nextStart, its first day kept clear of the shortest cycle the
+// calendar takes after the latest start.
+NextStartRange RangeOfHalfWidth(Int16 half, const CalendarDate& nextStart, const CalendarDate& latestStart) {
     NextStartRange range;
     if (half < 0) return range;
     range.Known = true;
     range.HalfWidth = half;
     range.From = AddDays(nextStart, -half);
     range.To = AddDays(nextStart, half);
+    const CalendarDate earliest = AddDays(latestStart, ShortestPlausibleCycle);
+    if (DayNumber(range.From) < DayNumber(earliest)) range.From = earliest;
+    // A mean below the shortest cycle leaves no room before nextStart at all.
+    if (DayNumber(range.To) < DayNumber(range.From)) range.To = range.From;
+    range.EarlyDays = static_cast<Int16>(DayNumber(nextStart) - DayNumber(range.From));
+    if (range.EarlyDays < 0) range.EarlyDays = 0;
     return range;
 }
 
-Int16 HalfWidthOfDeviation(double deviation, int count) {
-    double t = StudentTQuantile(0.5 + NextStartRangeCoverage / 2.0, count - 1);
-    double half = t * deviation * std::sqrt(1.0 + 1.0 / count);
-    // Half up; a hair below a half from the sums stays below.
-    return static_cast<Int16>(std::floor(half + 0.5));
+// From count lengths whose squared deviations from their mean sum to squares: the
+// spread of her cycles shrunk towards the typical one, and the t of the pooled degrees
+// of freedom, widened for one cycle more than the mean was taken over.
+Int16 HalfWidthOfSquares(double squares, long count) {
+    const double typical = TypicalCycleDeviation * TypicalCycleDeviation;
+    const double degrees = static_cast<double>(TypicalDeviationWeight + count - 1);
+    const double deviation = std::sqrt((TypicalDeviationWeight * typical + squares) / degrees);
+    const double t = StudentTQuantile(0.5 + NextStartRangeCoverage / 2.0, static_cast<int>(degrees));
+    const double half = t * deviation * std::sqrt(1.0 + 1.0 / static_cast<double>(count));
+    // Starts fall on whole days: a range h days either side holds every start whose
+    // error is under h + 1/2 day, so h is the whole number with h + 1/2 nearest the
+    // half-width. Rounding the half-width itself would hold up to half a day more on
+    // each side, which in cycles a day or two apart is several percent more than 90.
+    // The hair keeps a whole half-width whole whether from the lengths or the sums.
+    return static_cast<Int16>(std::floor(half + 1e-9));
 }
 }  // namespace
 
@@ -102,11 +121,12 @@ Int16 NextStartHalfWidth(const Int16* lengths, Int16 count) {
     double mean = sum / count;
     double squares = 0.0;
     for (Int16 i = 0; i < count; ++i) squares += (lengths[i] - mean) * (lengths[i] - mean);
-    return HalfWidthOfDeviation(std::sqrt(squares / (count - 1)), count);
+    return HalfWidthOfSquares(squares, count);
 }
 
-NextStartRange RangeOfNextStart(const Int16* lengths, Int16 count, const CalendarDate& nextStart) {
-    return RangeOfHalfWidth(NextStartHalfWidth(lengths, count), nextStart);
+NextStartRange RangeOfNextStart(const Int16* lengths, Int16 count, const CalendarDate& nextStart,
+                                const CalendarDate& latestStart) {
+    return RangeOfHalfWidth(NextStartHalfWidth(lengths, count), nextStart, latestStart);
 }
 
 Int16 NextStartHalfWidth(const CycleSums& sums) {
@@ -114,37 +134,65 @@ Int16 NextStartHalfWidth(const CycleSums& sums) {
     // n times the squared deviations from the mean, exact in whole numbers: no rounding
     // piles up however many cycles came and went.
     const long scaled = sums.Count * sums.Squares - sums.Sum * sums.Sum;
-    double squares = static_cast<double>(scaled) / static_cast<double>(sums.Count);
-    double deviation = std::sqrt(squares / static_cast<double>(sums.Count - 1));
-    return HalfWidthOfDeviation(deviation, static_cast<int>(sums.Count));
+    return HalfWidthOfSquares(static_cast<double>(scaled) / static_cast<double>(sums.Count), sums.Count);
 }
 
-NextStartRange RangeOfNextStart(const CycleSums& sums, const CalendarDate& nextStart) {
-    return RangeOfHalfWidth(NextStartHalfWidth(sums), nextStart);
+NextStartRange RangeOfNextStart(const CycleSums& sums, const CalendarDate& nextStart, const CalendarDate& latestStart) {
+    return RangeOfHalfWidth(NextStartHalfWidth(sums), nextStart, latestStart);
 }
 
-NextStartRange CalendarNextStartRange(const PredictionResults& results) {
-    Int16 lengths[MaxCycleStarts];
-    Int16 count = Data.CycleCount < MaxCycleStarts ? Data.CycleCount : MaxCycleStarts;
-    for (Int16 i = 1; i <= count; ++i) lengths[i - 1] = Data.CycleLength[i];
-    return RangeOfNextStart(lengths, count, results.NextStart);
-}
-
-long OverdueDays(const CalendarDate& nextStart, const CalendarDate& latestStart, const CalendarDate& today) {
-    long expected = DayNumber(nextStart);
-    if (DayNumber(latestStart) >= expected) return 0;
-    long late = DayNumber(today) - expected;
-    return late > 0 ? late : 0;
-}
-
-long OverdueToday(const PredictionResults& results) {
+namespace {
+// The store's latest tagged start; Day 0 when none is tagged.
+CalendarDate LatestTaggedStart() {
     CalendarDate latest;
     ForEachTaggedStart([&](Int16 day, Int16 column) {
         latest.Day = day;
         MonthOf(column, latest.Month, latest.Year);
     });
-    if (latest.Day == 0) return 0;
+    return latest;
+}
+
+// Days today lies after day, when the latest start comes before day; else 0.
+long DaysAfter(const CalendarDate& day, const CalendarDate& latestStart, const CalendarDate& today) {
+    long last = DayNumber(day);
+    if (DayNumber(latestStart) >= last) return 0;
+    long after = DayNumber(today) - last;
+    return after > 0 ? after : 0;
+}
+}  // namespace
+
+NextStartRange CalendarNextStartRange(const PredictionResults& results) {
+    Int16 lengths[MaxCycleStarts];
+    Int16 count = Data.CycleCount < MaxCycleStarts ? Data.CycleCount : MaxCycleStarts;
+    for (Int16 i = 1; i <= count; ++i) lengths[i - 1] = Data.CycleLength[i];
+    return RangeOfNextStart(lengths, count, results.NextStart, LatestTaggedStart());
+}
+
+long OverdueDays(const CalendarDate& nextStart, const CalendarDate& latestStart, const CalendarDate& today) {
+    return DaysAfter(nextStart, latestStart, today);
+}
+
+long LateDays(const NextStartRange& range, const CalendarDate& latestStart, const CalendarDate& today) {
+    if (!range.Known) return 0;
+    return DaysAfter(range.To, latestStart, today);
+}
+
+namespace {
+CalendarDate StoreToday() {
     CalendarDate today;
     GetToday(today.Day, today.Month, today.Year);
-    return OverdueDays(results.NextStart, latest, today);
+    return today;
+}
+}  // namespace
+
+long OverdueToday(const PredictionResults& results) {
+    const CalendarDate latest = LatestTaggedStart();
+    if (latest.Day == 0) return 0;
+    return OverdueDays(results.NextStart, latest, StoreToday());
+}
+
+long LateToday(const NextStartRange& range) {
+    const CalendarDate latest = LatestTaggedStart();
+    if (latest.Day == 0) return 0;
+    return LateDays(range, latest, StoreToday());
 }

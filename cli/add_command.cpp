@@ -566,7 +566,7 @@ std::string NextStartText(const Report& report) {
     }
     if (long overdue = report.OverdueDays; overdue > 0) {
         text += '\n';
-        text += OverdueText(overdue, results.NextStart);
+        text += WaitText({overdue, LateToday(range)}, range, results.NextStart);
     }
     return text;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "core/dates.h"
 #include "core/month_window.h"
 #include "core/store.h"
 #include "core/text_controls.h"
@@ -127,6 +128,42 @@ std::string WindowText() {
 
 const char* Plural(long count, const char* one, const char* many) { return count == 1 ? one : many; }
 
+// Why a row was taken for a start, after "line N: ".
+std::string StartCauseText(const CsvStart& start) {
+    std::string text;
+    switch (start.cause) {
+        case CsvStartCause::Note:
+            return "its note marks a cycle start";
+        case CsvStartCause::Spotting:
+            text = "spotting (bleeding.value 0)";
+            break;
+        case CsvStartCause::Bleeding:
+            text = "bleeding.value ";
+            text += std::to_string(start.bleeding);
+            break;
+    }
+    text += " after ";
+    text += std::to_string(DaysWithoutBleeding);
+    text += " days without bleeding";
+    return text;
+}
+
+// The cycles under 15 days the starts taken make, which no tag in the calendar makes:
+// each with the two rows that began and ended it.
+void PrintShortCycles(const CsvImport& result) {
+    if (result.shortCycles.empty()) return;
+    const long count = static_cast<long>(result.shortCycles.size());
+    std::printf("Took %ld %s shorter than %ld days (a tag in the calendar makes none), from these starts:\n", count,
+                Plural(count, "cycle", "cycles"), ShortestImportedCycle);
+    for (const CsvShortCycle& cycle : result.shortCycles) {
+        std::printf("  %ld %s, %s:\n", cycle.days, Plural(cycle.days, "day", "days"),
+                    DaySpan(cycle.from.date, cycle.to.date).c_str());
+        for (const CsvStart* start : {&cycle.from, &cycle.to})
+            std::printf("    line %ld, %s: %s\n", start->line, FullDate(start->date).c_str(),
+                        StartCauseText(*start).c_str());
+    }
+}
+
 void PrintReport(const CsvImport& result, const char* file, const char* written) {
     std::printf("Read %s: %ld %s.\n", Printable(file).c_str(), result.rows, Plural(result.rows, "row", "rows"));
     std::printf("Took %d cycle %s, %d %s", result.starts, Plural(result.starts, "start", "starts"), result.readings,
@@ -147,6 +184,7 @@ void PrintReport(const CsvImport& result, const char* file, const char* written)
         std::printf("Kept %ld %s from before %s %d in the file as well.\n", result.beforeWindow,
                     Plural(result.beforeWindow, "row", "rows"), MonthNames[(firstMonth - 1) % 12], firstYear);
     }
+    PrintShortCycles(result);
     // The degree sign as the locale's character set has it, as report and add write it.
     const std::string celsius = std::string(DegreeSign()) + "C";
     struct Left {

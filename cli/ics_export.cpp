@@ -8,6 +8,7 @@
 #include "analysis/next_start_range.h"
 #include "analysis/processing.h"
 #include "cli/report_command.h"
+#include "cli/next_start_text.h"
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/month_window.h"
@@ -87,9 +88,9 @@ int RunIcsExport(const CommandEntry& command, const Arguments& given, const Mome
     const bool reminderPassed =
         request.remindDays >= 0 && DayNumber(results.NextStart) - request.remindDays < DayNumber(today);
     if (reminderPassed) request.remindDays = -1;
+    const NextStartRange& range = report.Range;
     if (long overdue = report.OverdueDays; overdue > 0)
-        TellError(command.name, "the expected start, " + FullDate(results.NextStart) + ", is overdue by " +
-                                    std::to_string(overdue) + (overdue == 1 ? " day" : " days") +
+        TellError(command.name, "the next start is " + WaitWords({overdue, report.LateDays}, range, results.NextStart) +
                                     (reminderPassed ? "; no reminder is set" : ""));
     else if (reminderPassed)
         TellError(command.name, "the reminder's day has passed; no reminder is set");

@@ -116,6 +116,15 @@ std::vector<size_t> LongCycles(const Report& report) {
     return long_;
 }
 
+// The cycles shorter than a tag makes (a start on spotting, in an import), each in the
+// average too. Indexes into report.Lengths.
+std::vector<size_t> ShortCycles(const Report& report) {
+    std::vector<size_t> short_;
+    for (size_t k = 0; k < report.Lengths.size() && k + 1 < report.Starts.size(); ++k)
+        if (report.Lengths[k] < ShortestPlausibleCycle) short_.push_back(k);
+    return short_;
+}
+
 // The cycles the estimates leave out, by her mark or as far above her usual ones.
 std::vector<size_t> LeftOutCycles(const Report& report) {
     std::vector<size_t> out;
@@ -151,6 +160,9 @@ void WriteCycles(TextReport& out, const Report& report) {
     for (size_t k : LongCycles(report))
         out.Line("  A cycle of " + Days(report.Lengths[k]) + ", from " + DaySpan(report.Starts[k], report.Starts[k + 1]) +
                  ", is in the average");
+    for (size_t k : ShortCycles(report))
+        out.Line("  A cycle of " + Days(report.Lengths[k]) + ", from " + DaySpan(report.Starts[k], report.Starts[k + 1]) +
+                 ", is shorter than " + Days(ShortestPlausibleCycle) + " and is in the average");
     for (size_t k : LeftOutCycles(report)) {
         out.Line("  Left out: a cycle of " + Days(report.Lengths[k]) + ", from " +
                  DaySpan(report.Starts[k], report.Starts[k + 1]));
@@ -170,7 +182,8 @@ void WriteCalendarMethod(TextReport& out, const Report& report) {
     else
         out.Answer(RangeLabel, RangeText(report.Range));
     out.Span("Potentially fertile phase", r.CalendarFertileFrom, r.CalendarFertileTo);
-    if (report.OverdueDays > 0) out.Line("  " + OverdueText(report.OverdueDays, r.NextStart));
+    if (report.OverdueDays > 0)
+        out.Line("  " + WaitText({report.OverdueDays, report.LateDays}, report.Range, r.NextStart));
     if (report.InBreak) out.Line("  " + BreakText(report) + ": no next start is expected");
 }
 
@@ -318,6 +331,18 @@ void CycleMembers(JsonWriter& out, const Report& report, size_t k) {
     out.Integer(report.Lengths[k]);
 }
 
+// The cycles at the indexes, each with its starts and its length.
+void CyclesMember(JsonWriter& out, const char* key, const Report& report, const std::vector<size_t>& cycles) {
+    out.Key(key);
+    out.BeginArray();
+    for (size_t k : cycles) {
+        out.BeginObject();
+        CycleMembers(out, report, k);
+        out.EndObject();
+    }
+    out.EndArray();
+}
+
 void JsonCycles(JsonWriter& out, const Report& report) {
     const PredictionResults& r = report.Results;
     bool known = report.EnoughData;
@@ -337,14 +362,8 @@ void JsonCycles(JsonWriter& out, const Report& report) {
     out.BeginArray();
     for (Int16 length : report.Lengths) out.Integer(length);
     out.EndArray();
-    out.Key("longer_than_40");
-    out.BeginArray();
-    for (size_t k : LongCycles(report)) {
-        out.BeginObject();
-        CycleMembers(out, report, k);
-        out.EndObject();
-    }
-    out.EndArray();
+    CyclesMember(out, "longer_than_40", report, LongCycles(report));
+    CyclesMember(out, "shorter_than_15", report, ShortCycles(report));
     out.Key("counted");
     out.Integer(report.CountedCycles);
     out.Key("left_out");
@@ -506,7 +525,7 @@ void CountOnlyCountedCycles(Report& report) {
     for (size_t k = 0; k < report.Lengths.size(); ++k)
         if (report.Counts[k].counted) counted.push_back(report.Lengths[k]);
     report.CountedCycles = static_cast<Int16>(counted.size());
-    if (report.InBreak) report.OverdueDays = 0;
+    if (report.InBreak) report.OverdueDays = report.LateDays = 0;
     if (!report.EnoughData || counted.size() == report.Lengths.size()) return;
     if (counted.empty()) {
         report.EnoughData = false;
@@ -515,8 +534,11 @@ void CountOnlyCountedCycles(Report& report) {
     CycleStatisticsOf(counted.data(), counted.size(), report.Results);
     const CalendarDate latest = report.Starts.back();
     CalendarAnswersFrom(latest, report.Results);
-    report.Range = RangeOfNextStart(counted.data(), static_cast<Int16>(counted.size()), report.Results.NextStart);
-    report.OverdueDays = report.InBreak ? 0 : OverdueDays(report.Results.NextStart, latest, report.Today);
+    report.Range =
+        RangeOfNextStart(counted.data(), static_cast<Int16>(counted.size()), report.Results.NextStart, latest);
+    if (report.InBreak) return;
+    report.OverdueDays = OverdueDays(report.Results.NextStart, latest, report.Today);
+    report.LateDays = LateDays(report.Range, latest, report.Today);
 }
 }  // namespace
 
@@ -538,6 +560,7 @@ void GatherEstimates(std::string_view name, Report& report) {
     if (report.EnoughData) {
         report.Range = CalendarNextStartRange(report.Results);
         report.OverdueDays = OverdueToday(report.Results);
+        report.LateDays = LateToday(report.Range);
     }
     report.Past = LookBack();
     CountOnlyCountedCycles(report);
@@ -599,8 +622,9 @@ void GatherHistoryReport(std::string_view name, Report& report) {
     const CalendarDate latest = report.Starts.back();
     CalendarAnswersFrom(latest, results);
     report.Results = results;
-    report.Range = RangeOfNextStart(report.Lengths.data(), report.CycleCount, results.NextStart);
+    report.Range = RangeOfNextStart(report.Lengths.data(), report.CycleCount, results.NextStart, latest);
     report.OverdueDays = OverdueDays(results.NextStart, latest, report.Today);
+    report.LateDays = LateDays(report.Range, latest, report.Today);
     report.InBreak = false;
     CountOnlyCountedCycles(report);
 
@@ -652,6 +676,8 @@ std::string ReportJson(const Report& report) {
     out.Boolean(report.EnoughData);
     out.Key("overdue_days");
     out.Integer(report.OverdueDays);
+    out.Key("late_days");
+    out.Integer(report.LateDays);
     if (report.WholeHistory) JsonSpans(out, report);
     JsonCycles(out, report);
     JsonCalendarMethod(out, report);

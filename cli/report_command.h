@@ -25,6 +25,7 @@ struct Report {
     PredictionResults Results;
     NextStartRange Range;  // of the calendar method's next start
     long OverdueDays = 0;  // today after that next start, with no later start tagged
+    long LateDays = 0;     // today after that range's last day, with no later start tagged
     std::vector<CalendarDay> Starts;  // the tagged starts, oldest first
     std::vector<Int16> Lengths;       // Lengths[k] from Starts[k] to Starts[k + 1]
     LookBack Past;

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/next_start_text.h"
 #include "cli/report_command.h"
 #include "core/dates.h"
 #include "core/month_window.h"
@@ -14,11 +15,13 @@ const CommandHelp StatusHelp = {
     "Loads the data file NAME as G does and prints one line for a shell prompt\n"
     "or a status bar: the day of the current cycle (its start is day 1), whether\n"
     "today lies in the potentially fertile phase of either method, and the next\n"
-    "start the calendar method expects, with its date, or how many days it is\n"
-    "overdue when no later start is tagged:\n"
+    "start the calendar method expects, with its date and its 90 % range, or,\n"
+    "when no later start is tagged, how many days past the expected day it is;\n"
+    "only after the range's last day is it late:\n"
     "\n"
-    "  day 12, potentially fertile, next start in 16 days (Mon 8 Feb)\n"
-    "  day 31, overdue by 2 days (expected Fri 5 Feb)\n"
+    "  day 12, potentially fertile, next start in 16 days (Mon 8 Feb, 90 % +-4)\n"
+    "  day 31, 2 days past the expected day (Fri 5 Feb), inside the 90 % range\n"
+    "  day 35, late by 2 days (expected Fri 5 Feb, 90 % range to Mon 8 Feb)\n"
     "\n"
     "The estimates are not a method of contraception and not medical advice.\n"
     "\n",
@@ -80,7 +83,10 @@ StatusInput InputOf(const Report& report) {
     input.temperatureEstimated = report.EnoughData && r.ShiftCount > 0;
     input.temperatureFertileFrom = r.TemperatureFertileFrom;
     input.temperatureFertileTo = r.TemperatureFertileTo;
-    if (report.Range.Known) input.rangeHalfWidth = report.Range.HalfWidth;
+    if (report.Range.Known) {
+        input.rangeHalfWidth = report.Range.HalfWidth;
+        input.rangeEarly = report.Range.EarlyDays;
+    }
     input.inBreak = report.InBreak;
     input.breakSince = report.BreakSince;
     input.breakReason = report.BreakReason;
@@ -101,6 +107,10 @@ StatusFacts WorkOutStatus(const StatusInput& input) {
     facts.nextStart = input.nextStart;
     facts.daysToNextStart = DaysFrom(input.today, input.nextStart);
     facts.rangeHalfWidth = input.rangeHalfWidth;
+    facts.rangeEarly = input.rangeEarly >= 0 ? input.rangeEarly : input.rangeHalfWidth;
+    // The range ends rangeHalfWidth days after the expected day.
+    if (input.rangeHalfWidth >= 0 && -facts.daysToNextStart > input.rangeHalfWidth)
+        facts.lateDays = -facts.daysToNextStart - input.rangeHalfWidth;
     struct Phase {
         bool known;
         CalendarDate from, to;
@@ -132,12 +142,20 @@ std::string StatusLine(const StatusFacts& facts, const CalendarDate& today) {
     if (!facts.estimated) return line + "; too few records for an estimate (two starts needed)";
     if (facts.fertile) line += ", potentially fertile";
     const std::string date = StatusDate(facts.nextStart, today);
-    if (facts.daysToNextStart < 0)
-        return line + ", overdue by " + Days(-facts.daysToNextStart) + " (expected " + date + ")";
+    if (facts.daysToNextStart < 0) {
+        const NextStartWait wait{-facts.daysToNextStart, facts.lateDays};
+        const std::string rangeEnd =
+            facts.rangeHalfWidth >= 0 ? StatusDate(AddDays(facts.nextStart, facts.rangeHalfWidth), today) : "";
+        const std::vector<std::string> told = ShortWaitWords(wait, date, rangeEnd);
+        for (const std::string& words : told)
+            if (line.size() + 2 + words.size() <= LongestStatusLine) return line + ", " + words;
+        return line + ", " + told.back();
+    }
     const std::string when = facts.daysToNextStart > 0 ? ", next start in " + Days(facts.daysToNextStart)
                                                        : std::string(", next start expected today");
     if (facts.rangeHalfWidth >= 0) {
-        std::string ranged = line + when + " (" + date + ", 90 % +-" + std::to_string(facts.rangeHalfWidth) + ")";
+        std::string ranged =
+            line + when + " (" + date + ", 90 % " + RangeReachText(facts.rangeEarly, facts.rangeHalfWidth) + ")";
         if (ranged.size() <= LongestStatusLine) return ranged;
     }
     return line + when + " (" + date + ")";

@@ -26,6 +26,7 @@ struct StatusInput {
     bool inBreak = false;      // a break marked on the latest start: no next start expected
     CalendarDate breakSince;
     std::string breakReason;
+    long rangeEarly = -1;      // days the range begins before the next start; -1: rangeHalfWidth
 };
 
 // What the line tells, in days counted from today.
@@ -41,12 +42,15 @@ struct StatusFacts {
     bool inBreak = false;
     CalendarDate breakSince;
     std::string breakReason;
+    long rangeEarly = -1;
+    long lateDays = 0;  // past the range's last day, with a range; then the start is late
 };
 
 StatusFacts WorkOutStatus(const StatusInput& input);
 // "day 12, potentially fertile, next start in 16 days (Mon 8 Feb, 90 % +-3)"; the year
 // is written only when it is not today's, the 90 % range only for a start still to come
-// and only where the line has room for it.
+// and only where the line has room for it. A start past its expected day is told as
+// such inside the range and as late after it, in as many words as the line has room for.
 std::string StatusLine(const StatusFacts& facts, const CalendarDate& today);
 // A next start, overdue or due within days, or a fertile phase that begins within days.
 bool BeginsWithin(const StatusFacts& facts, long days);

@@ -47,8 +47,6 @@ constexpr std::string_view LineEnd = "\r\n";
 // The level of bleeding a start is written with: medium.
 constexpr std::string_view StartBleeding = "2";
 constexpr int HighestBleeding = 3;
-// A bleeding day starts a cycle after this many days without.
-constexpr long DaysWithoutBleeding = 2;
 // The days after a start on which the calendar asks no reading.
 constexpr long DaysWithoutReadingAfterStart = 2;
 
@@ -193,6 +191,7 @@ struct DayRow {
     CalendarDay date;
     long number = 0;
     bool bleeds = false;
+    int bleeding = -1;    // bleeding.value, -1 for none
     bool marked = false;  // a start by its note
     bool hasReading = false;
     bool readingExcluded = false;
@@ -351,6 +350,7 @@ private:
                 return Fail(CsvFault::BleedingNotLevel, record.line, BleedingColumn, bleeding);
             // Spotting (0) is a bleeding day too, as drip counts its days.
             row.bleeds = !bleedingExcluded;
+            row.bleeding = bleeding[0] - '0';
         }
 
         NoteMarks marks = ReadNote(Field(record, note_));
@@ -425,6 +425,7 @@ private:
                     earlier_.starts.push_back(row.date);
                 starts_.insert(row.number);
                 ++result_.starts;
+                NoteStart(row);
             }
             placed.push_back({&row, day, column, start});
         }
@@ -443,6 +444,23 @@ private:
     }
 
     // Into the cell of the window, or, for column 0, into the records before it.
+    // Keeps what made row a start, and names the cycle it ends when that is shorter
+    // than a tag would make it.
+    void NoteStart(const DayRow& row) {
+        CsvStart start;
+        start.line = row.line;
+        start.date = row.date;
+        start.bleeding = row.bleeds ? row.bleeding : -1;
+        start.cause = row.marked ? CsvStartCause::Note
+                      : start.bleeding == 0 ? CsvStartCause::Spotting
+                                            : CsvStartCause::Bleeding;
+        if (lastStart_.line > 0) {
+            const long days = row.number - DayNumber(lastStart_.date);
+            if (days < ShortestImportedCycle) result_.shortCycles.push_back({lastStart_, start, days});
+        }
+        lastStart_ = start;
+    }
+
     void StoreDay(const DayRow& row, bool start, Int16 day, Int16 column) {
         const bool reading = row.hasReading && !row.readingExcluded;
         const bool carried = reading && DataFileCarriesReading(row.reading);
@@ -497,6 +515,7 @@ private:
     std::vector<int> typeColumns_;
     std::vector<DayRow> rows_;
     std::set<long> starts_;   // day numbers of the starts taken
+    CsvStart lastStart_;      // the latest start taken so far; line 0 before the first
     RecordsHistory earlier_;  // what the rows before the window gave, oldest first
     // Descriptions from the name lines, and from the day type lines for types not named.
     bool named_[DayTypeCount] = {};

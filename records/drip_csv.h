@@ -75,6 +75,30 @@ struct CsvUnreadRow {
     std::string value;  // the date of a second row, the reading not carried
 };
 
+// Why a day was taken as a cycle start.
+enum class CsvStartCause {
+    Note,      // its note holds Lunavue's line for a start
+    Spotting,  // bleeding.value 0 after days without bleeding
+    Bleeding,  // bleeding.value 1 to 3 after days without bleeding
+};
+
+struct CsvStart {
+    long line = 0;
+    CalendarDay date;
+    CsvStartCause cause = CsvStartCause::Bleeding;
+    int bleeding = -1;  // the row's bleeding.value, -1 for none
+};
+
+// Two starts taken one after the other less than ShortestImportedCycle days apart.
+struct CsvShortCycle {
+    CsvStart from, to;
+    long days = 0;
+};
+// A tag in the calendar makes no cycle shorter than this; an import is told of each.
+constexpr long ShortestImportedCycle = 15;
+// Days without bleeding before a bleeding day that starts a cycle.
+constexpr long DaysWithoutBleeding = 2;
+
 struct CsvImport {
     CsvFailure failure;
     long rows = 0;  // rows of days in the file
@@ -93,6 +117,7 @@ struct CsvImport {
     long secondTypes = 0;       // days with more than one type keep the first
     bool lunavueTypes = false;  // the day types came from Lunavue's lines in note.value
     std::vector<CsvUnreadRow> unread;
+    std::vector<CsvShortCycle> shortCycles;  // oldest first, before the window too
     bool Failed() const { return failure.fault != CsvFault::None; }
 };
 

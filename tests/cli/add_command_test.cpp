@@ -165,13 +165,19 @@ protected:
         std::string text =
             "Next start by the calendar method: " + FullDate(results.NextStart) +
             (range.Known ? ", 90 % range " + DaySpan(range.From, range.To) : " (a range needs two complete cycles)");
-        // A next start before today, with no start tagged since, is overdue.
+        // A next start before today, with no start tagged since, is past its day; after
+        // the range's last day it is late.
         CalendarDay today;
         GetToday(today.Day, today.Month, today.Year);
-        long late = DayNumber(today) - DayNumber(results.NextStart);
+        auto days = [](long n) { return std::to_string(n) + (n == 1 ? " day" : " days"); };
+        long past = DayNumber(today) - DayNumber(results.NextStart);
+        long late = range.Known ? DayNumber(today) - DayNumber(range.To) : 0;
         if (late > 0)
-            text += "\nThe next start is overdue by " + std::to_string(late) + (late == 1 ? " day" : " days") +
+            text += "\nThe next start is late by " + days(late) + ": its 90 % range ended " + FullDate(range.To) +
                     " (expected " + FullDate(results.NextStart) + ")";
+        else if (past > 0)
+            text += "\nThe next start is " + days(past) + " past the expected day, " + FullDate(results.NextStart) +
+                    (range.Known ? ", inside the 90 % range to " + FullDate(range.To) : "");
         return text;
     }
 };
@@ -586,15 +592,24 @@ TEST_F(AddCommandTest, TheOnlyStartIsMovedWithoutLosingAReading) {
     EXPECT_EQ(IsoDate(history.asideDayTypes[0].date), "2026-12-19");
 }
 
-TEST_F(AddCommandTest, AnOverdueStartIsToldAfterTheNextStart) {
+// Two cycles of 28 days alike put the range 7 days either side of the 15th (a spread of
+// 3 days with the weight of one cycle against none of her own: sqrt(9 / 2) x t(0.95, 2)
+// 2.92 x sqrt(1.5) = 7.59): past the expected day the start is not late until the 23rd.
+TEST_F(AddCommandTest, AStartPastItsExpectedDayIsToldAfterTheNextStartAndLateAfterTheRange) {
     struct Case {
         Int16 day;
         const char* overdue;  // the line after the next start's; nullptr for none
     } cases[] = {
         {14, nullptr},
         {15, nullptr},
-        {16, "The next start is overdue by 1 day (expected Friday 15 January 2027)"},
-        {27, "The next start is overdue by 12 days (expected Friday 15 January 2027)"},
+        {16, "The next start is 1 day past the expected day, Friday 15 January 2027, inside the 90 % range to "
+             "Friday 22 January 2027"},
+        {22, "The next start is 7 days past the expected day, Friday 15 January 2027, inside the 90 % range to "
+             "Friday 22 January 2027"},
+        {23, "The next start is late by 1 day: its 90 % range ended Friday 22 January 2027 (expected Friday 15 "
+             "January 2027)"},
+        {27, "The next start is late by 5 days: its 90 % range ended Friday 22 January 2027 (expected Friday 15 "
+             "January 2027)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.day);
@@ -603,7 +618,7 @@ TEST_F(AddCommandTest, AnOverdueStartIsToldAfterTheNextStart) {
         ASSERT_EQ(ran.code, 0) << ran.err;
         std::vector<std::string> lines = Lines(ran.out);
         ASSERT_EQ(lines.size(), c.overdue == nullptr ? 2u : 3u) << ran.out;
-        EXPECT_EQ(lines[1], "Next start by the calendar method: Friday 15 January 2027, 90 % range 15 January 2027");
+        EXPECT_EQ(lines[1], "Next start by the calendar method: Friday 15 January 2027, 90 % range 8 to 22 January 2027");
         if (c.overdue != nullptr) {
             EXPECT_EQ(lines[2], c.overdue);
         }

@@ -264,6 +264,23 @@ TEST_F(CsvCommandTest, ImportTellsWhatItTookAndWhatItLeft) {
               "Wrote mine.DAT.\n");
     EXPECT_TRUE(std::filesystem::exists(folder_.Path() / "mine.DAT"));
 }
+// Spotting two weeks into a cycle, after two days without bleeding, starts a cycle as
+// drip counts them: import keeps it and says which rows made the short cycle.
+TEST_F(CsvCommandTest, ImportNamesACycleUnderFifteenDaysAndTheRowsThatMadeIt) {
+    Write("drip.csv", "date,bleeding.value\n2026-11-01,2\n2026-11-02,3\n2026-11-11,0\n2026-11-29,2\n");
+    Ran ran = Lunavue({"import", "drip.csv", "mine"});
+    EXPECT_EQ(ran.code, 0) << ran.err;
+    EXPECT_EQ(ran.out,
+              "Read drip.csv: 4 rows.\n"
+              "Took 3 cycle starts, 0 readings and 0 days with a day type:\n"
+              "Took 1 cycle shorter than 15 days (a tag in the calendar makes none), from these starts:\n"
+              "  10 days, 1 to 11 November 2026:\n"
+              "    line 2, Sunday 1 November 2026: bleeding.value 2 after 2 days without bleeding\n"
+              "    line 4, Wednesday 11 November 2026: spotting (bleeding.value 0) after 2 days without bleeding\n"
+              "Left nothing out.\n"
+              "Wrote mine.DAT.\n");
+}
+
 TEST_F(CsvCommandTest, ImportTellsEachReadingLeftOutWithItsReason) {
     Write("drip.csv", FileBytes(FIXTURES_DIR "/drip_fever.csv"));
     Ran ran = Lunavue({"import", "drip.csv", "fever"});

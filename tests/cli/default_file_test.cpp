@@ -51,7 +51,7 @@ TEST_F(DefaultFileTest, StandsForNameInEveryCommandThatLeavesItOut) {
         {"records/cycles",
          {"status"},
          0,
-         "day 7, potentially fertile, next start in 22 days (Fri 15 Jan 2027, 90 % +-3)\n",
+         "day 7, potentially fertile, next start in 22 days (Fri 15 Jan 2027, 90 % +-2)\n",
          ""},
         {"records/cycles", {"status", "--within", "30"}, 0, "day 7,", ""},
         {"records/cycles", {"export", "--csv"}, 0, "date,", ""},

@@ -73,9 +73,10 @@ TEST_F(ExportCommandTest, AFileAndStandardOutputGetTheSameCalendar) {
     EXPECT_EQ(dash, written);
 }
 
-// The fixture's cycles put the next start on Wednesday 30 December 2026; a reminder two
-// days before it falls on the 28th. A reminder whose day has passed is not set, and a
-// start late by a day or more is told; the calendar is written all the same.
+// The fixture's cycles put the next start on Wednesday 30 December 2026, its 90 % range
+// ending on Thursday 7 January; a reminder two days before it falls on the 28th. A
+// reminder whose day has passed is not set, and a start past its day is told, late after
+// the range; the calendar is written all the same.
 TEST_F(ExportCommandTest, NoReminderInThePastAndAnOverdueStartIsTold) {
     struct Case {
         Int16 day, month, year;
@@ -87,9 +88,14 @@ TEST_F(ExportCommandTest, NoReminderInThePastAndAnOverdueStartIsTold) {
         {29, 12, 2026, false, "lunavue export: the reminder's day has passed; no reminder is set\n"},
         {30, 12, 2026, false, "lunavue export: the reminder's day has passed; no reminder is set\n"},
         {31, 12, 2026, false,
-         "lunavue export: the expected start, Wednesday 30 December 2026, is overdue by 1 day; no reminder is set\n"},
+         "lunavue export: the next start is 1 day past the expected day, Wednesday 30 December 2026, inside the 90 % "
+         "range to Thursday 7 January 2027; no reminder is set\n"},
+        {7, 1, 2027, false,
+         "lunavue export: the next start is 8 days past the expected day, Wednesday 30 December 2026, inside the 90 % "
+         "range to Thursday 7 January 2027; no reminder is set\n"},
         {11, 1, 2027, false,
-         "lunavue export: the expected start, Wednesday 30 December 2026, is overdue by 12 days; no reminder is set\n"},
+         "lunavue export: the next start is late by 4 days: its 90 % range ended Thursday 7 January 2027 (expected "
+         "Wednesday 30 December 2026); no reminder is set\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day);
@@ -105,7 +111,9 @@ TEST_F(ExportCommandTest, NoReminderInThePastAndAnOverdueStartIsTold) {
     SetStoreDay(2, 1, 2027);
     Caught err(STDERR_FILENO);
     ASSERT_EQ(Export({"cycles", "--ics", "cycles.ics"}), 0);
-    EXPECT_EQ(err.Release(), "lunavue export: the expected start, Wednesday 30 December 2026, is overdue by 3 days\n");
+    EXPECT_EQ(err.Release(),
+              "lunavue export: the next start is 3 days past the expected day, Wednesday 30 December 2026, inside the "
+              "90 % range to Thursday 7 January 2027\n");
 }
 
 TEST_F(ExportCommandTest, ANewCalendarIsForItsOwnerOnlyAndAReplacedOneKeepsItsMode) {

@@ -129,19 +129,20 @@ double TableT95(size_t degrees) {
 }
 
 // Each judged start against the range foretold from the cycles before it, worked out
-// here from the lengths: the mean and sample deviation of those cycles, the table's t,
-// widened for one new cycle and rounded half up, around the rounded mean.
+// here from the lengths: the mean of those n cycles, their squared deviations pooled
+// with one cycle's worth of a 3-day spread, the table's t at n degrees of freedom,
+// widened for one new cycle and rounded down, around the rounded mean.
 TEST_F(LookBackTest, HowOftenTheTaggedStartFellInsideTheRangeForetoldForIt) {
     struct Case {
         const char* what;
         std::vector<int> lengths;
         int inside;  // by hand, of the judged starts
     } cases[] = {
-        {"perfectly regular: a range of the day itself, always met", {28, 28, 28, 28, 28, 28, 28, 28}, 5},
+        {"perfectly regular: two to four days either way, always met", {28, 28, 28, 28, 28, 28, 28, 28}, 5},
         {"alternating 26 and 30", {26, 30, 26, 30, 26, 30, 26, 30}, 5},
         {"a cycle of 40 days after five of 26 to 31", {27, 29, 31, 26, 30, 40, 22, 28}, 4},
         {"regular, then 35 and 21", {28, 28, 28, 28, 35, 28, 21, 29, 30}, 4},
-        {"ten cycles with 33 and 24 among them", {29, 27, 28, 33, 28, 27, 29, 28, 24, 31}, 5},
+        {"ten cycles with 33 and 24 among them", {29, 27, 28, 33, 28, 27, 29, 28, 24, 31}, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,8 +156,9 @@ TEST_F(LookBackTest, HowOftenTheTaggedStartFellInsideTheRangeForetoldForIt) {
             double mean = 0.0, squares = 0.0;
             for (size_t k = 0; k < n; ++k) mean += c.lengths[k] / static_cast<double>(n);
             for (size_t k = 0; k < n; ++k) squares += (c.lengths[k] - mean) * (c.lengths[k] - mean);
-            const long half = static_cast<long>(std::floor(
-                TableT95(n - 1) * std::sqrt(squares / static_cast<double>(n - 1)) * std::sqrt(1.0 + 1.0 / n) + 0.5));
+            const double pooled = (1.0 * 3.0 * 3.0 + squares) / static_cast<double>(n);
+            const long half =
+                static_cast<long>(std::floor(TableT95(n) * std::sqrt(pooled) * std::sqrt(1.0 + 1.0 / n)));
             const CalendarDay predicted = AddDays(starts_[n], std::lround(mean));
             const JudgedStart& judged = past.Starts[i];
             ASSERT_TRUE(judged.Range.Known);

@@ -134,9 +134,10 @@ TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
     JsonValue json = Json(Gather());
     EXPECT_EQ(json.Names(),
               (std::vector<std::string>{"format_version", "file", "today", "notice", "enough_data", "overdue_days",
-                                        "cycles", "calendar_method", "temperature_method", "look_back"}));
+                                        "late_days", "cycles", "calendar_method", "temperature_method", "look_back"}));
     EXPECT_EQ(json["format_version"].numberText, "1");
     EXPECT_EQ(json["overdue_days"].numberText, "0");
+    EXPECT_EQ(json["late_days"].numberText, "0");
     EXPECT_EQ(json["file"].text, "cycles");
     EXPECT_EQ(json["today"].text, "2024-03-15");
     EXPECT_NE(json["notice"].text.find("not a method of contraception"), std::string::npos);
@@ -156,6 +157,7 @@ TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
     for (const JsonValue& length : cycles["lengths"].items) lengths.push_back(length.numberText);
     EXPECT_EQ(lengths, (std::vector<std::string>{"27", "29", "31", "26", "30"}));
     EXPECT_TRUE(cycles["longer_than_40"].items.empty());
+    EXPECT_TRUE(cycles["shorter_than_15"].items.empty());
 
     const JsonValue& calendar = json["calendar_method"];
     EXPECT_EQ(calendar["average_cycle_length_days"].number, 28.6);
@@ -202,10 +204,12 @@ TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
         const char *tagged, *cycle, *predicted, *from, *to, *shift, *rangeFrom, *rangeTo;
         int cyclesBefore, error;
     } expected[] = {
-        {"2024-02-09", "2024-01-14", "2024-02-12", "2024-01-29", "2024-02-02", "2024-01-27", "2024-02-05",
-         "2024-02-19", 3, 3},
-        {"2024-03-10", "2024-02-09", "2024-03-08", "2024-02-23", "2024-02-27", "2024-02-22", "2024-03-02",
-         "2024-03-14", 4, -2},
+        // From 27, 29, 31: (9 + 8) / 3 pooled, t(0.95, 3) 2.353 x 2.380 x 1.155 = 6.47, so 6 days.
+        {"2024-02-09", "2024-01-14", "2024-02-12", "2024-01-29", "2024-02-02", "2024-01-27", "2024-02-06",
+         "2024-02-18", 3, 3},
+        // And 26: (9 + 14.75) / 4, t(0.95, 4) 2.132 x 2.437 x 1.118 = 5.81, so 5 days.
+        {"2024-03-10", "2024-02-09", "2024-03-08", "2024-02-23", "2024-02-27", "2024-02-22", "2024-03-03",
+         "2024-03-13", 4, -2},
     };
     for (size_t i = 0; i < starts.size(); ++i) {
         SCOPED_TRACE(expected[i].tagged);
@@ -230,18 +234,29 @@ TEST_F(ReportTest, TheJsonOfTheWorkedExample) {
     }
 }
 
-// The worked example expects its next start on Monday 8 April 2024: on that day and
-// before it nothing is overdue, from the day after it the days are counted.
-TEST_F(ReportTest, AnOverdueStartIsCountedFromTheDayAfterTheExpectedOne) {
+// The worked example expects its next start on Monday 8 April 2024, with a 90 % range
+// of 3 to 13 April: on that day and before it the start is awaited, from the day after
+// it the days past it are counted, and from the day after the range's last it is late.
+TEST_F(ReportTest, AStartPastItsExpectedDayIsLateOnlyAfterItsRange) {
     struct Case {
         CalendarDay today;
-        long overdue;
+        long overdue, late;
         const char* line;  // in the calendar method's lines; nullptr for none
     } cases[] = {
-        {{7, 4, 2024}, 0, nullptr},
-        {{8, 4, 2024}, 0, nullptr},
-        {{9, 4, 2024}, 1, "  The next start is overdue by 1 day (expected Monday 8 April 2024)\n"},
-        {{20, 4, 2024}, 12, "  The next start is overdue by 12 days (expected Monday 8 April 2024)\n"},
+        {{7, 4, 2024}, 0, 0, nullptr},
+        {{8, 4, 2024}, 0, 0, nullptr},
+        {{9, 4, 2024}, 1, 0,
+         "  The next start is 1 day past the expected day, Monday 8 April 2024, inside the 90 % range to Saturday 13 "
+         "April 2024\n"},
+        {{13, 4, 2024}, 5, 0,
+         "  The next start is 5 days past the expected day, Monday 8 April 2024, inside the 90 % range to Saturday "
+         "13 April 2024\n"},
+        {{14, 4, 2024}, 6, 1,
+         "  The next start is late by 1 day: its 90 % range ended Saturday 13 April 2024 (expected Monday 8 April "
+         "2024)\n"},
+        {{20, 4, 2024}, 12, 7,
+         "  The next start is late by 7 days: its 90 % range ended Saturday 13 April 2024 (expected Monday 8 April "
+         "2024)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(IsoDate(c.today));
@@ -249,7 +264,7 @@ TEST_F(ReportTest, AnOverdueStartIsCountedFromTheDayAfterTheExpectedOne) {
         const Report& report = Gather();
         const std::string text = ReportText(report);
         if (c.line == nullptr) {
-            EXPECT_EQ(text.find("overdue"), std::string::npos) << text;
+            EXPECT_EQ(text.find("The next start is"), std::string::npos) << text;
         } else {
             // Last among the calendar method's answers.
             EXPECT_NE(text.find(std::string("to Saturday 30 March 2024\n") + c.line + "\nTemperature method\n"),
@@ -257,6 +272,7 @@ TEST_F(ReportTest, AnOverdueStartIsCountedFromTheDayAfterTheExpectedOne) {
                 << text;
         }
         EXPECT_EQ(Json(report)["overdue_days"].number, c.overdue);
+        EXPECT_EQ(Json(report)["late_days"].number, c.late);
     }
 }
 
@@ -301,6 +317,33 @@ TEST_F(ReportTest, CyclesLongerThanFortyDaysAreNamed) {
     const Report& plain = Gather();
     EXPECT_EQ(ReportText(plain).find("is in the average"), std::string::npos);
     EXPECT_TRUE(Json(plain)["cycles"]["longer_than_40"].items.empty());
+}
+
+// A cycle shorter than a tag makes (an import that took spotting for a start) is named
+// as well, in the text and in its own list of the JSON; 15 days is no such cycle.
+TEST_F(ReportTest, CyclesShorterThanFifteenDaysAreNamed) {
+    RecordWorkedExample(Readings::None, {28, 10, 18, 14, 15, 30});
+    const Report& report = Gather();
+    const std::string text = ReportText(report);
+    EXPECT_NE(text.find("  Longest                             30 days\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("  A cycle of 10 days, from 16 to 26 November 2023, is shorter than 15 days and is in the "
+                        "average\n"
+                        "  A cycle of 14 days, from 14 to 28 December 2023, is shorter than 15 days and is in the "
+                        "average\n"
+                        "\nCalendar method\n"),
+              std::string::npos)
+        << text;
+    JsonValue json = Json(report);
+    EXPECT_TRUE(json["cycles"]["longer_than_40"].items.empty());
+    const std::vector<JsonValue>& short_ = json["cycles"]["shorter_than_15"].items;
+    ASSERT_EQ(short_.size(), 2u);
+    EXPECT_EQ(short_[0]["from"].text, "2023-11-16");
+    EXPECT_EQ(short_[0]["to"].text, "2023-11-26");
+    EXPECT_EQ(short_[0]["days"].number, 10);
+    EXPECT_EQ(short_[1]["from"].text, "2023-12-14");
+    EXPECT_EQ(short_[1]["to"].text, "2023-12-28");
+    EXPECT_EQ(short_[1]["days"].number, 14);
 }
 
 // Where the temperature method has nothing to say, the text says why and the JSON has

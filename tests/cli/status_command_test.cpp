@@ -21,6 +21,7 @@ struct Given {
     const char* calendarFertile[2];
     const char* temperatureFertile[2];  // nullptr: no shift found
     long rangeHalfWidth = -1;           // of the 90 % range; -1: fewer than two cycles
+    long rangeEarly = -1;               // days it begins before the next start; -1: as rangeHalfWidth
 };
 
 StatusInput InputOf(const Given& given) {
@@ -32,6 +33,7 @@ StatusInput InputOf(const Given& given) {
     if (!input.estimated) return input;
     input.nextStart = Day(given.nextStart);
     input.rangeHalfWidth = given.rangeHalfWidth;
+    input.rangeEarly = given.rangeEarly;
     input.calendarFertileFrom = Day(given.calendarFertile[0]);
     input.calendarFertileTo = Day(given.calendarFertile[1]);
     input.temperatureEstimated = given.temperatureFertile[0] != nullptr;
@@ -86,13 +88,33 @@ TEST(StatusLine, TellsTheCycleDayTheFertilePhaseAndTheNextStart) {
          {"2027-01-20", "2027-01-09", "2027-01-20", {"2027-01-01", "2027-01-12"}, {nullptr, nullptr}},
          "day 12, next start expected today (Wed 20 Jan)",
          0},
-        {"overdue by a day",
+        {"a day past the expected one, without a range",
          {"2027-01-20", "2027-01-09", "2027-01-19", {"2027-01-01", "2027-01-12"}, {nullptr, nullptr}},
-         "day 12, overdue by 1 day (expected Tue 19 Jan)",
+         "day 12, 1 day past the expected day (Tue 19 Jan)",
          0},
-        {"overdue by three days",
+        {"three days past, without a range",
          {"2027-01-20", "2027-01-09", "2027-01-17", {"2027-01-01", "2027-01-12"}, {nullptr, nullptr}},
-         "day 12, overdue by 3 days (expected Sun 17 Jan)",
+         "day 12, 3 days past the expected day (Sun 17 Jan)",
+         0},
+        {"a day past the expected one, inside the range 15 to 21 January",
+         {"2027-01-19", "2026-12-21", "2027-01-18", {"2027-01-01", "2027-01-09"}, {nullptr, nullptr}, 3},
+         "day 30, 1 day past the expected day (Mon 18 Jan), inside the 90 % range",
+         0},
+        {"the range's last day",
+         {"2027-01-21", "2026-12-21", "2027-01-18", {"2027-01-01", "2027-01-09"}, {nullptr, nullptr}, 3},
+         "day 32, 3 days past the expected day (Mon 18 Jan), inside the 90 % range",
+         0},
+        {"the day after the range: late",
+         {"2027-01-22", "2026-12-21", "2027-01-18", {"2027-01-01", "2027-01-09"}, {nullptr, nullptr}, 3},
+         "day 33, late by 1 day (expected Mon 18 Jan, 90 % range to Thu 21 Jan)",
+         0},
+        {"past the expected day, inside a range the line has little room for",
+         {"2027-01-20", "2026-09-01", "2027-01-08", {"2027-01-14", "2027-01-28"}, {nullptr, nullptr}, 20},
+         "day 142, potentially fertile, 12 days past expected, in the 90 % range",
+         0},
+        {"late for long, the range's end left out",
+         {"2027-01-20", "2025-02-01", "2025-03-01", {"2025-02-07", "2025-02-20"}, {"2025-02-01", "2027-12-31"}, 10},
+         "day 719, potentially fertile, late by 680 days (expected Sat 1 Mar 2025)",
          0},
         {"the start's own day",
          {"2027-01-09", "2027-01-09", "2027-02-08", {"2027-01-14", "2027-01-28"}, {nullptr, nullptr}},
@@ -122,17 +144,21 @@ TEST(StatusLine, TellsTheCycleDayTheFertilePhaseAndTheNextStart) {
          {"2027-01-20", "2027-01-09", "2027-01-20", {"2027-01-01", "2027-01-12"}, {nullptr, nullptr}, 0},
          "day 12, next start expected today (Wed 20 Jan, 90 % +-0)",
          0},
-        {"an overdue start has no range",
+        {"a start past its expected day has no range of its own",
          {"2027-01-20", "2027-01-09", "2027-01-17", {"2027-01-01", "2027-01-12"}, {nullptr, nullptr}, 4},
-         "day 12, overdue by 3 days (expected Sun 17 Jan)",
+         "day 12, 3 days past the expected day (Sun 17 Jan), inside the 90 % range",
          0},
+        {"a range that begins nearer the next start than it ends",
+         {"2027-01-20", "2027-01-09", "2027-02-08", {"2027-01-14", "2027-01-28"}, {nullptr, nullptr}, 8, 5},
+         "day 12, potentially fertile, next start in 19 days (Mon 8 Feb, 90 % -5/+8)",
+         19},
         {"a range the line has no room for",
          {"2027-01-20", "2026-09-01", "2028-01-12", {"2027-01-14", "2027-01-28"}, {nullptr, nullptr}, 123},
          "day 142, potentially fertile, next start in 357 days (Wed 12 Jan 2028)",
          357},
         {"the longest figures the records allow",
          {"2027-01-20", "2025-02-01", "2025-03-01", {"2025-02-07", "2025-02-20"}, {"2025-02-01", "2027-12-31"}},
-         "day 719, potentially fertile, overdue by 690 days (expected Sat 1 Mar 2025)",
+         "day 719, potentially fertile, 690 days past the expected day (Sat 1 Mar 2025)",
          0},
     };
     for (const Case& c : cases) {

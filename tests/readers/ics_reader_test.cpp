@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "cli/commands.h"
 #include "cli/export_command.h"
 #include "core/dates.h"
+#include "core/month_window.h"
 #include "core/store.h"
 #include "core/walks.h"
 #include "records/calendar_file.h"
@@ -168,19 +170,30 @@ Span SpanOf(const CalendarDay& first, const CalendarDay& last) { return {DayNumb
 // straight from the figures of P.
 std::map<std::string, Expected> ExpectedEvents(const PredictionResults& results, bool history) {
     std::map<std::string, Expected> events;
-    // The 90 % range: Student's t for one more cycle over the store's complete cycles.
+    // The 90 % range: Student's t for one more cycle over the store's complete cycles,
+    // their squared deviations pooled with one cycle's worth of a 3-day spread, in the
+    // whole days below the half-width, beginning 15 days after the latest start at the
+    // earliest.
     long half = 0;
     if (Data.CycleCount > 1) {
         double n = Data.CycleCount, mean = 0.0, squares = 0.0;
         for (Int16 k = 1; k <= Data.CycleCount; ++k) mean += Data.CycleLength[k] / n;
         for (Int16 k = 1; k <= Data.CycleCount; ++k) squares += (Data.CycleLength[k] - mean) * (Data.CycleLength[k] - mean);
-        half = std::lround(StudentTQuantile(0.95, Data.CycleCount - 1) * std::sqrt(squares / (n - 1.0)) *
-                           std::sqrt(1.0 + 1.0 / n));
+        half = static_cast<long>(std::floor(StudentTQuantile(0.95, Data.CycleCount) * std::sqrt((9.0 + squares) / n) *
+                                            std::sqrt(1.0 + 1.0 / n)));
     }
+    long latest = 0;
+    ForEachTaggedStart([&](Int16 day, Int16 column) {
+        CalendarDay date;
+        date.Day = day;
+        MonthOf(column, date.Month, date.Year);
+        latest = DayNumber(date);
+    });
     events["next-start"] = {"Next cycle (estimate)", "Calendar method", SpanOf(results.NextStart, results.NextStart)};
     if (half > 0)
         events["next-start-window"] = {"Next cycle, 90 % range (estimate)", "Calendar method",
-                                       {DayNumber(results.NextStart) - half, DayNumber(results.NextStart) + half}};
+                                       {std::max(DayNumber(results.NextStart) - half, latest + 15),
+                                        DayNumber(results.NextStart) + half}};
     events["calendar-ovulation"] = {"Ovulation, calendar method (estimate)", "Calendar method",
                                     SpanOf(results.CalendarOvulationFrom, results.CalendarOvulationTo)};
     events["calendar-fertile"] = {"Fertile phase, calendar method (estimate)", "Calendar method",

@@ -379,6 +379,57 @@ TEST_F(DripCsvTest, ACycleStartsOnBleedingAfterTwoDaysWithout) {
     }
 }
 
+// Starts taken less than 15 days apart are kept, and each such cycle is given with the
+// rows that began and ended it and why each was taken for a start.
+TEST_F(DripCsvTest, CyclesUnderFifteenDaysAreGivenWithTheStartsThatMadeThem) {
+    struct Short {
+        const char* from;
+        long fromLine;
+        CsvStartCause fromCause;
+        const char* to;
+        long toLine;
+        CsvStartCause toCause;
+        int toBleeding;
+        long days;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<Short> cycles;
+    } cases[] = {
+        {"spotting mid-cycle after two dry days",
+         "date,bleeding.value\n2026-03-01,2\n2026-03-02,2\n2026-03-11,0\n2026-03-29,2\n",
+         {{"2026-03-01", 2, CsvStartCause::Bleeding, "2026-03-11", 4, CsvStartCause::Spotting, 0, 10}}},
+        {"a note's start the day after a bleeding one",
+         "date,bleeding.value,note.value\n2026-03-01,3,\n2026-03-02,,Lunavue cycle start\n",
+         {{"2026-03-01", 2, CsvStartCause::Bleeding, "2026-03-02", 3, CsvStartCause::Note, -1, 1}}},
+        {"fifteen days apart is a cycle a tag makes",
+         "date,bleeding.value\n2026-03-01,2\n2026-03-16,1\n",
+         {}},
+        {"fourteen days across the window's first day",
+         "date,bleeding.value\n2024-12-20,2\n2025-01-03,1\n2025-02-01,2\n",
+         {{"2024-12-20", 2, CsvStartCause::Bleeding, "2025-01-03", 3, CsvStartCause::Bleeding, 1, 14}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CsvImport result = ReadCsvRecords(c.text, {});
+        ASSERT_FALSE(result.Failed());
+        ASSERT_EQ(result.shortCycles.size(), c.cycles.size());
+        for (size_t i = 0; i < c.cycles.size(); ++i) {
+            const CsvShortCycle& got = result.shortCycles[i];
+            const Short& want = c.cycles[i];
+            EXPECT_EQ(IsoDate(got.from.date), want.from);
+            EXPECT_EQ(got.from.line, want.fromLine);
+            EXPECT_EQ(got.from.cause, want.fromCause);
+            EXPECT_EQ(IsoDate(got.to.date), want.to);
+            EXPECT_EQ(got.to.line, want.toLine);
+            EXPECT_EQ(got.to.cause, want.toCause);
+            EXPECT_EQ(got.to.bleeding, want.toBleeding);
+            EXPECT_EQ(got.days, want.days);
+        }
+    }
+}
+
 TEST_F(DripCsvTest, ReadingsAreTakenAsTheyStandAndFahrenheitComesBackFromItsNote) {
     const std::string header = "date,temperature.value,temperature.exclude,temperature.note,bleeding.value\n";
     struct Case {
