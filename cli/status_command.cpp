@@ -30,7 +30,9 @@ const CommandHelp StatusHelp = {
     "--within, 0 only when the next start (also one overdue) or a fertile phase\n"
     "begins within DAYS days, else 1, also when the records are too few to tell:\n"
     "\n"
-    "  lunavue status --within 2 && notify-send \"$(lunavue status)\"\n",
+    "  line=$(lunavue status --within 2) && notify-send \"$line\"\n"
+    "\n"
+    "With --within, a fertile phase that makes it 0 is named in the line too.\n",
 };
 
 namespace {
@@ -182,7 +184,20 @@ int RunStatusCommand(const CommandEntry& command, const Arguments& arguments, co
     Report report;
     GatherEstimates(name, report);
     const StatusFacts facts = WorkOutStatus(InputOf(report));
-    if (!WriteToStandardOutput(StatusLine(facts, report.Today) + "\n")) return 1;
+    std::string line = StatusLine(facts, report.Today);
+    // What made --within fire goes into the line a notification shows: a fertile phase
+    // to come is in no other part of it.
+    const bool fires = within >= 0 && BeginsWithin(facts, within);
+    if (fires && !facts.fertile && facts.daysToNextStart > within) {
+        std::string reason = ", fertile phase from ";
+        reason += StatusDate(AddDays(report.Today, facts.daysToFertile), report.Today);
+        // The range gives way to it where the row has no room for both.
+        StatusFacts shorter = facts;
+        shorter.rangeHalfWidth = -1;
+        if (line.size() + reason.size() > LongestStatusLine) line = StatusLine(shorter, report.Today);
+        if (line.size() + reason.size() <= LongestStatusLine) line += reason;
+    }
+    if (!WriteToStandardOutput(line + "\n")) return 1;
     if (within < 0) return 0;
-    return BeginsWithin(facts, within) ? 0 : 1;
+    return fires ? 0 : 1;
 }

@@ -38,10 +38,11 @@ TEST(Status, OneLineForAPromptAndAnExitStatusForAScript) {
          {"status", "SAMPLE", "--within", "2"},
          1,
          "day 4, next start in 25 days (Fri 15 Jan 2027, 90 % +-2)\n"},
+        // The fertile phase in three days is what makes it 0, and the line says so.
         {"2026-12-21",
          {"status", "--within=3", "SAMPLE"},
          0,
-         "day 4, next start in 25 days (Fri 15 Jan 2027, 90 % +-2)\n"},
+         "day 4, next start in 25 days (Fri 15 Jan 2027), fertile phase from Thu 24 Dec\n"},
         // Begun already: only what is still to begin counts.
         {"2026-12-30",
          {"status", "SAMPLE", "--within", "2"},
