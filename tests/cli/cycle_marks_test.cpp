@@ -88,6 +88,31 @@ TEST_F(CycleMarksTest, CyclesFarAboveHerUsualOnesAreLeftOutAndNamedHerLongNormCo
     }
 }
 
+// A start after more than 40 days is taken and told, with whether the estimates count
+// the cycle it ends.
+TEST_F(CycleMarksTest, AStartAfterALongCycleIsTakenAndTold) {
+    struct Case {
+        const char* what;
+        std::vector<long> lengths;  // before the start added
+        const char* date;
+        std::string told;
+    } cases[] = {
+        {"45 days after cycles of 28", {28, 28, 29, 27}, "2027-01-04",
+         "Monday 4 January 2027: cycle start tagged (a cycle of 45 days from Friday 20 November 2026: left out of "
+         "the estimates, far above your usual 28 days)"},
+        {"50 days after cycles of 45 to 55", {45, 52, 55, 48}, "2027-01-09",
+         "Saturday 9 January 2027: cycle start tagged (a cycle of 50 days from Friday 20 November 2026: counted in "
+         "the estimates)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes("l.DAT", FileOfStarts(StartsEndingOn({20, 11, 2026}, c.lengths)));
+        Ran ran = RunLunavue({"add", "l", "--date", c.date, "--start"});
+        ASSERT_EQ(ran.code, 0) << ran.err;
+        EXPECT_EQ(FirstLine(ran.out), c.told);
+    }
+}
+
 // The whole life of a pregnancy in the records: the break marked on the latest start,
 // the status through it, the next start tagged after 177 days, and her word kept.
 TEST_F(CycleMarksTest, ABreakMarkedEndedAndCounted) {
