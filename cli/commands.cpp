@@ -44,6 +44,10 @@ constexpr OptionSpec ReportOptions[] = {
      "  --all    the whole history instead of the 24 months: the cycles, the\n"
      "           calendar method and the look back take every start the file\n"
      "           holds; the temperature method stays on the 24 months\n"},
+    {"--no-prompt", nullptr, nullptr,
+     "  --no-prompt\n"
+     "           never ask a passphrase: an encrypted file without a key file\n"
+     "           is told in one line\n"},
     {"--help", nullptr, nullptr, "  --help   show this help\n"},
 };
 
@@ -187,6 +191,10 @@ constexpr OptionSpec StatusOptions[] = {
     {"--within", "DAYS", "--within needs a number of days, as 2",
      "  --within DAYS  exit with 0 only when the next start, or a potentially\n"
      "                 fertile phase, begins within DAYS days from today\n"},
+    {"--no-prompt", nullptr, nullptr,
+     "  --no-prompt    never ask a passphrase (nor does it when its output is no\n"
+     "                 terminal, as in a shell prompt): an encrypted file\n"
+     "                 without a key file is told in one line\n"},
     {"--help", nullptr, nullptr, "  --help         show this help\n"},
 };
 
@@ -395,8 +403,9 @@ std::string LockProblemText(std::string_view name, int error) {
     return std::string(name) + ": its folder could not be locked: " + std::strerror(error) + "; nothing was changed";
 }
 
-bool LoadForCommand(std::string_view command, std::string_view name) {
+bool LoadForCommand(std::string_view command, std::string_view name, LoadStatus* outcome) {
     LoadResult result = LoadRecordsFile(name);
+    if (outcome != nullptr) *outcome = result.outcome;
     bool loaded = result.outcome == LoadStatus::Loaded || result.outcome == LoadStatus::LinesSkipped ||
                   result.outcome == LoadStatus::EndedEarly;
     if (result.outcome == LoadStatus::NotFound)

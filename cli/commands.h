@@ -102,7 +102,7 @@ std::string LockProblemText(std::string_view name, int error);
 // Loads the named data file as the G entry does and derives the cycle lengths. A file
 // that was not loaded, or lines that were skipped, are told on standard error in the
 // screen's words, by the command; false (the command fails) when nothing was loaded.
-bool LoadForCommand(std::string_view command, std::string_view name);
+bool LoadForCommand(std::string_view command, std::string_view name, LoadStatus* outcome = nullptr);
 // After a load of a name that two spellings answer (cycles.dat and cycles.DAT), the one
 // not read, told on standard error: two files hold two histories without a word else.
 void TellOtherSpelling(std::string_view command, std::string_view name, const LoadResult& loaded);

@@ -13,6 +13,8 @@ constexpr std::string_view AgainPrompt = "Passphrase again: ";
 constexpr std::string_view DifferMessage = "The two passphrases differ.\n";
 constexpr char Interrupt = 3;  // Ctrl-C, read as a byte while signals are off
 
+bool promptForbidden = false;
+
 void Say(int fd, std::string_view text) {
     while (!text.empty()) {
         ssize_t written = write(fd, text.data(), text.size());
@@ -71,7 +73,10 @@ private:
 };
 }  // namespace
 
+void ForbidPassphrasePrompt() { promptForbidden = true; }
+
 bool AskPassphraseOnTerminal(std::string_view, bool twice, SecretBytes& passphrase) {
+    if (promptForbidden) return false;
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     bool given;

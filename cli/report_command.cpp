@@ -8,6 +8,7 @@
 #include "analysis/cycle_lengths.h"
 #include "analysis/processing.h"
 #include "cli/commands.h"
+#include "cli/passphrase_prompt.h"
 #include "cli/json_text.h"
 #include "cli/look_back.h"
 #include "cli/next_start_text.h"
@@ -693,6 +694,7 @@ int RunReportCommand(const CommandEntry& command, const Arguments& arguments, co
     std::string_view name;
     if (int usage = 0; !TakeOneName(command, arguments, name, usage)) return usage;
 
+    if (arguments.Has("--no-prompt")) ForbidPassphrasePrompt();
     if (!LoadForCommand(command.name, name)) return 1;
     Report report;
     if (all)

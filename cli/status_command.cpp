@@ -1,9 +1,12 @@
 #include "cli/status_command.h"
 
+#include <unistd.h>
+
 #include <string_view>
 #include <vector>
 
 #include "cli/next_start_text.h"
+#include "cli/passphrase_prompt.h"
 #include "cli/report_command.h"
 #include "core/dates.h"
 #include "core/month_window.h"
@@ -180,7 +183,13 @@ int RunStatusCommand(const CommandEntry& command, const Arguments& arguments, co
         return CommandUsageError(command, "--within takes a number of days up to 999, as 2, not " +
                                               std::string(given->value));
 
-    if (!LoadForCommand(command.name, name)) return 1;
+    // A status line is wanted at once, in a prompt or a bar: it never waits for a passphrase.
+    if (arguments.Has("--no-prompt") || isatty(STDOUT_FILENO) != 1) ForbidPassphrasePrompt();
+    LoadStatus outcome = LoadStatus::Loaded;
+    if (!LoadForCommand(command.name, name, &outcome)) {
+        if (outcome == LoadStatus::NoPassphrase || outcome == LoadStatus::NoKey) WriteToStandardOutput("encrypted; no key\n");
+        return 1;
+    }
     Report report;
     GatherEstimates(name, report);
     const StatusFacts facts = WorkOutStatus(InputOf(report));

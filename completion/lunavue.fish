@@ -60,7 +60,7 @@ function __lunavue_complete
             set options --date --temp --no-temp --start --no-start --type --no-type --break --no-break --count --create --force --identity --help
             set valued --date --temp --type --break --identity
         case report
-            set options --json --all --identity --help
+            set options --json --all --no-prompt --identity --help
             set valued --identity
         case export
             set options --ics --csv --history --remind --all --identity --help
@@ -75,7 +75,7 @@ function __lunavue_complete
             set options --svg --identity --help
             set valued --svg --identity
         case status
-            set options --within --identity --help
+            set options --within --no-prompt --identity --help
             set valued --within --identity
         case show
             set options --date --last --identity --help

@@ -74,7 +74,7 @@ check "$(date +%Y-%m-%d)|today|yesterday" lunavue add cycles --date ''
 check 'yesterday' lunavue add cycles --date y
 check '' lunavue add cycles --temp ''
 
-check '--json|--all|--identity|--help' lunavue report -
+check '--json|--all|--no-prompt|--identity|--help' lunavue report -
 check "$dataFiles" lunavue report ''
 
 check "$dataFiles" lunavue export ''
@@ -103,7 +103,7 @@ check 'both.dat|both.DAT|cycles.DAT|data.csv|DATA.CSV|exports|my cycles.DAT|note
     lunavue graph cycles --svg ''
 check "$dataFiles" lunavue status ''
 check "$dataFiles" lunavue status --within 2 ''
-check '--within|--identity|--help' lunavue status cycles -
+check '--within|--no-prompt|--identity|--help' lunavue status cycles -
 check '--date|--last|--identity|--help' lunavue show cycles -
 check "$dataFiles" lunavue show --last 3 ''
 check '' lunavue status cycles --within ''

@@ -131,4 +131,40 @@ TEST(Status, FailuresAreToldOnStandardError) {
         EXPECT_EQ(run.err, c.err);
     }
 }
+// A status line in a shell prompt, of a file encrypted with a passphrase: it never asks,
+// whether its output is captured or it is told --no-prompt, and says so in one line.
+TEST(Status, APassphraseFileInAPromptIsToldNotAsked) {
+    SessionOptions options;
+    options.date = "2026-12-24 09:00:00";
+    options.rows = 40;
+    options.extraFiles = {{"SAMPLE.DAT", Sample}};
+    options.command = {"/bin/bash", "-c",
+                       "L=\"$0\"\n"
+                       "\"$L\" encrypt SAMPLE --passphrase >/dev/null 2>&1; echo \"encrypt $?\" >>codes\n"
+                       "line=$(\"$L\" status SAMPLE 2>/dev/null); echo \"captured $? $line\" >>codes\n"
+                       "\"$L\" status SAMPLE --no-prompt 2>/dev/null; echo \"told $?\" >>codes\n"
+                       "echo ALL-DONE\n",
+                       LUNAVUE_BINARY};
+    PtySession session(options);
+    ASSERT_TRUE(session.Start());
+    // encrypt asks twice; nothing after it asks.
+    for (int nth = 1; nth <= 2; ++nth) {
+        ASSERT_TRUE(session.WaitUntil(
+            [&] {
+                const std::string& got = session.Received();
+                size_t count = 0;
+                for (size_t at = got.find("Passphrase"); at != std::string::npos; at = got.find("Passphrase", at + 1))
+                    ++count;
+                return count >= static_cast<size_t>(nth);
+            },
+            Milliseconds{60000}))
+            << session.ScreenText();
+        session.Send("kept secret\r");
+    }
+    ASSERT_TRUE(session.WaitForText("ALL-DONE", Milliseconds{60000})) << session.ScreenText();
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(ReadFileBytes(session.Directory() / "codes"), "encrypt 0\ncaptured 1 encrypted; no key\ntold 1\n");
+    EXPECT_NE(session.ScreenText().find("encrypted; no key"), std::string::npos) << session.ScreenText();
+    EXPECT_EQ(session.ScreenText().find("Passphrase again"), session.ScreenText().rfind("Passphrase again"));
+}
 }  // namespace
