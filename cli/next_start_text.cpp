@@ -65,15 +65,17 @@ std::vector<std::string> ShortWaitWords(const NextStartWait& wait, const std::st
 }
 
 std::string RangeReachText(long early, long late) {
-    std::string text;
+    // Character by character: g++ 12 at -O3 warns of an overlap that is not there when a
+    // literal is assigned here.
+    std::string text(1, early == late ? '+' : '-');
     if (early == late) {
-        text = "+-";
+        text.push_back('-');
     } else {
-        text = "-";
-        text += std::to_string(early);
-        text += "/+";
+        text.append(std::to_string(early));
+        text.push_back('/');
+        text.push_back('+');
     }
-    text += std::to_string(late);
+    text.append(std::to_string(late));
     return text;
 }
 

@@ -417,7 +417,7 @@ TEST(ScreenEncoder, WithoutColourMarkedCellsAreReversedAndNoColourIsSent) {
         for (int i = 0; i < 4; ++i) {
             model.MoveCursor(7 + 3 * i, 8);
             model.SetBackground(backgrounds[i]);
-            model.WriteText("1" + std::to_string(i));
+            model.WriteText(std::to_string(10 + i));
             model.SetBackground(0);
         }
         // The days of four colours are one run under one attribute, the blanks between

@@ -61,14 +61,15 @@ TEST(Monochrome, TheCalendarsMarksShowWithoutColour) {
         session.Send("E");
         ASSERT_TRUE(session.WaitForText("tag/untag day")) << session.ScreenText();
         // Today, untagged and without a reading: reversed, with its marker.
-        EXPECT_EQ(session.CharAt(TodayColumn - 1, TodayRow), ">") << session.ScreenText();
-        EXPECT_TRUE(session.Reverse(TodayColumn, TodayRow));
-        EXPECT_TRUE(session.Reverse(3 + 35, 3)) << "the year heading";
+        EXPECT_TRUE(session.WaitUntil([&] { return session.CharAt(TodayColumn - 1, TodayRow) == ">"; }))
+            << session.ScreenText();
+        EXPECT_TRUE(session.WaitUntil([&] { return session.Reverse(TodayColumn, TodayRow); }));
+        EXPECT_TRUE(session.WaitUntil([&] { return session.Reverse(3 + 35, 3); })) << "the year heading";
         // Tagged: the start's marker, still reversed.
         session.Send(EnterKey);
         ASSERT_TRUE(session.WaitUntil([&] { return session.CharAt(TodayColumn - 1, TodayRow) == "*"; }))
             << session.ScreenText();
-        EXPECT_TRUE(session.Reverse(TodayColumn, TodayRow));
+        EXPECT_TRUE(session.WaitUntil([&] { return session.Reverse(TodayColumn, TodayRow); }));
         EXPECT_EQ(session.CharAt(TodayColumn, TodayRow), "1");
         EXPECT_FALSE(session.Reverse(TodayColumn - 3, TodayRow)) << "the day before";
         // A start 29 days before, 15 February at (42, 17): the days between get types.
@@ -86,7 +87,7 @@ TEST(Monochrome, TheCalendarsMarksShowWithoutColour) {
         ASSERT_TRUE(session.WaitForText("day type")) << session.ScreenText();
         ASSERT_TRUE(session.WaitForText("DESCRIPTIONS:")) << session.ScreenText();
         // The legend's numbers stand reversed, as the colours' stand-in.
-        EXPECT_TRUE(session.Reverse(3, 22)) << session.ScreenText();
+        EXPECT_TRUE(session.WaitUntil([&] { return session.Reverse(3, 22); })) << session.ScreenText();
         // The day before today, a day due a type: once given type 5, its digit.
         session.Settle();
         session.Send(std::string("\x1b[D") + EnterKey);
@@ -94,7 +95,7 @@ TEST(Monochrome, TheCalendarsMarksShowWithoutColour) {
         session.Send(std::string("5") + EnterKey);
         ASSERT_TRUE(session.WaitUntil([&] { return session.CharAt(TodayColumn - 4, TodayRow) == "5"; }))
             << session.ScreenText();
-        EXPECT_TRUE(session.Reverse(TodayColumn - 3, TodayRow));
+        EXPECT_TRUE(session.WaitUntil([&] { return session.Reverse(TodayColumn - 3, TodayRow); }));
         EXPECT_EQ(session.CharAt(TodayColumn - 1, TodayRow), "*") << "today stays a start";
 
         EXPECT_EQ(ColoursSent(session.Received()), "");
