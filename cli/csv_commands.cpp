@@ -133,7 +133,7 @@ std::string StartCauseText(const CsvStart& start) {
     std::string text;
     switch (start.cause) {
         case CsvStartCause::Note:
-            return "its note marks a cycle start";
+            return "a cycle start by its note";
         case CsvStartCause::Spotting:
             text = "spotting (bleeding.value 0)";
             break;
