@@ -357,8 +357,9 @@ std::string NearDataFile(std::string_view name) {
     while (const dirent* entry = readdir(directory)) {
         const std::string_view file(entry->d_name);
         if (file.size() <= 4 || file[0] == '.') continue;
+        // The extension in any case, as a load finds it.
         const std::string_view extension = file.substr(file.size() - 4);
-        if (extension != ".dat" && extension != ".DAT" && extension != ".Dat") continue;
+        if (EditDistance(extension, ".dat") != 0) continue;
         const std::string_view stem = file.substr(0, file.size() - 4);
         const size_t distance = EditDistance(stem, leaf);
         if (distance == 0 || distance >= bestDistance) continue;

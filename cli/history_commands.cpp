@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/dates.h"
+#include "core/month_window.h"
 #include "records/outcome_text.h"
 
 const CommandHelp UndoHelp = {
@@ -41,18 +43,6 @@ const CommandHelp LogHelp = {
 };
 
 namespace {
-const char* const Weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-bool OneName(const CommandEntry& command, const Arguments& arguments, std::string& name, int& exitCode) {
-    std::vector<std::string_view> names = arguments.Names();
-    if (names.size() != 1) {
-        exitCode = CommandUsageError(command, names.empty() ? NameMissing : "one data file at a time");
-        return false;
-    }
-    name = names[0];
-    return true;
-}
 
 // Why the history could not be used, in the command's words.
 std::string ProblemText(std::string_view name, const HistoryResult& result, std::string_view nothing) {
@@ -125,12 +115,20 @@ std::string ProblemText(std::string_view name, const HistoryResult& result, std:
 }  // namespace
 
 std::string ChangeLine(const KeptChange& change) {
-    const ClockReading day = ReadingOf(change.day, change.month, change.year);
-    const bool known = change.month >= 1 && change.month <= 12 && day.Weekday >= 0 && day.Weekday <= 6;
-    char when[48];
-    std::snprintf(when, sizeof when, "%s %d %s %d %02d:%02d", known ? Weekdays[day.Weekday] : "?", change.day,
-                  known ? Months[change.month - 1] : "?", change.year, change.hour, change.minute);
-    std::string line = when;
+    const bool known = change.month >= 1 && change.month <= 12 && change.day >= 1 &&
+                       change.day <= DaysInMonth(change.month, change.year);
+    char time[16];
+    std::snprintf(time, sizeof time, " %02d:%02d", change.hour, change.minute);
+    std::string line;
+    if (known) {
+        line = AbbreviatedDate({change.day, change.month, change.year}, true);
+    } else {
+        line = "? ";
+        line += std::to_string(change.day);
+        line += " ? ";
+        line += std::to_string(change.year);
+    }
+    line += time;
     line += "  ";
     line += change.command;
     if (!change.what.empty()) {
@@ -141,9 +139,8 @@ std::string ChangeLine(const KeptChange& change) {
 }
 
 int RunUndoCommand(const CommandEntry& command, const Arguments& arguments, const Moment&) {
-    std::string name;
-    int exitCode = 0;
-    if (!OneName(command, arguments, name, exitCode)) return exitCode;
+    std::string_view name;
+    if (int usage = 0; !TakeOneName(command, arguments, name, usage)) return usage;
     const bool redo = arguments.Has("--redo");
     const HistoryResult result = UndoChange(name, redo, arguments.Has("--force"));
     if (result.problem != HistoryProblem::None) {
@@ -161,9 +158,8 @@ int RunUndoCommand(const CommandEntry& command, const Arguments& arguments, cons
 }
 
 int RunLogCommand(const CommandEntry& command, const Arguments& arguments, const Moment&) {
-    std::string name;
-    int exitCode = 0;
-    if (!OneName(command, arguments, name, exitCode)) return exitCode;
+    std::string_view name;
+    if (int usage = 0; !TakeOneName(command, arguments, name, usage)) return usage;
     const HistoryResult result = ReadChangeLog(name);
     if (result.problem == HistoryProblem::NothingKept) {
         std::printf("No change of %s is kept yet.\n", Printable(result.path).c_str());

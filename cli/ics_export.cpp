@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "analysis/next_start_range.h"
-#include "analysis/processing.h"
 #include "cli/report_command.h"
 #include "cli/next_start_text.h"
 #include "core/clock.h"

@@ -31,22 +31,6 @@ namespace {
 constexpr int DefaultLast = 7;
 constexpr int MostLastDigits = 5;
 
-const char* const WeekdayAbbreviations[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const MonthAbbreviations[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// "Wed 13 Jan 2027": the year always, since the days shown may lie years back.
-std::string DayText(const CalendarDay& date) {
-    std::string text = WeekdayAbbreviations[WeekdayOfDate(date)];
-    text += ' ';
-    text += std::to_string(date.Day);
-    text += ' ';
-    text += MonthAbbreviations[date.Month - 1];
-    text += ' ';
-    text += std::to_string(date.Year);
-    return text;
-}
-
 // What one day holds, in the order a line names it.
 struct DayRecords {
     bool start = false;
@@ -68,7 +52,7 @@ std::map<long, DayRecords> DaysOf(const RecordsHistory& history) {
 
 std::string DayLine(long number, const DayRecords* records, const std::vector<CalendarDay>& starts) {
     const CalendarDay date = DateOfDayNumber(number);
-    std::string line = DayText(date);
+    std::string line = AbbreviatedDate(date, true);  // the year always: the days may lie years back
     // The day of the cycle the day lies in, counted from its start as day 1.
     const CalendarDay* start = nullptr;
     for (const CalendarDay& s : starts)

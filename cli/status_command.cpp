@@ -41,7 +41,6 @@ const CommandHelp StatusHelp = {
 namespace {
 constexpr int MostWithinDigits = 3;
 
-const char* const WeekdayAbbreviations[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 long DaysFrom(const CalendarDate& from, const CalendarDate& to) { return DayNumber(to) - DayNumber(from); }
 
@@ -53,13 +52,7 @@ std::string Days(long days) { return std::to_string(days) + (days == 1 ? " day" 
 
 // "Mon 8 Feb", with the year where it is not today's.
 std::string StatusDate(const CalendarDate& date, const CalendarDate& today) {
-    std::string text = std::string(WeekdayAbbreviations[WeekdayOfDate(date)]) + " " + ShortDate(date);
-    // Appended piece by piece: g++ 12 at -O3 warns of a false overlap in " " + text.
-    if (date.Year != today.Year) {
-        text += ' ';
-        text += std::to_string(date.Year);
-    }
-    return text;
+    return AbbreviatedDate(date, date.Year != today.Year);
 }
 
 // The latest tagged start on or before today; false when there is none.

@@ -83,6 +83,19 @@ std::string ShortDate(const CalendarDay& date) {
     return text;
 }
 
+std::string AbbreviatedDate(const CalendarDay& date, bool withYear) {
+    static const char* const Weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    // Piece by piece: g++ 12 at -O3 warns of a false overlap in " " + text.
+    std::string text = Weekdays[WeekdayOfDate(date)];
+    text += ' ';
+    text += ShortDate(date);
+    if (withYear) {
+        text += ' ';
+        text += std::to_string(date.Year);
+    }
+    return text;
+}
+
 std::string DaySpan(const CalendarDay& from, const CalendarDay& to) {
     const char* toMonth = MonthNames[(to.Month - 1) % 12];
     std::string end = std::to_string(to.Day) + " " + toMonth + " " + std::to_string(to.Year);

@@ -21,6 +21,9 @@ std::string IsoDate(const CalendarDay& date);
 std::string FullDate(const CalendarDay& date);
 // "13 Jan": where dates stand a few days apart, as under a chart's days
 std::string ShortDate(const CalendarDay& date);
+// "Wed 13 Jan", and with the year "Wed 13 Jan 2027": a day in one word of each part, for
+// lines that must stay short.
+std::string AbbreviatedDate(const CalendarDay& date, bool withYear);
 // "13 to 23 January 2027", "25 January to 4 February 2027", "28 December 2026 to 7
 // January 2027": each part said once, a single day once
 std::string DaySpan(const CalendarDay& from, const CalendarDay& to);

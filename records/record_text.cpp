@@ -55,19 +55,8 @@ public:
         Text(text);
         Text(LineEnd);
     }
-    // Right-aligned in width characters, blanks in front.
-    void Number(long value, int width) {
-        char digits[24];
-        auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-        (void)error;  // 24 characters hold every long
-        Padded(std::string_view(digits, static_cast<size_t>(end - digits)), width);
-    }
-private:
-    void Padded(std::string_view text, int width) {
-        for (int blanks = width - static_cast<int>(text.size()); blanks > 0; --blanks) Text(" ");
-        Text(text);
-    }
 
+private:
     std::string& text_;
 };
 
@@ -821,8 +810,7 @@ std::string RecordsText() {
     out.Line(StartHeading);
     // The count the reader relies on: one less than the start lines that follow.
     const long starts = static_cast<long>(sections.starts.size());
-    out.Number(starts > 1 ? starts - 1 : 0, 0);
-    out.Text(LineEnd);
+    out.Line(std::to_string(starts > 1 ? starts - 1 : 0));
     for (const SectionLine& line : sections.starts) out.Line(line.text);
 
     out.Line(TemperatureHeading);

@@ -69,6 +69,10 @@ TEST_F(FileSafetyTest, TheUsersOwnFilesOutliveEverySaveAndExport) {
         {"graph", "cycles", "--svg", "g.svg"},
         {"chart", "cycles", "--svg", "c.svg"},
         {"--sample", "try"},
+        {"undo", "cycles"},
+        {"undo", "cycles", "--redo"},
+        {"log", "cycles"},
+        {"show", "cycles"},
     };
     for (const auto& command : commands) {
         Ran ran = RunLunavue(command);
