@@ -26,6 +26,7 @@
 #include "records/outcome_text.h"
 #include "records/record_file.h"
 #include "records/record_text.h"
+#include "tests/support/age_decrypted.h"
 #include "tests/support/command_run.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
@@ -54,17 +55,7 @@ std::vector<std::string> FilesWithPlainRecords(const fs::path& folder = fs::curr
     return found;
 }
 
-std::string Decrypted(const std::string& file, const X25519Identity& identity) {
-    IdentityList identities;
-    identities.push_back(std::make_unique<X25519Identity>());
-    EXPECT_TRUE(ParseIdentity(IdentityText(identity), *identities[0]));
-    AgeKeys keys;
-    keys.identities = &identities;
-    std::string plain;
-    AgeSeal seal;
-    EXPECT_EQ(AgeDecrypt(file, keys, plain, seal), AgeStatus::Decrypted);
-    return plain;
-}
+std::string Decrypted(const std::string& file, const X25519Identity& identity) { return DecryptedFor(file, identity); }
 
 // The passphrase the test's prompt answers with, and how often it was asked.
 std::string typedPassphrase;

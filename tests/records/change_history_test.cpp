@@ -16,6 +16,7 @@
 #include "records/age_format.h"
 #include "records/data_file_name.h"
 #include "records/record_file.h"
+#include "tests/support/age_decrypted.h"
 #include "tests/support/command_run.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
@@ -97,17 +98,7 @@ protected:
         EXPECT_EQ(ran.code, 0) << ran.err;
         return FileBytes("cycles.DAT");
     }
-    std::string Decrypted(const std::string& bytes) {
-        IdentityList identities;
-        identities.push_back(std::make_unique<X25519Identity>());
-        EXPECT_TRUE(ParseIdentity(IdentityText(key_), *identities[0]));
-        AgeKeys keys;
-        keys.identities = &identities;
-        std::string plain;
-        AgeSeal seal;
-        EXPECT_EQ(AgeDecrypt(bytes, keys, plain, seal), AgeStatus::Decrypted);
-        return plain;
-    }
+    std::string Decrypted(const std::string& bytes) { return DecryptedFor(bytes, key_); }
 
     ScratchFolder folder_{"history"};
     std::string plain_;
